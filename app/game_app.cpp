@@ -1,0 +1,41 @@
+#include "app/game_app.h"
+
+#include "core/my_constant.h"
+#include "core/save_data.h"
+#include "engine/core/files.h"
+#include "server/server_comunication.h"
+
+#ifndef MERGEROAD_VERSION_NUMBER
+#define MERGEROAD_VERSION_NUMBER 100
+#endif
+
+GameApp::GameApp(GameOptions options) {
+    platform_.dataFolder = options.dataFolder.empty() ? engine::defaultDataFolder() : options.dataFolder;
+    std::error_code ec;
+    std::filesystem::create_directories(platform_.dataFolder, ec);
+    std::filesystem::permissions(platform_.dataFolder, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::replace, ec);
+    platform_.clock = options.clock ? options.clock : &systemClock_;
+    preferences_ = std::make_unique<engine::Preferences>(platform_.dataFolder / "preferences.json");
+    protected_ = std::make_unique<engine::ProtectedStorage>(platform_.dataFolder);
+    platform_.preferences = preferences_.get();
+    platform_.protectedStorage = protected_.get();
+    platform_.clipboard = &clipboard_;
+    platform_.versionText = std::to_string(MERGEROAD_VERSION_NUMBER);
+    MyConstant::bind(platform_);
+    world_ = std::make_unique<engine::World>(*platform_.clock, options.seed);
+    registerGameScenes(*world_);
+}
+
+GameApp::~GameApp() { world_.reset(); }
+
+void GameApp::startOnLocalRecord() {
+    ServerComunication::onlinePlayerData = SaveData::LoadFromJson();
+    world_->loadScene("GamePlay");
+    world_->frame(0);  // the switch takes effect at the end of this frame
+}
+
+void GameApp::run(double seconds, float frameSeconds) {
+    const auto frames = static_cast<long long>(seconds / frameSeconds + 0.5);
+    for (long long i = 0; i < frames; ++i) world_->frame(frameSeconds);
+}

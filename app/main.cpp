@@ -1,0 +1,30 @@
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+
+#include "app/game_app.h"
+#include "core/game_controller.h"
+#include "core/my_constant.h"
+#include "engine/core/log.h"
+
+int main(int argc, char** argv) {
+    CLI::App cli{"Merge Road"};
+    std::string dataFolder;
+    double seconds = 10;
+    bool headless = false;
+    cli.add_option("--data-dir", dataFolder, "Folder for the save file, preferences and credentials");
+    cli.add_flag("--headless", headless, "Run without a window");
+    cli.add_option("--seconds", seconds, "Game time to run headless");
+    CLI11_PARSE(cli, argc, argv);
+
+    GameApp app({dataFolder});
+    app.startOnLocalRecord();
+    // The window comes with the screens; until then the game runs headless.
+    engine::Log::info("Running the game scene headless for " + std::to_string(seconds) + " s (data in " +
+                      app.dataFolder().string() + ")");
+    app.run(seconds);
+    if (auto* hub = app.world().findWithTag(MyConstant::TAG_GAME_CONTROLLER))
+        if (auto* gc = hub->getComponent<GameController>())
+            std::printf("Gold: %s\n", MyConstant::convertDisplayGold(gc->playerData->totalGold).c_str());
+    return 0;
+}

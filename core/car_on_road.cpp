@@ -1,0 +1,1 @@
+#include "core/car_on_road.h"

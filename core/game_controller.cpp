@@ -1,0 +1,225 @@
+#include "core/game_controller.h"
+
+#include <charconv>
+#include <numeric>
+
+#include "core/car_in_slot.h"
+#include "core/car_on_road.h"
+#include "core/my_constant.h"
+#include "core/save_data.h"
+#include "core/tick_stamp.h"
+#include "engine/core/log.h"
+#include "engine/core/physics.h"
+#include "engine/core/world.h"
+#include "engine/ui/label.h"
+#include "server/server_comunication.h"
+
+using engine::Log;
+
+namespace {
+
+std::vector<std::string> splitAtComma(const std::string& text) {
+    std::vector<std::string> pieces;
+    std::size_t start = 0;
+    for (;;) {
+        auto comma = text.find(',', start);
+        pieces.push_back(text.substr(start, comma - start));
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    return pieces;
+}
+
+template <class Int>
+bool parseDecimal(std::string_view text, Int& out) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+    return !text.empty() && ec == std::errc() && end == text.data() + text.size();
+}
+
+}  // namespace
+
+bool GameController::applySpinPercent(const std::string& spinPercent) {
+    auto candidate = spinRate;
+    auto pieces = splitAtComma(spinPercent);
+    if (pieces.size() > candidate.size()) {
+        Log::warning("spin_percent has " + std::to_string(pieces.size()) + " pieces; using the first 13");
+        pieces.resize(candidate.size());
+    }
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        std::int32_t value = 0;
+        if (!parseDecimal(pieces[i], value)) {
+            Log::warning("spin_percent piece " + std::to_string(i) + " is not a decimal integer: \"" + pieces[i] + "\"");
+            continue;
+        }
+        candidate[i] = value;
+        Log::info("spinRate: " + std::to_string(value));
+    }
+    const std::int64_t sum = std::accumulate(candidate.begin(), candidate.end(), std::int64_t{0});
+    if (sum <= 0) {
+        Log::warning("spin_percent weights do not sum to a positive number; keeping the previous weights");
+        return false;
+    }
+    spinRate = candidate;
+    return true;
+}
+
+GameController::GameController() : playerData(std::make_shared<PlayerData>()) {}
+
+void GameController::onEnable() {
+    invokeRepeating([this] { addGoldSchedule(); }, 3.0f, 3.0f);
+    ServerComunication::onGameSaved.subscribe(this, [this](const std::string& m, bool s) { onGameSaved(m, s); });
+    ServerComunication::onLogout.subscribe(this, [this](const std::string& m, bool s) { onLogout(m, s); });
+    ServerComunication::onCarMerge.subscribe(this, [this](int id, bool s) { onCarMerge(id, s); });
+    ServerComunication::onGetTransferredDEder.subscribe(this,
+                                                        [this](const std::string& m, bool s) { onTransferDEder(m, s); });
+    ServerComunication::onGetRealTime.subscribe(this, [this](const std::string& t, bool s) { onGetRealTime(t, s); });
+}
+
+void GameController::onDisable() {
+    cancelInvoke();
+    ServerComunication::onGameSaved.unsubscribe(this);
+    ServerComunication::onLogout.unsubscribe(this);
+    ServerComunication::onCarMerge.unsubscribe(this);
+    ServerComunication::onGetTransferredDEder.unsubscribe(this);
+    ServerComunication::onGetRealTime.unsubscribe(this);
+}
+
+void GameController::start() {
+    if (auto* obj = world().findWithTag(MyConstant::TAG_SERVER_COMUNICATION))
+        serverComunication = obj->getComponent<ServerComunication>();
+    const auto step = MyConstant::getTutorialStep();
+    // The tutorial dialog is shown here once the tutorial exists in the scene.
+    Log::info("MyConstant.getTutorialStep()  " + std::to_string(step));
+    listCarOnRoad.clear();
+    loadSavedDataToScene();
+    updatePlayerCurrentGold();
+    updatePlayerCurrentDEder();
+    updateTextGoldPerSecond();
+    setCarPurchaseButton();
+    // The transferred-DEder request and the advert load start here once the
+    // server client and the advert manager are in the scene.
+    gameLoaded_ = true;
+}
+
+void GameController::loadSavedDataToScene() {
+    if (ServerComunication::onlinePlayerData) {
+        Log::info("*** Load Save Data From Server ***");
+        playerData = ServerComunication::onlinePlayerData;
+        Log::info("Data: " + playerData->toJson());
+    } else {
+        world().loadScene("Login");
+    }
+    if (auto& login = ServerComunication::loginInfo) {
+        const UserInfo& user = login->user;
+        MyConstant::setFreeSpinWatchAdCount(user.freespincount);
+        MyConstant::setDEderSpinCount(user.xcoinspincount);
+        MyConstant::setNoGoldWatchAdCount(user.gold);
+        applySpinPercent(user.spin_percent);
+    }
+    for (std::size_t i = 0; i < listCarInSlot.size() && i < playerData->listCarInSlotID.size(); ++i) {
+        listCarInSlot[i]->carID = playerData->listCarInSlotID[i];
+        listCarInSlot[i]->initFromSave();
+    }
+    // The saved road cars and the time request follow with the road and the server client.
+}
+
+void GameController::update() {
+    if (!isDragCar) return;
+    auto* cam = engine::Camera::main(world());
+    if (!cam) return;
+    const engine::Vec3 p = cam->screenToWorldPoint(world().screen().pointer);
+    auto hit = engine::overlapPoint(world(), {p.x, p.y});
+    if (!hit)
+        canGenerateCar = false;
+    else if (hit->object->tag == MyConstant::TAG_START_POINT)
+        canGenerateCar = true;
+}
+
+void GameController::onApplicationPause(bool pauseStatus) {
+    Log::info(std::string("pauseStatus ") + (pauseStatus ? "True" : "False"));
+    // On return the current-time request starts again (with the server client),
+    // but only once the start sequence has run.
+}
+
+void GameController::onLogout(const std::string&, bool success) {
+    if (!success) return;
+    saveData("Logout");
+    if (dialogLoading) dialogLoading->setActive(false);
+    world().loadScene("Login");
+}
+
+void GameController::updatePlayerCurrentGold() {
+    const std::string text = MyConstant::convertDisplayGold(playerData->totalGold);
+    if (lblTotalGold) lblTotalGold->text = text;
+    if (lblGoldInShop) lblGoldInShop->text = text;
+}
+
+void GameController::updatePlayerCurrentDEder() {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.5f", static_cast<double>(playerData->totalDEder));
+    for (auto* label : {lblTotalDEder, lblTotalDEderInSpin, lblTotalDEderInShop})
+        if (label) label->text = buf;
+}
+
+void GameController::updateSavedCarInSlotList() {
+    if (!gridCarInSlot) return;
+    std::size_t i = 0;
+    for (const auto& child : gridCarInSlot->children()) {
+        if (child->name.find("CarInSlotPrefab") == std::string::npos) continue;
+        if (i >= playerData->listCarInSlotID.size()) break;
+        if (auto* car = child->getComponent<CarInSlot>()) playerData->listCarInSlotID[i] = car->carID;
+        ++i;
+    }
+}
+
+void GameController::saveData(const std::string& msg) {
+    playerData->listCarOnRoadSlotNumber.clear();
+    for (auto* road : listCarOnRoad)
+        if (road && road->carInSlotRef) playerData->listCarOnRoadSlotNumber.push_back(road->carInSlotRef->slotNumber);
+    SaveData::SaveIntoJson(playerData);
+    (void)msg;  // the save-game and update-DEder requests carry it once the server client has its calls
+}
+
+void GameController::onGameSaved(const std::string&, bool success) {
+    if (success) return;
+    MyConstant::setSecure(MyConstant::KEY_TOKEN, "");
+    world().loadScene("Login");
+}
+
+std::int64_t GameController::getTotalGoldPerSec() const {
+    std::int64_t sum = 0;
+    for (auto* road : listCarOnRoad)
+        if (road && road->carInSlotRef) sum += road->carInSlotRef->carGoldPerSecond;
+    return sum;
+}
+
+void GameController::updateTextGoldPerSecond() {
+    if (lblTotalGoldPerSec) lblTotalGoldPerSec->text = MyConstant::convertDisplayGold(getTotalGoldPerSec()) + "/s";
+}
+
+void GameController::addGoldSchedule() {
+    if (listCarOnRoad.empty()) {
+        // Without an answer from the time service there is no server time to
+        // stamp; keep the old stamp rather than writing 1970.
+        std::int64_t serverSeconds = 0;
+        if (parseDecimal(unixTimeString, serverSeconds))
+            playerData->lastTimeGetGold = tickstamp::write(MyConstant::UnixTimeStampToDateTime(serverSeconds));
+    } else {
+        const std::int64_t gold = 3 * getTotalGoldPerSec();
+        playerData->totalGold += gold;
+        playerData->lastTimeGetGold = tickstamp::now(world().clock());
+        updatePlayerCurrentGold();
+    }
+    saveData("Add Gold");
+}
+
+void GameController::setCarPurchaseButton() {}
+
+void GameController::onGetRealTime(const std::string&, bool) {}
+
+void GameController::onCarMerge(int, bool) {}
+
+void GameController::onTransferDEder(const std::string&, bool) {}

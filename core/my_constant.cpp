@@ -1,0 +1,72 @@
+#include "core/my_constant.h"
+
+#include <clocale>
+#include <cmath>
+#include <cstdlib>
+
+#include "engine/core/log.h"
+
+engine::Platform& MyConstant::platform() {
+    if (!platform_) {
+        engine::Log::error("MyConstant used before the platform was bound");
+        std::abort();
+    }
+    return *platform_;
+}
+
+std::string MyConstant::getSecure(const std::string& key) {
+    auto* storage = platform().protectedStorage;
+    return storage ? storage->get(key) : std::string();
+}
+
+void MyConstant::setSecure(const std::string& key, const std::string& value) {
+    if (auto* storage = platform().protectedStorage) storage->set(key, value);
+}
+
+namespace {
+std::int32_t counter(const std::string& key, std::int32_t fallback) {
+    return MyConstant::platform().preferences->getInt(key, fallback);
+}
+void setCounter(const std::string& key, std::int32_t value) { MyConstant::platform().preferences->setInt(key, value); }
+}  // namespace
+
+std::int32_t MyConstant::getNoGoldWatchAdCount() { return counter(KEY_AD_NO_GOLD, 10); }
+void MyConstant::setNoGoldWatchAdCount(std::int32_t count) { setCounter(KEY_AD_NO_GOLD, count); }
+std::int32_t MyConstant::getDEderSpinCount() { return counter(KEY_SPIN_DEDER, 5); }
+void MyConstant::setDEderSpinCount(std::int32_t count) { setCounter(KEY_SPIN_DEDER, count); }
+std::int32_t MyConstant::getFreeSpinWatchAdCount() { return counter(KEY_CAR_NO_GOLD, 5); }
+void MyConstant::setFreeSpinWatchAdCount(std::int32_t count) { setCounter(KEY_CAR_NO_GOLD, count); }
+std::int32_t MyConstant::getTutorialStep() { return counter(KEY_TUTORIAL_STEP, 0); }
+void MyConstant::setTutorialStep(std::int32_t step) { setCounter(KEY_TUTORIAL_STEP, step); }
+
+std::string MyConstant::formatN0(std::int64_t value) {
+    const char* sep = std::localeconv()->thousands_sep;
+    const std::string separator = (sep && *sep) ? sep : ",";
+    const bool negative = value < 0;
+    // Work on the unsigned magnitude so the smallest int64 does not overflow.
+    std::uint64_t mag = negative ? ~static_cast<std::uint64_t>(value) + 1 : static_cast<std::uint64_t>(value);
+    std::string digits = std::to_string(mag);
+    std::string out;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) out += separator;
+        out += digits[i];
+    }
+    return negative ? "-" + out : out;
+}
+
+std::string MyConstant::convertDisplayGold(std::int64_t gold) {
+    if (gold <= 1000) return std::to_string(gold);
+    if (gold <= 1'000'000) return formatN0(gold / 1000) + "K";
+    if (gold <= 1'000'000'000) return formatN0(gold / 1'000'000) + "M";
+    return formatN0(gold / 1'000'000'000) + "B";
+}
+
+void MyConstant::CopyToClipboard(const std::string& str) {
+    if (auto* clipboard = platform().clipboard) clipboard->setText(str);
+    engine::Log::info("CopyToClipboard:  " + str);
+}
+
+DateTime MyConstant::UnixTimeStampToDateTime(std::int64_t unixTimeStamp) {
+    const double seconds = static_cast<double>(unixTimeStamp);
+    return DateTime{static_cast<std::int64_t>(std::llround(seconds * 1e6)), DateTimeKind::Local};
+}

@@ -1,0 +1,61 @@
+#pragma once
+// Scene tags, device-side keys and counters, and small shared utilities.
+#include <cstdint>
+#include <string>
+
+#include "core/tick_stamp.h"
+#include "engine/core/platform.h"
+
+class MyConstant {
+public:
+    static inline const std::string TAG_ROUTE = "Route";
+    static inline const std::string TAG_START_POINT = "StartPoint";
+    static inline const std::string TAG_GAME_CONTROLLER = "GameController";
+    static inline const std::string TAG_SERVER_COMUNICATION = "ServerComunication";
+
+    // Protected storage.
+    static inline const std::string KEY_TOKEN = "token";
+    static inline const std::string KEY_EMAIL = "email";
+    static inline const std::string KEY_PASSWORD = "password";
+    static inline const std::string KEY_GUEST_EMAIL = "guest_email";
+    static inline const std::string KEY_GUEST_PASSWORD = "guest_password";
+
+    // Preference store.
+    static inline const std::string KEY_AD_NO_GOLD = "ad_no_gold";
+    static inline const std::string KEY_SPIN_DEDER = "spin_deder";
+    static inline const std::string KEY_CAR_NO_GOLD = "car_no_gold";
+    static inline const std::string KEY_TUTORIAL_STEP = "tutorialStep";
+
+    // The device services every static accessor uses; the app binds them once.
+    static void bind(engine::Platform& platform) { platform_ = &platform; }
+    static engine::Platform& platform();
+
+    // A protected entry ("" when absent) and its setter, which commits at once.
+    static std::string getSecure(const std::string& key);
+    static void setSecure(const std::string& key, const std::string& value);
+
+    static std::string getGuestEmail() { return getSecure(KEY_GUEST_EMAIL); }
+    static void setGuestEmail(const std::string& email) { setSecure(KEY_GUEST_EMAIL, email); }
+    static std::string getGuestPassword() { return getSecure(KEY_GUEST_PASSWORD); }
+    static void setGuestPassword(const std::string& pass) { setSecure(KEY_GUEST_PASSWORD, pass); }
+
+    static std::int32_t getNoGoldWatchAdCount();
+    static void setNoGoldWatchAdCount(std::int32_t count);
+    static std::int32_t getDEderSpinCount();
+    static void setDEderSpinCount(std::int32_t count);
+    static std::int32_t getFreeSpinWatchAdCount();
+    static void setFreeSpinWatchAdCount(std::int32_t count);
+    static std::int32_t getTutorialStep();
+    static void setTutorialStep(std::int32_t step);
+
+    // Short display form of a gold amount: plain up to 1000, then truncated K, M, B.
+    static std::string convertDisplayGold(std::int64_t gold);
+    // Digits grouped in threes with the device's group separator ("," when it has none).
+    static std::string formatN0(std::int64_t value);
+    static void CopyToClipboard(const std::string& str);
+    // 1970-01-01 UTC plus the given seconds, as a local date-time.
+    static DateTime UnixTimeStampToDateTime(std::int64_t unixTimeStamp);
+
+private:
+    static inline engine::Platform* platform_ = nullptr;
+};

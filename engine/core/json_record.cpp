@@ -1,0 +1,48 @@
+#include "engine/core/json_record.h"
+
+namespace engine::json {
+
+void appendString(std::string& out, std::string_view s) {
+    static const char* hex = "0123456789abcdef";
+    out += '"';
+    for (unsigned char c : s) {
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            case '\b': out += "\\b"; break;
+            case '\f': out += "\\f"; break;
+            default:
+                if (c < 0x20) {
+                    out += "\\u00";
+                    out += hex[c >> 4];
+                    out += hex[c & 15];
+                } else {
+                    out += static_cast<char>(c);
+                }
+        }
+    }
+    out += '"';
+}
+
+// JSON has no NaN or infinity; such a value is written as 0 rather than
+// producing a text no reader accepts.
+void appendFloat(std::string& out, float f) {
+    if (!std::isfinite(f)) f = 0;
+    char buf[32];
+    auto r = std::to_chars(buf, buf + sizeof buf, f);
+    out.append(buf, r.ptr);
+}
+
+void appendDouble(std::string& out, double d) {
+    if (!std::isfinite(d)) d = 0;
+    char buf[32];
+    auto r = std::to_chars(buf, buf + sizeof buf, d);
+    out.append(buf, r.ptr);
+}
+
+nlohmann::json parse(std::string_view text) { return nlohmann::json::parse(text, nullptr, false); }
+
+}  // namespace engine::json
