@@ -20,10 +20,9 @@ void ServerComunication::resetSharedState() {
     totalCarStatistic.reset();
     onlinePlayerData.reset();
     RESEND_TOKEN.clear();
-    for (auto* e : {&onRegister, &onRegisterAsGuest, &onNormalLogin, &onForgotPassword, &onChangePassword,
-                    &onCheckTime, &onLogout, &onFastLogin, &onGetTop200, &onGetTotalCarStatistic, &onGameSaved,
-                    &onResendEmail, &onBindGuestAccount, &onGameLoaded, &onGetUserDetail, &onTransferDEder,
-                    &onGetTransferredDEder})
+    for (auto* e : {&onRegister, &onRegisterAsGuest, &onNormalLogin, &onForgotPassword, &onChangePassword, &onCheckTime,
+                    &onLogout, &onFastLogin, &onGetTop200, &onGetTotalCarStatistic, &onGameSaved, &onResendEmail,
+                    &onBindGuestAccount, &onGameLoaded, &onGetUserDetail, &onTransferDEder, &onGetTransferredDEder})
         e->clear();
     onGetRealTime.clear();
     onCarMerge.clear();

@@ -26,8 +26,8 @@ public:
         auto snapshot = handlers_;
         for (auto& [owner, handler] : snapshot) {
             // Skip handlers removed by an earlier one during this raise.
-            const bool still = std::any_of(handlers_.begin(), handlers_.end(),
-                                           [&](const auto& h) { return h.first == owner; });
+            const bool still =
+                std::any_of(handlers_.begin(), handlers_.end(), [&](const auto& h) { return h.first == owner; });
             if (still) handler(args...);
         }
     }

@@ -41,7 +41,9 @@ constexpr Field<C, T> field(const char* name, T C::*member) {
 }
 
 template <class T>
-concept Record = requires { T::jsonFields(); };
+concept Record = requires {
+    T::jsonFields();
+};
 
 template <class T>
 struct IsVector : std::false_type {};
@@ -71,7 +73,8 @@ void appendRecord(std::string& out, const R& r) {
     bool first = true;
     std::apply(
         [&](const auto&... f) {
-            ((out += first ? "" : ",", first = false, appendString(out, f.name), out += ':', appendValue(out, r.*(f.member))),
+            ((out += first ? "" : ",", first = false, appendString(out, f.name), out += ':',
+              appendValue(out, r.*(f.member))),
              ...);
         },
         R::jsonFields());

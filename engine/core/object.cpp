@@ -28,7 +28,8 @@ Vec3 Transform::inverseTransformPoint(Vec3 w) const {
     const float r = -localRotation * kDegToRad;
     const float c = std::cos(r), s = std::sin(r);
     auto safe = [](float v) { return v == 0 ? 1e-12f : v; };
-    return {(d.x * c - d.y * s) / safe(localScale.x), (d.x * s + d.y * c) / safe(localScale.y), d.z / safe(localScale.z)};
+    return {(d.x * c - d.y * s) / safe(localScale.x), (d.x * s + d.y * c) / safe(localScale.y),
+            d.z / safe(localScale.z)};
 }
 
 Vec3 Transform::position() const { return parent() ? parent()->transformPoint(localPosition) : localPosition; }
@@ -46,7 +47,9 @@ Vec3 Transform::lossyScale() const {
 
 float Transform::rotation() const { return localRotation + (parent() ? parent()->rotation() : 0.0f); }
 
-void Transform::setRotation(float worldDegrees) { localRotation = worldDegrees - (parent() ? parent()->rotation() : 0.0f); }
+void Transform::setRotation(float worldDegrees) {
+    localRotation = worldDegrees - (parent() ? parent()->rotation() : 0.0f);
+}
 
 // ---- Component ----
 

@@ -113,7 +113,7 @@ private:
     bool started_ = false;
     bool enabledCalled_ = false;  // onEnable ran without a matching onDisable
     bool destroyed_ = false;
-    bool heldBack_ = false;  // awaiting awake/onEnable at the end of a build
+    bool heldBack_ = false;    // awaiting awake/onEnable at the end of a build
     std::uint64_t order_ = 0;  // creation order, for deterministic walks
     std::shared_ptr<int> life_;
 };

@@ -26,7 +26,8 @@ std::optional<float> BoxCollider::raycast(Vec3 o, Vec3 d) const {
     Vec3 lo, hi;
     bounds(lo, hi);
     float tmin = 0, tmax = std::numeric_limits<float>::infinity();
-    const float os[3] = {o.x, o.y, o.z}, ds[3] = {d.x, d.y, d.z}, los[3] = {lo.x, lo.y, lo.z}, his[3] = {hi.x, hi.y, hi.z};
+    const float os[3] = {o.x, o.y, o.z}, ds[3] = {d.x, d.y, d.z}, los[3] = {lo.x, lo.y, lo.z},
+                his[3] = {hi.x, hi.y, hi.z};
     for (int a = 0; a < 3; ++a) {
         if (std::fabs(ds[a]) < 1e-12f) {
             if (os[a] < los[a] || os[a] > his[a]) return std::nullopt;

@@ -35,9 +35,9 @@ struct Platform {
     ProtectedStorage* protectedStorage = nullptr;
     Clipboard* clipboard = nullptr;
     std::filesystem::path dataFolder;
-    std::string versionText;                           // the application's version, a decimal integer
-    std::function<void(const std::string&)> openUrl;   // opens an address in the system browser
-    std::function<void(bool)> keepScreenAwake;         // the screen's sleep time-out: true = never sleep
+    std::string versionText;                          // the application's version, a decimal integer
+    std::function<void(const std::string&)> openUrl;  // opens an address in the system browser
+    std::function<void(bool)> keepScreenAwake;        // the screen's sleep time-out: true = never sleep
 };
 
 }  // namespace engine

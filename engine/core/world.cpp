@@ -331,8 +331,7 @@ std::uint64_t World::addHook(Phase phase, Hook hook) {
 }
 
 void World::removeHook(std::uint64_t id) {
-    for (auto& [phase, list] : hooks_)
-        std::erase_if(list, [&](const auto& h) { return h.first == id; });
+    for (auto& [phase, list] : hooks_) std::erase_if(list, [&](const auto& h) { return h.first == id; });
 }
 
 void World::runHooks(Phase phase) {

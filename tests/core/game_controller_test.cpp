@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+
+#include "engine/core/files.h"
+#include "engine/core/log.h"
+#include "engine/ui/label.h"
+#include "tests/core/game_fixture.h"
+
+namespace {
+
+class GameControllerTest : public GameFixture {};
+
+TEST_F(GameControllerTest, SpinPercentReplacesOnlyTheWeightsItHolds) {
+    auto before = GameController::spinRate;
+    EXPECT_TRUE(GameController::applySpinPercent("1,2,3"));
+    EXPECT_EQ(GameController::spinRate[0], 1);
+    EXPECT_EQ(GameController::spinRate[2], 3);
+    for (int i = 3; i < 13; ++i) EXPECT_EQ(GameController::spinRate[i], before[i]) << i;
+}
+
+TEST_F(GameControllerTest, SpinPercentWithTooManyOrBadPiecesIsReadSafely) {
+    EXPECT_TRUE(GameController::applySpinPercent("1,2,3,4,5,6,7,8,9,10,11,12,13,14,15"));
+    EXPECT_EQ(GameController::spinRate[12], 13);
+    engine::LogCapture log;
+    EXPECT_TRUE(GameController::applySpinPercent("100,abc,,300"));
+    EXPECT_EQ(GameController::spinRate[0], 100);
+    EXPECT_EQ(GameController::spinRate[1], 2);  // kept
+    EXPECT_EQ(GameController::spinRate[3], 300);
+    EXPECT_TRUE(log.contains("not a decimal integer"));
+    auto before = GameController::spinRate;
+    EXPECT_FALSE(GameController::applySpinPercent("0,0,0,0,0,0,0,0,0,0,0,0,0"));
+    EXPECT_EQ(GameController::spinRate, before);
+}
+
+TEST_F(GameControllerTest, StartAdoptsTheLoadedRecordAndTheUserCounters) {
+    auto record = std::make_shared<PlayerData>();
+    record->totalGold = 123456;
+    ServerComunication::loginInfo = std::make_shared<LoginInfo>();
+    ServerComunication::loginInfo->user.freespincount = 2;
+    ServerComunication::loginInfo->user.xcoinspincount = 4;
+    ServerComunication::loginInfo->user.gold = 7;
+    ServerComunication::loginInfo->user.spin_percent = "10,20,30";
+    startGamePlay(record);
+    GameController* gc = controller();
+    ASSERT_NE(gc, nullptr);
+    EXPECT_EQ(gc->playerData, record);  // the very record the login loaded
+    EXPECT_TRUE(gc->gameLoaded());
+    EXPECT_EQ(MyConstant::getFreeSpinWatchAdCount(), 2);
+    EXPECT_EQ(MyConstant::getDEderSpinCount(), 4);
+    EXPECT_EQ(MyConstant::getNoGoldWatchAdCount(), 7);
+    EXPECT_EQ(GameController::spinRate[1], 20);
+    ASSERT_NE(gc->lblTotalGold, nullptr);
+    EXPECT_EQ(gc->lblTotalGold->text, "123K");
+}
+
+TEST_F(GameControllerTest, GoldTickComesThreeSecondsAfterEnablingAndStopsWhenDisabled) {
+    startGamePlay();
+    GameController* gc = controller();
+    auto saves = [&] {
+        return std::filesystem::exists(SaveData::filePath()) ? engine::readTextFile(SaveData::filePath())->size() : 0u;
+    };
+    engine::LogCapture log;
+    auto ticks = [&] {
+        int n = 0;
+        for (auto& l : log.lines()) n += l.rfind("Save file path: ", 0) == 0;
+        return n;
+    };
+    for (int i = 0; i < 299; ++i) app().world().frame(0.01f);
+    EXPECT_EQ(ticks(), 0);
+    app().world().frame(0.01f);
+    EXPECT_EQ(ticks(), 1);
+    EXPECT_GT(saves(), 0u);
+    app().world().frame(3.0f);
+    EXPECT_EQ(ticks(), 2);
+    gc->gameObject().setActive(false);
+    app().world().frame(30.0f);
+    EXPECT_EQ(ticks(), 2);
+}
+
+TEST_F(GameControllerTest, EmptyRoadTickStampsTheServerTimeOrKeepsTheOldStamp) {
+    startGamePlay();
+    GameController* gc = controller();
+    gc->playerData->lastTimeGetGold = "keep-me";
+    gc->addGoldSchedule();  // no answer from the time service yet
+    EXPECT_EQ(gc->playerData->lastTimeGetGold, "keep-me");
+    gc->unixTimeString = "4102444800";  // 2100-01-01, past the 32-bit range
+    gc->addGoldSchedule();
+    auto t = tickstamp::read(gc->playerData->lastTimeGetGold, clock);
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->unixMicros, 4102444800000000);
+    EXPECT_EQ(gc->playerData->totalGold, 10000);
+}
+
+TEST_F(GameControllerTest, FailedCloudSaveEmptiesTheTokenAndAsksForLogin) {
+    startGamePlay();
+    MyConstant::setSecure(MyConstant::KEY_TOKEN, "tok");
+    bool loginBuilt = false;
+    app().world().registerScene("Login", [&](engine::World&) { loginBuilt = true; });
+    ServerComunication::onGameSaved.raise("", true);
+    EXPECT_EQ(MyConstant::getSecure(MyConstant::KEY_TOKEN), "tok");
+    ServerComunication::onGameSaved.raise("Session expired", false);
+    EXPECT_EQ(MyConstant::getSecure(MyConstant::KEY_TOKEN), "");
+    app().world().frame(0.01f);
+    EXPECT_TRUE(loginBuilt);
+}
+
+TEST_F(GameControllerTest, PauseHandlerLogsTheStatus) {
+    startGamePlay();
+    engine::LogCapture log;
+    app().world().setApplicationPaused(true);
+    app().world().setApplicationPaused(false);
+    EXPECT_TRUE(log.contains("pauseStatus True"));
+    EXPECT_TRUE(log.contains("pauseStatus False"));
+}
+
+}  // namespace

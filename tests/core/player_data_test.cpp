@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include "core/car_in_slot.h"
+#include "core/car_on_road.h"
+#include "engine/core/files.h"
+#include "engine/core/log.h"
+#include "tests/core/game_fixture.h"
+
+namespace {
+
+TEST(PlayerDataJson, NewRecordHasTheExactText) {
+    EXPECT_EQ(PlayerData().toJson(),
+              R"({"playerEmail":"**************","totalExp":0,"totalGold":10000,"totalDEder":0,"lastTimeGetGold":"",)"
+              R"("highestCarUnlocked":0,"listCarInSlotID":[0,0,0,0,0,0,0,0,0,0],"listCarOnRoadSlotNumber":[],)"
+              R"("listVIPCar":[],"purchasedCarCount":1})");
+}
+
+TEST(PlayerDataJson, VipCarsWriteTheirSixMembersInOrder) {
+    PlayerData d;
+    d.listVIPCar.push_back({"id-1", 35, "-8584", 86400, "-8585", 0.00009f});
+    const std::string text = d.toJson();
+    EXPECT_NE(
+        text.find(R"("listVIPCar":[{"uniqueID":"id-1","carID":35,"createdTime":"-8584","lifeTimeInSeconds":86400,)"
+                  R"("lastGetDEderTime":"-8585","dederPerSecond":9e-05}])"),
+        std::string::npos)
+        << text;
+}
+
+TEST(PlayerDataJson, ARecordReadBackFromItsOwnTextIsEqual) {
+    PlayerData d;
+    d.totalExp = 74937;
+    d.totalGold = 464065028911;
+    d.totalDEder = 12.34567f;
+    d.lastTimeGetGold = "-8584234567890123456";
+    d.highestCarUnlocked = 30;
+    d.listCarInSlotID = {30, 0, 12, 3, 3, 0, 40, 1, 2, 31};
+    d.listCarOnRoadSlotNumber = {7, 3};
+    d.listVIPCar = {{"a", 31, "-1", 3600, "-2", 0.00009f}, {"b", 40, "-3", 3153600000, "-4", 0.1f / 3}};
+    d.purchasedCarCount = 57;
+    PlayerData back;
+    ASSERT_TRUE(PlayerData::fromJson(d.toJson(), back));
+    EXPECT_EQ(back, d);
+}
+
+class SaveFileTest : public GameFixture {};
+
+TEST_F(SaveFileTest, SaveWritesTheRoadInListOrderAndTheSameTextEveryTime) {
+    startGamePlay();
+    GameController* gc = controller();
+    ASSERT_NE(gc, nullptr);
+    auto& board = app().world().createObject("board");
+    std::vector<CarOnRoad*> road;
+    for (int slot : {7, 3}) {
+        auto& car = board.addChild("CarInSlotPrefab");
+        auto& inSlot = car.addComponent<CarInSlot>();
+        inSlot.slotNumber = slot;
+        auto& onRoad = board.addChild("CarOnRoad").addComponent<CarOnRoad>();
+        onRoad.carInSlotRef = &inSlot;
+        gc->listCarOnRoad.push_back(&onRoad);
+    }
+    gc->saveData("Add Car On Road");
+    const auto text = engine::readTextFile(SaveData::filePath()).value();
+    EXPECT_NE(text.find(R"("listCarOnRoadSlotNumber":[7,3])"), std::string::npos) << text;
+    EXPECT_EQ(text, gc->playerData->toJson());
+    EXPECT_EQ(SaveData::playerData, gc->playerData);
+    gc->listCarOnRoad.clear();
+    gc->saveData("Remove Car On Road");
+    EXPECT_NE(engine::readTextFile(SaveData::filePath()).value().find(R"("listCarOnRoadSlotNumber":[])"),
+              std::string::npos);
+}
+
+TEST_F(SaveFileTest, LoadWritesADefaultRecordWhenThereIsNoFile) {
+    app();
+    auto record = SaveData::LoadFromJson();
+    EXPECT_EQ(*record, PlayerData());
+    EXPECT_EQ(engine::readTextFile(SaveData::filePath()).value(), PlayerData().toJson());
+}
+
+TEST_F(SaveFileTest, ACorruptSaveFileIsKeptAsideAndPlayGoesOnFromDefaults) {
+    app();
+    for (const char* bad : {"", "{\"totalGold\":12", "\x89PNG garbage"}) {
+        engine::writeFileAtomic(SaveData::filePath(), bad);
+        engine::LogCapture log;
+        auto record = SaveData::LoadFromJson();
+        EXPECT_EQ(*record, PlayerData()) << bad;
+        EXPECT_TRUE(log.contains("not a saved game")) << bad;
+        EXPECT_EQ(engine::readTextFile(SaveData::filePath()).value(), PlayerData().toJson());
+    }
+    EXPECT_EQ(engine::readTextFile(folder / "PlayerData.json.corrupt-2").value(), "{\"totalGold\":12");
+}
+
+TEST_F(SaveFileTest, ASaveFileWithMissingOrMistypedMembersKeepsDefaultsForThem) {
+    app();
+    engine::writeFileAtomic(SaveData::filePath(), R"({"totalGold":"lots","totalExp":120,"unknown":[1]})");
+    auto record = SaveData::LoadFromJson();
+    EXPECT_EQ(record->totalGold, 10000);
+    EXPECT_EQ(record->totalExp, 120);
+}
+
+}  // namespace

@@ -1,0 +1,78 @@
+#include <gtest/gtest.h>
+
+#include "engine/core/json_record.h"
+
+namespace {
+
+struct Inner {
+    std::int32_t n = 7;
+    static constexpr auto jsonFields() { return std::make_tuple(engine::json::field("n", &Inner::n)); }
+};
+
+struct Sample {
+    std::string text = "a";
+    std::int32_t small = 1;
+    std::int64_t big = 2;
+    float f = 0.5f;
+    bool flag = false;
+    std::vector<Inner> inner;
+    std::array<std::int32_t, 3> fixed{};
+    static constexpr auto jsonFields() {
+        using engine::json::field;
+        return std::make_tuple(field("text", &Sample::text), field("small", &Sample::small), field("big", &Sample::big),
+                               field("f", &Sample::f), field("flag", &Sample::flag), field("inner", &Sample::inner),
+                               field("fixed", &Sample::fixed));
+    }
+};
+
+TEST(JsonRecord, WritesCompactlyInDeclarationOrder) {
+    Sample s;
+    s.text = "q\"\\\n\x01";
+    s.inner = {Inner{}, Inner{3}};
+    EXPECT_EQ(
+        engine::json::write(s),
+        R"({"text":"q\"\\\n\u0001","small":1,"big":2,"f":0.5,"flag":false,"inner":[{"n":7},{"n":3}],"fixed":[0,0,0]})");
+}
+
+TEST(JsonRecord, FloatsUseTheShortestTextThatReadsBack) {
+    for (float f : {0.1f, 0.00009f, 1.0f / 3.0f, 12.5f, 3.4e38f, 1e-7f}) {
+        const std::string text = engine::json::write(f);
+        EXPECT_EQ(std::stof(text), f) << text;
+        EXPECT_LE(text.size(), 13u) << text;
+    }
+    EXPECT_EQ(engine::json::write(0.1f), "0.1");
+    EXPECT_EQ(engine::json::write(0.0f), "0");
+}
+
+TEST(JsonRecord, ReaderIgnoresUnknownKeysAndKeepsAbsentOrMistypedFields) {
+    Sample s;
+    ASSERT_TRUE(engine::json::read(
+        R"({"extra":1,"small":"9","big":9007199254740993,"f":2,"flag":1,"inner":[{"n":"x"},{"n":4}],"fixed":[5]})", s));
+    EXPECT_EQ(s.text, "a");  // absent
+    EXPECT_EQ(s.small, 1);   // a string is the wrong type
+    EXPECT_EQ(s.big, 9007199254740993);
+    EXPECT_EQ(s.f, 2.0f);  // an integer is a number
+    EXPECT_FALSE(s.flag);  // 1 is not a boolean
+    ASSERT_EQ(s.inner.size(), 2u);
+    EXPECT_EQ(s.inner[0].n, 7);  // element of the wrong type keeps its default
+    EXPECT_EQ(s.inner[1].n, 4);
+    EXPECT_EQ(s.fixed, (std::array<std::int32_t, 3>{5, 0, 0}));
+}
+
+TEST(JsonRecord, OutOfRangeIntegersKeepTheInitialValue) {
+    Sample s;
+    ASSERT_TRUE(engine::json::read(R"({"small":4294967296,"big":-1})", s));
+    EXPECT_EQ(s.small, 1);
+    EXPECT_EQ(s.big, -1);
+}
+
+TEST(JsonRecord, TextThatIsNotAnObjectIsRefused) {
+    for (const char* bad : {"", "{", "[1,2]", "\"x\"", "nul", "{\"text\":\"\xff\"}"}) {
+        Sample s;
+        s.small = 5;
+        EXPECT_FALSE(engine::json::read(bad, s)) << bad;
+        EXPECT_EQ(s.small, 5);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,98 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "engine/core/files.h"
+#include "engine/core/log.h"
+#include "engine/core/preferences.h"
+#include "engine/core/protected_storage.h"
+#include "tests/support/temp_folder.h"
+
+using namespace engine;
+
+namespace {
+
+mode_t modeOf(const std::filesystem::path& p) {
+    struct stat st {};
+    ::stat(p.c_str(), &st);
+    return st.st_mode & 0777;
+}
+
+TEST(Files, AtomicWriteReplacesTheWholeFileAndLeavesNoTemporary) {
+    testsupport::TempFolder dir;
+    ASSERT_TRUE(writeFileAtomic(dir / "a.json", "first, longer text"));
+    ASSERT_TRUE(writeFileAtomic(dir / "a.json", "second"));
+    EXPECT_EQ(readTextFile(dir / "a.json").value(), "second");
+    int files = 0;
+    for (auto& e : std::filesystem::directory_iterator(dir.path())) files += e.is_regular_file();
+    EXPECT_EQ(files, 1);
+    EXPECT_FALSE(readTextFile(dir / "missing").has_value());
+}
+
+TEST(Preferences, ValuesSurviveAReloadAndKeepTheirKind) {
+    testsupport::TempFolder dir;
+    {
+        Preferences p(dir / "prefs.json");
+        p.setInt("count", 7);
+        p.setFloat("volume", 0.25f);
+        p.setString("name", "road \"runner\"");
+    }
+    Preferences p(dir / "prefs.json");
+    EXPECT_EQ(p.getInt("count", 1), 7);
+    EXPECT_EQ(p.getFloat("volume", 1), 0.25f);
+    EXPECT_EQ(p.getString("name"), "road \"runner\"");
+    EXPECT_EQ(p.getInt("volume", 3), 3);  // a float is not read as an int
+    EXPECT_EQ(p.getInt("absent", 10), 10);
+}
+
+TEST(Preferences, ACorruptFileIsKeptAsideAndDefaultsUsed) {
+    testsupport::TempFolder dir;
+    for (const char* bad : {"", "{\"int\":{\"count\":", "not json"}) {
+        writeFileAtomic(dir / "prefs.json", bad);
+        LogCapture log;
+        Preferences p(dir / "prefs.json");
+        EXPECT_EQ(p.getInt("count", 5), 5);
+        EXPECT_EQ(log.lines().size(), 1u) << bad;
+        EXPECT_FALSE(std::filesystem::exists(dir / "prefs.json"));
+        p.setInt("count", 6);
+        EXPECT_EQ(Preferences(dir / "prefs.json").getInt("count"), 6);
+        std::filesystem::remove(dir / "prefs.json");
+    }
+    EXPECT_TRUE(std::filesystem::exists(dir / "prefs.json.corrupt-1"));
+}
+
+TEST(ProtectedStorage, EncryptsAtRestWithOwnerOnlyFiles) {
+    testsupport::TempFolder dir;
+    {
+        ProtectedStorage s(dir.path());
+        s.set("token", "secret-token-value");
+    }
+    const auto raw = readTextFile(dir / "protected.dat").value();
+    EXPECT_EQ(raw.find("secret-token-value"), std::string::npos);
+    EXPECT_EQ(raw.find("token"), std::string::npos);
+    EXPECT_EQ(modeOf(dir / "protected.dat"), 0600u);
+    EXPECT_EQ(modeOf(dir / "protected.key"), 0600u);
+    EXPECT_EQ(ProtectedStorage(dir.path()).get("token"), "secret-token-value");
+    EXPECT_EQ(ProtectedStorage(dir.path()).get("absent"), "");
+}
+
+TEST(ProtectedStorage, TamperedOrKeylessDataStartsEmptyWithoutLeakingValues) {
+    testsupport::TempFolder dir;
+    ProtectedStorage(dir.path()).set("password", "hunter22");
+    auto raw = readTextFile(dir / "protected.dat").value();
+    raw[raw.size() - 1] ^= 0x5a;
+    writeFileAtomic(dir / "protected.dat", raw, true);
+    {
+        LogCapture log;
+        ProtectedStorage s(dir.path());
+        EXPECT_EQ(s.get("password"), "");
+        EXPECT_EQ(log.lines().size(), 1u);
+        EXPECT_FALSE(log.contains("hunter22"));
+        s.set("password", "again");
+    }
+    std::filesystem::remove(dir / "protected.key");
+    LogCapture log;
+    EXPECT_EQ(ProtectedStorage(dir.path()).get("password"), "");
+    EXPECT_TRUE(log.contains("key is missing"));
+}
+
+}  // namespace
