@@ -1,0 +1,16 @@
+#include "engine/ads/ad_sdk.h"
+
+#include "engine/core/world.h"
+
+namespace engine {
+
+// The stand-in has nothing to set up; the completion still arrives through the
+// queue, at the start of the next frame, as a real SDK's callback would.
+void AdSdk::initialize(World& world, std::function<void()> onComplete) {
+    world.mainThread().post([done = std::move(onComplete)] {
+        initialized_ = true;
+        if (done) done();
+    });
+}
+
+}  // namespace engine

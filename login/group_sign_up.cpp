@@ -1,0 +1,93 @@
+#include "login/group_sign_up.h"
+
+#include "core/my_constant.h"
+#include "engine/core/log.h"
+#include "engine/core/world.h"
+#include "engine/ui/text_input.h"
+#include "login/group_signin.h"
+#include "login/login_scene_manager.h"
+#include "server/server_comunication.h"
+#include "shell/ui_scale_animation.h"
+
+namespace {
+void animate(engine::GameObject* dialog, bool open) {
+    if (!dialog) return;
+    if (auto* anim = dialog->getComponent<UIScaleAnimation>()) open ? anim->open() : anim->close();
+}
+}  // namespace
+
+void GroupSignUp::start() { client(); }
+
+ServerComunication* GroupSignUp::client() {
+    if (!serverComunication)
+        if (auto* obj = world().findWithTag(MyConstant::TAG_SERVER_COMUNICATION))
+            serverComunication = obj->getComponent<ServerComunication>();
+    return serverComunication;
+}
+
+void GroupSignUp::onEnable() {
+    ServerComunication::onRegister.subscribe(this, [this](const std::string& m, bool s) { onRegister(m, s); });
+    ServerComunication::onResendEmail.subscribe(this, [this](const std::string& m, bool s) { onResendEmail(m, s); });
+}
+
+void GroupSignUp::onDisable() {
+    ServerComunication::onRegister.unsubscribe(this);
+    ServerComunication::onResendEmail.unsubscribe(this);
+}
+
+void GroupSignUp::showMessage(const std::string& msg) {
+    if (loginSceneManager) loginSceneManager->showMessage(msg);
+}
+
+void GroupSignUp::Register() {
+    if (inputEmail->text.empty() || inputPassword->text.empty()) {
+        engine::Log::info("Email va MK khong dc trong");
+        showMessage("Email,Password can not be empty");
+        return;
+    }
+    if (inputPassword->text != inputConfirmPassword->text) {
+        engine::Log::info("Password and Confirm Password does not match.");
+        showMessage("Password and Confirm Password does not match.");
+        return;
+    }
+    ObjectUserRegister user;
+    const std::string& email = inputEmail->text;
+    user.name = email.substr(0, email.find('@'));
+    user.email = email;
+    user.password = inputPassword->text;
+    user.c_password = inputConfirmPassword->text;
+    user.invite_code = inputReferral ? inputReferral->text : std::string();
+    if (auto* c = client()) c->Register(user).start(*this);
+    animate(dialogLoading, true);
+}
+
+void GroupSignUp::openGroupSignIn() {
+    gameObject().setActive(false);
+    if (groupSignIn) groupSignIn->setActive(true);
+}
+
+void GroupSignUp::resendEmail() {
+    animate(dialogLoading, true);
+    if (auto* c = client()) c->reSendEmail().start(*this);
+}
+
+void GroupSignUp::onRegister(const std::string& msg, bool success) {
+    animate(dialogLoading, false);
+    if (success && msg.empty()) {
+        showMessage("Register Successfully!");
+        if (groupSignin) groupSignin->setRegisterSuccessEmail(inputEmail->text);
+        openGroupSignIn();
+        return;
+    }
+    if (success) {
+        showMessage(msg);
+        return;
+    }
+    if (!ServerComunication::RESEND_TOKEN.empty() && btReSend) btReSend->setActive(true);
+    showMessage(msg);
+}
+
+void GroupSignUp::onResendEmail(const std::string& msg, bool) {
+    animate(dialogLoading, false);
+    showMessage(msg);
+}
