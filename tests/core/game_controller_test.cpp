@@ -2,6 +2,7 @@
 
 #include "engine/core/files.h"
 #include "engine/core/log.h"
+#include "engine/core/physics.h"
 #include "engine/ui/label.h"
 #include "tests/core/game_fixture.h"
 
@@ -110,6 +111,43 @@ TEST_F(GameControllerTest, PauseHandlerLogsTheStatus) {
     app().world().setApplicationPaused(false);
     EXPECT_TRUE(log.contains("pauseStatus True"));
     EXPECT_TRUE(log.contains("pauseStatus False"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GameControllerTest, DragTrackingNotesTheRoadEntryUnderThePointer) {
+    startGamePlay();
+    GameController* gc = controller();
+    auto& world = app().world();
+    auto* cam = engine::Camera::main(world);
+    ASSERT_NE(cam, nullptr);
+    auto addBox = [&](const char* name, const std::string& tag, engine::Vec3 at) {
+        auto& obj = world.createObject(name);
+        obj.tag = tag;
+        obj.transform().localPosition = at;
+        obj.addComponent<engine::BoxCollider>().size = {2, 2, 1};
+    };
+    addBox("StartPoint", MyConstant::TAG_START_POINT, {-3, 0, 0});
+    addBox("Other", "Untagged", {3, 0, 0});
+    auto pointAt = [&](engine::Vec3 p) {
+        world.screen().pointer = cam->worldToScreenPoint(p);
+        world.frame(0.016f);
+    };
+    pointAt({-3, 0, 0});
+    EXPECT_FALSE(gc->canGenerateCar);  // no drag, no tracking
+    gc->isDragCar = true;
+    pointAt({-3, 0, 0});
+    EXPECT_TRUE(gc->canGenerateCar);
+    pointAt({3, 0, 0});
+    EXPECT_TRUE(gc->canGenerateCar);  // another collider leaves it as it was
+    pointAt({0, 5, 0});
+    EXPECT_FALSE(gc->canGenerateCar);  // empty space clears it
+    pointAt({-3, 0.5f, 0});
+    gc->isDragCar = false;
+    pointAt({0, 5, 0});
+    EXPECT_TRUE(gc->canGenerateCar);  // not reset when the drag ends
 }
 
 }  // namespace
