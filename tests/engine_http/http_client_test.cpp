@@ -117,9 +117,9 @@ TEST(HttpTimeout, ATransferThatOutlastsTheTransferTimeoutFails) {
     engine::ManualClock clock;
     engine::World world{clock};
     ScriptedServer server;
-    server.script("/slow", ScriptedAnswer{200, "late", 1500});
+    server.script("/slow", ScriptedAnswer{200, "late", 500});
     engine::http::Settings settings;
-    settings.transferTimeoutMs = 150;
+    settings.transferTimeoutMs = 100;
     Client http(settings);
     http.attach(world);
     std::optional<Response> got;

@@ -62,6 +62,10 @@ ScriptedServer::ScriptedServer() : impl_(std::make_unique<Impl>()) {
     auto handler = [this](const httplib::Request& req, httplib::Response& res) { impl_->handle(req, res); };
     impl_->server.Get(".*", handler);
     impl_->server.Post(".*", handler);
+    // Answers in one go (no wait for a delayed ACK), and a prompt stop while a
+    // client still holds its connection open.
+    impl_->server.set_tcp_nodelay(true);
+    impl_->server.set_keep_alive_timeout(1);
     port_ = impl_->server.bind_to_any_port("127.0.0.1");
     if (port_ <= 0) throw std::runtime_error("scripted server: no port on 127.0.0.1");
     impl_->thread = std::thread([this] { impl_->server.listen_after_bind(); });
