@@ -31,8 +31,9 @@ GameApp::GameApp(GameOptions options) {
     ServerComunication::serverURL = options.serverURL;
     ServerComunication::timeServiceURL = options.timeServiceURL;
     if (!options.serverURL.empty() && !engine::http::isSecureOrLoopback(options.serverURL))
-        engine::Log::error("The server address " + options.serverURL +
-                           " is not https://; every server request will be refused (plain http:// is for loopback only)");
+        engine::Log::error(
+            "The server address " + options.serverURL +
+            " is not https://; every server request will be refused (plain http:// is for loopback only)");
     registerGameScenes(*world_);
 }
 

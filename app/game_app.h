@@ -10,7 +10,7 @@
 #include "engine/http/http_client.h"
 
 struct GameOptions {
-    std::filesystem::path dataFolder;   // empty: the default data folder
+    std::filesystem::path dataFolder;      // empty: the default data folder
     engine::DeviceClock* clock = nullptr;  // empty: the system clock
     std::uint64_t seed = 0x5eed;
     // Base addresses, each ending with "/"; the game server's must be https://

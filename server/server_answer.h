@@ -42,7 +42,6 @@ public:
     static int integerCode(const Value& v);
 
 private:
-
     std::string call_;
     bool ok_ = false;
     std::string error_;

@@ -646,10 +646,9 @@ void ServerComunication::resetSharedState() {
     dederLine = {};
     LoginSceneMessages::showExtraServerMessage = false;
     LoginSceneMessages::extraServerMessage.clear();
-    for (auto* e : {&onRegister, &onRegisterAsGuest, &onNormalLogin, &onForgotPassword, &onChangePassword,
-                    &onCheckTime, &onLogout, &onFastLogin, &onGetTop200, &onGetTotalCarStatistic, &onGameSaved,
-                    &onResendEmail, &onBindGuestAccount, &onGameLoaded, &onGetUserDetail, &onTransferDEder,
-                    &onGetTransferredDEder})
+    for (auto* e : {&onRegister, &onRegisterAsGuest, &onNormalLogin, &onForgotPassword, &onChangePassword, &onCheckTime,
+                    &onLogout, &onFastLogin, &onGetTop200, &onGetTotalCarStatistic, &onGameSaved, &onResendEmail,
+                    &onBindGuestAccount, &onGameLoaded, &onGetUserDetail, &onTransferDEder, &onGetTransferredDEder})
         e->clear();
     onGetRealTime.clear();
     onCarMerge.clear();

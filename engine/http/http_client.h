@@ -38,15 +38,15 @@ struct Response {
     // False for a connection error, a time-out, a refused address and any
     // status of 400 or more: a transport failure.
     bool ok = false;
-    long status = 0;   // 0 when no answer came
-    std::string body;  // as received, UTF-8 text
+    long status = 0;    // 0 when no answer came
+    std::string body;   // as received, UTF-8 text
     std::string error;  // what went wrong when !ok
 };
 
 struct Settings {
     long connectTimeoutMs = 10'000;
     long transferTimeoutMs = 60'000;  // a transfer that never ends fails instead of waiting for ever
-    std::string caFile;  // extra CA bundle; empty: the system's store. Certificates are always verified.
+    std::string caFile;               // extra CA bundle; empty: the system's store. Certificates are always verified.
     // Plain http:// only to a loopback host: credentials never cross a network in clear.
     bool plainHttpOnlyOnLoopback = true;
 };

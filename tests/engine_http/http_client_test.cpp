@@ -41,7 +41,8 @@ struct HttpFixture : ::testing::Test {
     HttpFixture() { http.attach(world); }
 
     bool frameUntil(const std::function<bool()>& done, int maxFrames = 600) {
-        return testsupport::frameUntil(world, done, [&] { http.waitForActivity(10); }, maxFrames);
+        return testsupport::frameUntil(
+            world, done, [&] { http.waitForActivity(10); }, maxFrames);
     }
     // Sends and frames until the completion ran.
     Response roundTrip(Request request) {
@@ -124,7 +125,8 @@ TEST(HttpTimeout, ATransferThatOutlastsTheTransferTimeoutFails) {
     http.attach(world);
     std::optional<Response> got;
     http.send(get(server.baseUrl() + "slow"), [&](const Response& r) { got = r; });
-    ASSERT_TRUE(testsupport::frameUntil(world, [&] { return got.has_value(); }, [&] { http.waitForActivity(10); }));
+    ASSERT_TRUE(testsupport::frameUntil(
+        world, [&] { return got.has_value(); }, [&] { http.waitForActivity(10); }));
     EXPECT_FALSE(got->ok);
     EXPECT_TRUE(got->body.empty() || got->body != "late");
 }
@@ -176,9 +178,8 @@ TEST_F(HttpFixture, ACompletionMaySendTheNextRequest) {
     server.script("/a", ScriptedAnswer{200, "one"});
     server.script("/b", ScriptedAnswer{200, "two"});
     std::string second;
-    http.send(get(url("a")), [&](const Response&) {
-        http.send(get(url("b")), [&](const Response& r) { second = r.body; });
-    });
+    http.send(get(url("a")),
+              [&](const Response&) { http.send(get(url("b")), [&](const Response& r) { second = r.body; }); });
     ASSERT_TRUE(frameUntil([&] { return !second.empty(); }));
     EXPECT_EQ(second, "two");
 }
@@ -197,12 +198,12 @@ TEST(HttpAddress, SecureOrLoopback) {
         const char* url;
         bool accepted;
     };
-    for (auto c : {Case{"https://game.example.org/", true}, Case{"HTTPS://Game.Example.org/", true},
-                   Case{"http://127.0.0.1:8080/", true}, Case{"http://127.1.2.3/", true},
-                   Case{"http://localhost:80/", true}, Case{"http://[::1]:9000/", true},
-                   Case{"http://game.example.org/", false}, Case{"http://127.0.0.1.example.org/", false},
-                   Case{"http://10.0.0.1/", false}, Case{"ftp://127.0.0.1/", false}, Case{"not a url", false},
-                   Case{"", false}})
+    for (auto c :
+         {Case{"https://game.example.org/", true}, Case{"HTTPS://Game.Example.org/", true},
+          Case{"http://127.0.0.1:8080/", true}, Case{"http://127.1.2.3/", true}, Case{"http://localhost:80/", true},
+          Case{"http://[::1]:9000/", true}, Case{"http://game.example.org/", false},
+          Case{"http://127.0.0.1.example.org/", false}, Case{"http://10.0.0.1/", false},
+          Case{"ftp://127.0.0.1/", false}, Case{"not a url", false}, Case{"", false}})
         EXPECT_EQ(engine::http::isSecureOrLoopback(c.url), c.accepted) << c.url;
 }
 

@@ -13,7 +13,8 @@ ObjectUserLogin credentials() {
 }
 
 TEST_F(ServerFixture, ARefusedLoginThatCarriesATokenSetsTheResendToken) {
-    server.script("/api/login", ScriptedAnswer{200, R"({"success":{"error":1,"token":"verify-42","msg":"Confirm your e-mail"}})"});
+    server.script("/api/login",
+                  ScriptedAnswer{200, R"({"success":{"error":1,"token":"verify-42","msg":"Confirm your e-mail"}})"});
     run(client->normalLogin(credentials()));
     EXPECT_EQ(heard(), Heard{"onNormalLogin(Confirm your e-mail,false)"});
     EXPECT_EQ(ServerComunication::RESEND_TOKEN, "verify-42");
@@ -22,8 +23,9 @@ TEST_F(ServerFixture, ARefusedLoginThatCarriesATokenSetsTheResendToken) {
 }
 
 TEST_F(ServerFixture, TheSameAnswerToFastLoginLogsIn) {
-    server.script("/api/login",
-                  ScriptedAnswer{200, R"({"success":{"error":1,"token":"verify-42","msg":"m","user":{"name":"Ann"}}})"});
+    server.script(
+        "/api/login",
+        ScriptedAnswer{200, R"({"success":{"error":1,"token":"verify-42","msg":"m","user":{"name":"Ann"}}})"});
     run(client->fastLogin(credentials()));
     EXPECT_EQ(heard(), Heard{"onFastLogin(,true)"});
     ASSERT_TRUE(ServerComunication::loginInfo);
@@ -38,9 +40,10 @@ TEST_F(ServerFixture, LoginAcceptsErrorZeroAsANumberOrAString) {
         SCOPED_TRACE(error);
         ServerComunication::RESEND_TOKEN = "old";
         events->heard.clear();
-        server.script("/api/login",
-                      ScriptedAnswer{200, std::string(R"({"success":{"error":)") + error +
-                                              R"(,"token":"tok-1","user":{"name":"Ann","freespincount":3},"extra":1}})"});
+        server.script(
+            "/api/login",
+            ScriptedAnswer{200, std::string(R"({"success":{"error":)") + error +
+                                    R"(,"token":"tok-1","user":{"name":"Ann","freespincount":3},"extra":1}})"});
         run(client->normalLogin(credentials()));
         EXPECT_EQ(heard(), Heard{"onNormalLogin(,true)"});
         ASSERT_TRUE(ServerComunication::loginInfo);
@@ -52,8 +55,8 @@ TEST_F(ServerFixture, LoginAcceptsErrorZeroAsANumberOrAString) {
 
 TEST_F(ServerFixture, LoginAnswersThatEndWithoutAnEvent) {
     // Accepted without a token, and answers lacking a member the call needs.
-    for (const char* body : {R"({"success":{"error":0}})", R"({"success":{"token":"t"}})",
-                             R"({"success":{"error":1,"token":"t"}})"}) {
+    for (const char* body :
+         {R"({"success":{"error":0}})", R"({"success":{"token":"t"}})", R"({"success":{"error":1,"token":"t"}})"}) {
         SCOPED_TRACE(body);
         server.script("/api/login", ScriptedAnswer{200, body});
         run(client->normalLogin(credentials()));
@@ -185,7 +188,8 @@ TEST_F(ServerFixture, TheLogOfALoginAndARegistrationHoldsNoPasswordAndNoToken) {
     reg.email = "ann@example.org";
     reg.password = reg.c_password = "pw-secret-1";
     server.script("/api/register", ScriptedAnswer{200, R"({"success":{"token":"reg-token-9","message":"m"}})"});
-    server.script("/api/guestregister", ScriptedAnswer{200, R"({"success":{"user":{"email":"g","pass":"guest-pw-3"}}})"});
+    server.script("/api/guestregister",
+                  ScriptedAnswer{200, R"({"success":{"user":{"email":"g","pass":"guest-pw-3"}}})"});
     server.script("/api/login", ScriptedAnswer{200, R"({"success":{"error":0,"token":"login-token-5"}})"});
     server.script("/api/updateguestinfo", ScriptedAnswer{200, R"({"success":{"token":"bind-token-2"}})"});
     server.script("/api/resetpassword", ScriptedAnswer{200, R"({"error":0,"message":"m"})"});
@@ -200,8 +204,8 @@ TEST_F(ServerFixture, TheLogOfALoginAndARegistrationHoldsNoPasswordAndNoToken) {
     ASSERT_EQ(MyConstant::getSecure(MyConstant::KEY_TOKEN), "login-token-5");
     const std::string text = log.text();
     EXPECT_FALSE(text.empty());
-    for (const char* secret : {"pw-secret-1", "reg-token-9", "guest-pw-3", "login-token-5", "bind-token-2",
-                               "bind-pw-4", "old-pw-6", "new-pw-7", "Bearer"})
+    for (const char* secret : {"pw-secret-1", "reg-token-9", "guest-pw-3", "login-token-5", "bind-token-2", "bind-pw-4",
+                               "old-pw-6", "new-pw-7", "Bearer"})
         EXPECT_EQ(text.find(secret), std::string::npos) << secret << " reached the log:\n" << text;
 }
 

@@ -7,9 +7,9 @@ struct WireCase {
     const char* name;
     std::function<Task(ServerComunication&)> call;
     const char* method;
-    const char* path;    // as received, query included
+    const char* path;        // as received, query included
     const char* credential;  // "token", "resend" or "" for none
-    const char* body;    // expected body ("" for none)
+    const char* body;        // expected body ("" for none)
 };
 
 std::vector<WireCase> wireCases() {

@@ -46,9 +46,10 @@ TEST_F(ServerFixture, TransferredDEderAsANumberAndAsAQuotedString) {
         const char* body;
         Heard heard;
     };
-    for (const auto& c : {Case{R"({"success":{"deder_transfer_recieved":0}})", {"onGetTransferredDEder(0,true)"}},
-                          Case{R"({"success":{"deder_transfer_recieved":"12.5"}})", {"onGetTransferredDEder(12.5,true)"}},
-                          Case{R"({"success":{}})", {}}, Case{R"({"fail":1})", {"onGetTransferredDEder(,false)"}}}) {
+    for (const auto& c :
+         {Case{R"({"success":{"deder_transfer_recieved":0}})", {"onGetTransferredDEder(0,true)"}},
+          Case{R"({"success":{"deder_transfer_recieved":"12.5"}})", {"onGetTransferredDEder(12.5,true)"}},
+          Case{R"({"success":{}})", {}}, Case{R"({"fail":1})", {"onGetTransferredDEder(,false)"}}}) {
         SCOPED_TRACE(c.body);
         events->heard.clear();
         server.script("/api/get_transfer_coin", ScriptedAnswer{200, c.body});

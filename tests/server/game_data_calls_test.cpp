@@ -79,8 +79,7 @@ TEST_F(ServerFixture, MergeAnswersGrantOnlyVipLevels) {
     for (const auto& c : {Case{R"({"gift":true,"level":30})", {}},
                           Case{R"({"gift":true,"level":31,"message":"VIP"})", {"onCarMerge(31,true)"}},
                           Case{R"({"gift":false,"level":35})", {"onCarMerge(35,true)"}},
-                          Case{R"({"gift":true,"level":41})", {}},
-                          Case{R"({"level":31})", {"onCarMerge(0,false)"}}}) {
+                          Case{R"({"gift":true,"level":41})", {}}, Case{R"({"level":31})", {"onCarMerge(0,false)"}}}) {
         SCOPED_TRACE(c.body);
         events->heard.clear();
         server.script("/api/merge_car", ScriptedAnswer{200, c.body});
@@ -121,8 +120,8 @@ TEST_F(ServerFixture, CheckTimeAndTheFireAndForgetCalls) {
 // Each save is the whole game: a stale one arriving late would overwrite a newer one.
 TEST_F(ServerFixture, SavesReachTheServerOneAtATimeInTheOrderMade) {
     MyConstant::setSecure(MyConstant::KEY_TOKEN, "tok-1");
-    server.script("/api/savegame", std::vector{ScriptedAnswer{200, R"({"success":1})", 150},
-                                               ScriptedAnswer{200, R"({"success":1})"}});
+    server.script("/api/savegame",
+                  std::vector{ScriptedAnswer{200, R"({"success":1})", 150}, ScriptedAnswer{200, R"({"success":1})"}});
     auto first = client->SaveGame(saveOf(1, "Merge Car"));
     auto second = client->SaveGame(saveOf(2, "Sell Car"));
     first.start(*asker);
@@ -139,8 +138,8 @@ TEST_F(ServerFixture, SavesReachTheServerOneAtATimeInTheOrderMade) {
 }
 
 TEST_F(ServerFixture, WhileASaveIsOnItsWayOnlyTheNewestWaitingOneIsSent) {
-    server.script("/api/savegame", std::vector{ScriptedAnswer{200, R"({"success":1})", 150},
-                                               ScriptedAnswer{200, R"({"success":1})"}});
+    server.script("/api/savegame",
+                  std::vector{ScriptedAnswer{200, R"({"success":1})", 150}, ScriptedAnswer{200, R"({"success":1})"}});
     server.script("/api/updatexcoin", std::vector{ScriptedAnswer{200, "{}", 150}, ScriptedAnswer{200, "{}"}});
     std::vector<Task> saves;
     for (const char* msg : {"one", "two", "three"}) {
@@ -167,8 +166,8 @@ TEST_F(ServerFixture, WhileASaveIsOnItsWayOnlyTheNewestWaitingOneIsSent) {
 
 TEST_F(ServerFixture, AWaitingSaveIsStillSentWhenItsOwnerIsGone) {
     // The logout save: the scene is left right after it starts.
-    server.script("/api/savegame", std::vector{ScriptedAnswer{200, R"({"success":1})", 100},
-                                               ScriptedAnswer{200, R"({"success":1})"}});
+    server.script("/api/savegame",
+                  std::vector{ScriptedAnswer{200, R"({"success":1})", 100}, ScriptedAnswer{200, R"({"success":1})"}});
     auto& hub = world.createObject("GameController").addComponent<Asker>();
     world.frame(0.016f);
     client->SaveGame(saveOf(1, "Add Gold")).start(hub);

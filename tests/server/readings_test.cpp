@@ -21,11 +21,11 @@ TEST(ServerAnswerReadings, PlainTextAndIntegerCode) {
         const char* plain;
         int code;
     };
-    for (auto c : {Case{R"(1)", "1", 1}, Case{R"("1")", "1", 0}, Case{R"(0)", "0", 0}, Case{R"("0")", "0", 0},
-                   Case{R"(-7)", "-7", -7}, Case{R"(1.5)", "1.5", 0}, Case{R"(12.5)", "12.5", 0},
-                   Case{R"("Say \"hi\" now")", "Say hi now", 0}, Case{R"("é ü")", "é ü", 0},
-                   Case{R"(true)", "true", 0}, Case{R"(null)", "null", 0}, Case{R"({"a":"b"})", "{a:b}", 0},
-                   Case{R"(99999999999)", "99999999999", 0}}) {
+    for (auto c :
+         {Case{R"(1)", "1", 1}, Case{R"("1")", "1", 0}, Case{R"(0)", "0", 0}, Case{R"("0")", "0", 0},
+          Case{R"(-7)", "-7", -7}, Case{R"(1.5)", "1.5", 0}, Case{R"(12.5)", "12.5", 0},
+          Case{R"("Say \"hi\" now")", "Say hi now", 0}, Case{R"("é ü")", "é ü", 0}, Case{R"(true)", "true", 0},
+          Case{R"(null)", "null", 0}, Case{R"({"a":"b"})", "{a:b}", 0}, Case{R"(99999999999)", "99999999999", 0}}) {
         auto v = nlohmann::json::parse(c.json);
         EXPECT_EQ(ServerAnswer::plainText(&v), c.plain) << c.json;
         EXPECT_EQ(ServerAnswer::integerCode(v), c.code) << c.json;

@@ -27,9 +27,10 @@ EventLog::EventLog() {
     listen(S::onGetUserDetail, "onGetUserDetail");
     listen(S::onTransferDEder, "onTransferDEder");
     listen(S::onGetTransferredDEder, "onGetTransferredDEder");
-    S::onGetRealTime.subscribe(this, [this](const std::string& t, bool s) { heard.push_back(entry("onGetRealTime", t, s)); });
-    S::onCarMerge.subscribe(
-        this, [this](int id, bool s) { heard.push_back(entry("onCarMerge", std::to_string(id), s)); });
+    S::onGetRealTime.subscribe(this,
+                               [this](const std::string& t, bool s) { heard.push_back(entry("onGetRealTime", t, s)); });
+    S::onCarMerge.subscribe(this,
+                            [this](int id, bool s) { heard.push_back(entry("onCarMerge", std::to_string(id), s)); });
 }
 
 EventLog::~EventLog() = default;
@@ -66,7 +67,8 @@ ServerFixture::~ServerFixture() {
 }
 
 bool ServerFixture::frameUntil(const std::function<bool()>& done, int maxFrames) {
-    return testsupport::frameUntil(world, done, [&] { http.waitForActivity(10); }, maxFrames);
+    return testsupport::frameUntil(
+        world, done, [&] { http.waitForActivity(10); }, maxFrames);
 }
 
 void ServerFixture::run(Task task) { run(std::move(task), *asker); }
