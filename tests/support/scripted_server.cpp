@@ -24,12 +24,15 @@ std::string ReceivedRequest::header(const std::string& name) const {
 }
 
 struct ScriptedServer::Impl {
-    httplib::Server server;
+    std::unique_ptr<httplib::Server> owned;
+    httplib::Server& server;
     std::thread thread;
     mutable std::mutex mutex;
     std::map<std::string, std::deque<ScriptedAnswer>> answers;
     std::vector<ReceivedRequest> received;
     int answered = 0;
+
+    explicit Impl(std::unique_ptr<httplib::Server> s) : owned(std::move(s)), server(*owned) {}
 
     void handle(const httplib::Request& req, httplib::Response& res) {
         ScriptedAnswer answer{404, "", 0, "text/plain"};
@@ -58,7 +61,16 @@ struct ScriptedServer::Impl {
     }
 };
 
-ScriptedServer::ScriptedServer() : impl_(std::make_unique<Impl>()) {
+ScriptedServer::ScriptedServer() : impl_(std::make_unique<Impl>(std::make_unique<httplib::Server>())) { listen(); }
+
+ScriptedServer::ScriptedServer(const std::string& certFile, const std::string& keyFile)
+    : impl_(std::make_unique<Impl>(std::make_unique<httplib::SSLServer>(certFile.c_str(), keyFile.c_str()))),
+      tls_(true) {
+    if (!impl_->server.is_valid()) throw std::runtime_error("scripted server: the certificate or key does not load");
+    listen();
+}
+
+void ScriptedServer::listen() {
     auto handler = [this](const httplib::Request& req, httplib::Response& res) { impl_->handle(req, res); };
     impl_->server.Get(".*", handler);
     impl_->server.Post(".*", handler);
@@ -77,7 +89,9 @@ ScriptedServer::~ScriptedServer() {
     if (impl_->thread.joinable()) impl_->thread.join();
 }
 
-std::string ScriptedServer::baseUrl() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
+std::string ScriptedServer::baseUrl() const {
+    return std::string(tls_ ? "https" : "http") + "://127.0.0.1:" + std::to_string(port_) + "/";
+}
 
 void ScriptedServer::script(const std::string& path, std::vector<ScriptedAnswer> answers) {
     std::lock_guard lock(impl_->mutex);

@@ -33,11 +33,13 @@ struct ReceivedRequest {
 class ScriptedServer {
 public:
     ScriptedServer();  // listening on an ephemeral port when it returns
+    // The same over TLS with the given certificate and key (PEM files).
+    ScriptedServer(const std::string& certFile, const std::string& keyFile);
     ~ScriptedServer();
     ScriptedServer(const ScriptedServer&) = delete;
     ScriptedServer& operator=(const ScriptedServer&) = delete;
 
-    // "http://127.0.0.1:<port>/"
+    // "http://127.0.0.1:<port>/" ("https://" over TLS)
     std::string baseUrl() const;
     int port() const { return port_; }
 
@@ -53,8 +55,11 @@ public:
 
 private:
     struct Impl;
+    void listen();
+
     std::unique_ptr<Impl> impl_;
     int port_ = 0;
+    bool tls_ = false;
 };
 
 // Steps `world` in frames of 16 ms until `done()` holds, at most `maxFrames`
