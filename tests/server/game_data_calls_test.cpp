@@ -150,8 +150,7 @@ TEST_F(ServerFixture, WhileASaveIsOnItsWayOnlyTheNewestWaitingOneIsSent) {
         client->updateDEder(coin).start(*asker);
         world.frame(0.016f);
     }
-    ASSERT_TRUE(frameUntil([&] { return server.answered() == 4; }));
-    for (int i = 0; i < 10; ++i) world.frame(0.016f);
+    ASSERT_TRUE(frameUntil([&] { return server.answered() == 4 && http.inFlight() == 0; }));
     auto got = server.received("/api/savegame");
     ASSERT_EQ(got.size(), 2u);
     EXPECT_NE(got[0].body.find("\"msg\":\"one\""), std::string::npos);
@@ -173,9 +172,9 @@ TEST_F(ServerFixture, AWaitingSaveIsStillSentWhenItsOwnerIsGone) {
     client->SaveGame(saveOf(1, "Add Gold")).start(hub);
     client->SaveGame(saveOf(2, "Logout")).start(hub);
     world.destroy(hub.gameObject());
-    ASSERT_TRUE(frameUntil([&] { return server.received("/api/savegame").size() == 2 && server.answered() == 2; }));
+    ASSERT_TRUE(frameUntil([&] { return server.answered() == 2 && http.inFlight() == 0; }));
+    ASSERT_EQ(server.received("/api/savegame").size(), 2u);
     EXPECT_NE(server.received("/api/savegame")[1].body.find("Logout"), std::string::npos);
-    for (int i = 0; i < 5; ++i) world.frame(0.016f);
     EXPECT_TRUE(heard().empty());
 }
 
