@@ -22,7 +22,7 @@ enum class Credential { None, StoredToken, ResendToken };
 // Requests of one kind that must reach the server one at a time.
 struct SerialLine {
     bool busy = false;
-    std::shared_ptr<ServerComunication::RequestTask::Spec> waiting;  // the newest save not sent yet
+    std::shared_ptr<ServerComunication::RequestTask::Plan> waiting;  // the newest save not sent yet
 };
 SerialLine saveLine;
 SerialLine dederLine;
@@ -31,7 +31,7 @@ std::string plain(const ServerAnswer::Value* v) { return ServerAnswer::plainText
 
 }  // namespace
 
-struct ServerComunication::RequestTask::Spec {
+struct ServerComunication::RequestTask::Plan {
     std::string name;  // the call, for diagnostics
     std::string method;
     std::string path;
@@ -51,12 +51,12 @@ struct ServerComunication::RequestTask::Spec {
 
 namespace {
 
-using Spec = ServerComunication::RequestTask::Spec;
+using Plan = ServerComunication::RequestTask::Plan;
 using RequestTask = ServerComunication::RequestTask;
 
-std::string prefix(const Spec& s) { return "ServerComunication." + s.name; }
+std::string prefix(const Plan& s) { return "ServerComunication." + s.name; }
 
-void sendNow(const std::shared_ptr<Spec>& spec);
+void sendNow(const std::shared_ptr<Plan>& plan);
 
 void advance(SerialLine& line) {
     line.busy = false;
@@ -68,50 +68,50 @@ void advance(SerialLine& line) {
     sendNow(next);
 }
 
-void complete(const std::shared_ptr<Spec>& spec, const engine::http::Response& response) {
-    spec->state = State::Finished;
-    if (spec->line) advance(*spec->line);
-    if (!spec->owner.alive()) {
-        Log::info(prefix(*spec) + ": answer dropped, the component that asked is gone");
+void complete(const std::shared_ptr<Plan>& plan, const engine::http::Response& response) {
+    plan->state = State::Finished;
+    if (plan->line) advance(*plan->line);
+    if (!plan->owner.alive()) {
+        Log::info(prefix(*plan) + ": answer dropped, the component that asked is gone");
         return;
     }
-    ServerAnswer answer(spec->name, response);
+    ServerAnswer answer(plan->name, response);
     if (answer.transportFailed()) {
-        Log::warning(prefix(*spec) + " failed: " + answer.error());
-        if (spec->onTransportFailure) spec->onTransportFailure();
+        Log::warning(prefix(*plan) + " failed: " + answer.error());
+        if (plan->onTransportFailure) plan->onTransportFailure();
         return;
     }
-    if (spec->logAnswer)
-        Log::info(prefix(*spec) + " answer: " + answer.body());
+    if (plan->logAnswer)
+        Log::info(prefix(*plan) + " answer: " + answer.body());
     else
-        Log::info(prefix(*spec) + " answered (not logged: it holds credentials)");
-    if (spec->handle) spec->handle(answer);
+        Log::info(prefix(*plan) + " answered (not logged: it holds credentials)");
+    if (plan->handle) plan->handle(answer);
 }
 
-void sendNow(const std::shared_ptr<Spec>& spec) {
+void sendNow(const std::shared_ptr<Plan>& plan) {
     auto* http = ServerComunication::http;
     if (!http) {
-        Log::error(prefix(*spec) + ": no HTTP client is bound; the request is not sent");
-        spec->state = State::Finished;
-        if (spec->line) spec->line->busy = false;
+        Log::error(prefix(*plan) + ": no HTTP client is bound; the request is not sent");
+        plan->state = State::Finished;
+        if (plan->line) plan->line->busy = false;
         return;
     }
     engine::http::Request request;
-    request.method = spec->method;
-    if (spec->timeService) {
-        request.url = ServerComunication::timeServiceURL + spec->path;
+    request.method = plan->method;
+    if (plan->timeService) {
+        request.url = ServerComunication::timeServiceURL + plan->path;
     } else {
-        request.url = ServerComunication::serverURL + spec->path;
-        if (spec->method == "POST") request.body = spec->body;
+        request.url = ServerComunication::serverURL + plan->path;
+        if (plan->method == "POST") request.body = plan->body;
         request.headers.emplace_back("Content-Type", "application/json");
-        if (spec->credential != Credential::None)
-            request.headers.emplace_back("Authorization", "Bearer " + spec->credentialValue);
+        if (plan->credential != Credential::None)
+            request.headers.emplace_back("Authorization", "Bearer " + plan->credentialValue);
     }
-    http->send(std::move(request), [spec](const engine::http::Response& r) { complete(spec, r); });
+    http->send(std::move(request), [plan](const engine::http::Response& r) { complete(plan, r); });
 }
 
-std::shared_ptr<Spec> makeSpec(std::string name, std::string method, std::string path, Credential credential) {
-    auto s = std::make_shared<Spec>();
+std::shared_ptr<Plan> makePlan(std::string name, std::string method, std::string path, Credential credential) {
+    auto s = std::make_shared<Plan>();
     s->name = std::move(name);
     s->method = std::move(method);
     s->path = std::move(path);
@@ -119,34 +119,34 @@ std::shared_ptr<Spec> makeSpec(std::string name, std::string method, std::string
     return s;
 }
 
-std::shared_ptr<Spec> get(std::string name, std::string path, Credential credential) {
-    return makeSpec(std::move(name), "GET", std::move(path), credential);
+std::shared_ptr<Plan> get(std::string name, std::string path, Credential credential) {
+    return makePlan(std::move(name), "GET", std::move(path), credential);
 }
 
-std::shared_ptr<Spec> post(std::string name, std::string path, Credential credential, std::string body) {
-    auto s = makeSpec(std::move(name), "POST", std::move(path), credential);
+std::shared_ptr<Plan> post(std::string name, std::string path, Credential credential, std::string body) {
+    auto s = makePlan(std::move(name), "POST", std::move(path), credential);
     s->body = std::move(body);
     return s;
 }
 
 // Marks a call whose body and answer carry a password or a token.
-std::shared_ptr<Spec> secret(std::shared_ptr<Spec> s) {
+std::shared_ptr<Plan> secret(std::shared_ptr<Plan> s) {
     s->logBody = false;
     s->logAnswer = false;
     return s;
 }
 
-void failWith(Spec& s, ServerComunication::OnMessage& event, const std::string& msg) {
+void failWith(Plan& s, ServerComunication::OnMessage& event, const std::string& msg) {
     s.onTransportFailure = [&event, msg] { event.raise(msg, false); };
 }
 
 // "success" present: the empty text and true; otherwise the empty text and false.
-void successMarker(Spec& s, ServerComunication::OnMessage& event) {
+void successMarker(Plan& s, ServerComunication::OnMessage& event) {
     s.handle = [&event](const ServerAnswer& a) { event.raise("", a.has("success")); };
 }
 
 // An "error" code with a "message": true when the code is 0.
-void errorCodeWithMessage(Spec& s, ServerComunication::OnMessage& event) {
+void errorCodeWithMessage(Plan& s, ServerComunication::OnMessage& event) {
     s.handle = [&event](const ServerAnswer& a) {
         const auto* error = a.member({"error"});
         if (!error) {
@@ -183,7 +183,7 @@ std::string versionBody(const char* key, std::int32_t value) {
 // ---- the task ----
 
 void RequestTask::start(engine::Component& owner) {
-    Spec& s = *spec_;
+    Plan& s = *plan_;
     if (s.state != State::Created) {
         Log::warning(prefix(s) + ": a request task starts only once");
         return;
@@ -203,15 +203,15 @@ void RequestTask::start(engine::Component& owner) {
                 s.line->waiting->state = State::Finished;
                 Log::info(prefix(s) + ": a newer request replaces the one waiting");
             }
-            s.line->waiting = spec_;
+            s.line->waiting = plan_;
             return;
         }
         s.line->busy = true;
     }
-    sendNow(spec_);
+    sendNow(plan_);
 }
 
-State RequestTask::state() const { return spec_->state; }
+State RequestTask::state() const { return plan_->state; }
 
 // ---- the component ----
 

@@ -93,16 +93,16 @@ public:
     class RequestTask {
     public:
         enum class State { Created, Waiting, Finished };
-        struct Spec;
+        struct Plan;
 
-        explicit RequestTask(std::shared_ptr<Spec> spec) : spec_(std::move(spec)) {}
+        explicit RequestTask(std::shared_ptr<Plan> plan) : plan_(std::move(plan)) {}
         // Sends the request; the answer is handled in a later frame while
         // `owner`'s object stays active.
         void start(engine::Component& owner);
         State state() const;
 
     private:
-        std::shared_ptr<Spec> spec_;
+        std::shared_ptr<Plan> plan_;
     };
 
     // Creation rule: a second client removes itself; the first survives scene changes.
