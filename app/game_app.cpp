@@ -27,7 +27,7 @@ GameApp::GameApp(GameOptions options) {
     world_ = std::make_unique<engine::World>(*platform_.clock, options.seed);
     http_ = std::make_unique<engine::http::Client>();
     http_->attach(*world_);
-    ServerComunication::http = http_.get();
+    ServerComunication::bindHttp(http_.get());
     ServerComunication::serverURL = options.serverURL;
     ServerComunication::timeServiceURL = options.timeServiceURL;
     if (!options.serverURL.empty() && !engine::http::isSecureOrLoopback(options.serverURL))
@@ -38,7 +38,7 @@ GameApp::GameApp(GameOptions options) {
 }
 
 GameApp::~GameApp() {
-    ServerComunication::http = nullptr;
+    ServerComunication::bindHttp(nullptr);
     http_.reset();  // before the world: it unhooks itself from the frame loop
     world_.reset();
 }

@@ -78,17 +78,19 @@ struct UserInfo {
         return std::make_tuple(MR_FIELD(UserInfo, id), MR_FIELD(UserInfo, name), MR_FIELD(UserInfo, email),
                                MR_FIELD(UserInfo, email_verified_at), MR_FIELD(UserInfo, created_at),
                                MR_FIELD(UserInfo, updated_at), MR_FIELD(UserInfo, gold), MR_FIELD(UserInfo, deder),
-                               MR_FIELD(UserInfo, ref_code), MR_FIELD(UserInfo, spin_percent), MR_FIELD(UserInfo, config),
-                               MR_FIELD(UserInfo, address), MR_FIELD(UserInfo, pp), MR_FIELD(UserInfo, freegoldcount),
-                               MR_FIELD(UserInfo, freespincount), MR_FIELD(UserInfo, xcoinspincount),
-                               MR_FIELD(UserInfo, totalref_deder));
+                               MR_FIELD(UserInfo, ref_code), MR_FIELD(UserInfo, spin_percent),
+                               MR_FIELD(UserInfo, config), MR_FIELD(UserInfo, address), MR_FIELD(UserInfo, pp),
+                               MR_FIELD(UserInfo, freegoldcount), MR_FIELD(UserInfo, freespincount),
+                               MR_FIELD(UserInfo, xcoinspincount), MR_FIELD(UserInfo, totalref_deder));
     }
 };
 
 struct LoginInfo {
     std::string token;
     UserInfo user;
-    static constexpr auto jsonFields() { return std::make_tuple(MR_FIELD(LoginInfo, token), MR_FIELD(LoginInfo, user)); }
+    static constexpr auto jsonFields() {
+        return std::make_tuple(MR_FIELD(LoginInfo, token), MR_FIELD(LoginInfo, user));
+    }
 };
 
 struct APISaveData {
@@ -131,7 +133,9 @@ struct TransferInfo {
 struct RowTopInfo {
     std::string name;
     float deder = 0;
-    static constexpr auto jsonFields() { return std::make_tuple(MR_FIELD(RowTopInfo, name), MR_FIELD(RowTopInfo, deder)); }
+    static constexpr auto jsonFields() {
+        return std::make_tuple(MR_FIELD(RowTopInfo, name), MR_FIELD(RowTopInfo, deder));
+    }
 };
 
 struct TopInfo {

@@ -89,7 +89,7 @@ void complete(const std::shared_ptr<Plan>& plan, const engine::http::Response& r
 }
 
 void sendNow(const std::shared_ptr<Plan>& plan) {
-    auto* http = ServerComunication::http;
+    auto* http = ServerComunication::http();
     if (!http) {
         Log::error(prefix(*plan) + ": no HTTP client is bound; the request is not sent");
         plan->state = State::Finished;
@@ -631,6 +631,12 @@ std::int32_t ServerComunication::applicationVersion() {
     return value;
 }
 
+void ServerComunication::bindHttp(engine::http::Client* client) {
+    http_ = client;
+    saveLine = {};
+    dederLine = {};
+}
+
 void ServerComunication::resetSharedState() {
     serverURL.clear();
     userRanking.clear();
@@ -640,10 +646,8 @@ void ServerComunication::resetSharedState() {
     totalCarStatistic.reset();
     onlinePlayerData.reset();
     RESEND_TOKEN.clear();
-    http = nullptr;
+    bindHttp(nullptr);
     timeServiceURL.clear();
-    saveLine = {};
-    dederLine = {};
     LoginSceneMessages::showExtraServerMessage = false;
     LoginSceneMessages::extraServerMessage.clear();
     for (auto* e : {&onRegister, &onRegisterAsGuest, &onNormalLogin, &onForgotPassword, &onChangePassword, &onCheckTime,

@@ -84,10 +84,12 @@ public:
 
     static inline std::string RESEND_TOKEN;
 
-    // Bound by the app: the run's HTTP client and the time service's base
-    // address (ends with "/", like serverURL).
-    static inline engine::http::Client* http = nullptr;
+    // The time service's base address (ends with "/", like serverURL).
     static inline std::string timeServiceURL;
+    // The run's HTTP client, bound by the app (nullptr unbinds). Requests of a
+    // previous client are forgotten: their answers never come.
+    static void bindHttp(engine::http::Client* client);
+    static engine::http::Client* http() { return http_; }
 
     // A server call: created by one of the calls, started once by its owner.
     class RequestTask {
@@ -150,4 +152,7 @@ public:
 
     // Puts every class-level field and event back to its initial state (tests).
     static void resetSharedState();
+
+private:
+    static inline engine::http::Client* http_ = nullptr;
 };

@@ -178,4 +178,20 @@ TEST_F(ServerFixture, AWaitingSaveIsStillSentWhenItsOwnerIsGone) {
     EXPECT_TRUE(heard().empty());
 }
 
+TEST_F(ServerFixture, ANewHttpClientDoesNotWaitForASaveOfTheOldOne) {
+    server.script("/api/savegame", ScriptedAnswer{200, R"({"success":1})", 100});
+    {
+        engine::http::Client old;
+        old.attach(world);
+        ServerComunication::bindHttp(&old);
+        client->SaveGame(saveOf(1, "Add Gold")).start(*asker);
+        world.frame(0.016f);
+    }  // gone with its transfer: that answer never comes
+    ServerComunication::bindHttp(&http);
+    auto fresh = client->SaveGame(saveOf(2, "Add Gold"));
+    fresh.start(*asker);
+    EXPECT_TRUE(frameUntil([&] { return fresh.state() == Task::State::Finished; }));
+    EXPECT_EQ(heard(), Heard{"onGameSaved(,true)"});
+}
+
 }  // namespace

@@ -49,7 +49,7 @@ ServerFixture::ServerFixture() {
     platform.versionText = "100";
     MyConstant::bind(platform);
     http.attach(world);
-    ServerComunication::http = &http;
+    ServerComunication::bindHttp(&http);
     ServerComunication::serverURL = server.baseUrl();
     ServerComunication::timeServiceURL = timeService.baseUrl();
 
