@@ -13,7 +13,7 @@
 // dropped: the request still reaches the server, but the answer is not
 // handled and no event is raised.
 //
-// The app binds the HTTP client (`http`) and the two base addresses once.
+// The app binds the HTTP client (bindHttp) and the two base addresses once.
 // The server address must be https:// (plain http:// only to a loopback host).
 #include <cstdint>
 #include <memory>

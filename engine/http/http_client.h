@@ -5,7 +5,7 @@
 //
 //   engine::http::Client http;
 //   http.attach(world);  // polled in Phase::Http of every frame
-//   http.send({"GET", "https://example.org/"}, lifeToken(), [](const Response& r) { ... });
+//   http.send(request, lifeToken(), [](const Response& r) { ... });
 //
 // Completions run on the main thread, inside poll(). A request with a
 // LifeToken keeps running when its owner ends (it has usually reached the
