@@ -3,6 +3,7 @@
 #include "core/my_constant.h"
 #include "core/save_data.h"
 #include "engine/core/files.h"
+#include "engine/core/log.h"
 #include "server/server_comunication.h"
 
 #ifndef MERGEROAD_VERSION_NUMBER
@@ -24,10 +25,23 @@ GameApp::GameApp(GameOptions options) {
     platform_.versionText = std::to_string(MERGEROAD_VERSION_NUMBER);
     MyConstant::bind(platform_);
     world_ = std::make_unique<engine::World>(*platform_.clock, options.seed);
+    http_ = std::make_unique<engine::http::Client>();
+    http_->attach(*world_);
+    ServerComunication::bindHttp(http_.get());
+    ServerComunication::serverURL = options.serverURL;
+    ServerComunication::timeServiceURL = options.timeServiceURL;
+    if (!options.serverURL.empty() && !engine::http::isSecureOrLoopback(options.serverURL))
+        engine::Log::error(
+            "The server address " + options.serverURL +
+            " is not https://; every server request will be refused (plain http:// is for loopback only)");
     registerGameScenes(*world_);
 }
 
-GameApp::~GameApp() { world_.reset(); }
+GameApp::~GameApp() {
+    ServerComunication::bindHttp(nullptr);
+    http_.reset();  // before the world: it unhooks itself from the frame loop
+    world_.reset();
+}
 
 void GameApp::startOnLocalRecord() {
     ServerComunication::onlinePlayerData = SaveData::LoadFromJson();

@@ -7,11 +7,16 @@
 #include "engine/core/clock.h"
 #include "engine/core/platform.h"
 #include "engine/core/world.h"
+#include "engine/http/http_client.h"
 
 struct GameOptions {
     std::filesystem::path dataFolder;      // empty: the default data folder
     engine::DeviceClock* clock = nullptr;  // empty: the system clock
     std::uint64_t seed = 0x5eed;
+    // Base addresses, each ending with "/"; the game server's must be https://
+    // unless it is a loopback address.
+    std::string serverURL{};
+    std::string timeServiceURL{};
 };
 
 class GameApp {
@@ -20,6 +25,7 @@ public:
     ~GameApp();
 
     engine::World& world() { return *world_; }
+    engine::http::Client& http() { return *http_; }
     engine::Platform& platform() { return platform_; }
     const std::filesystem::path& dataFolder() const { return platform_.dataFolder; }
 
@@ -35,6 +41,7 @@ private:
     engine::MemoryClipboard clipboard_;
     engine::Platform platform_;
     std::unique_ptr<engine::World> world_;
+    std::unique_ptr<engine::http::Client> http_;
 };
 
 // Scene builders: the objects, layout and bindings of each scene.

@@ -12,12 +12,18 @@ int main(int argc, char** argv) {
     std::string dataFolder;
     double seconds = 10;
     bool headless = false;
+    std::string serverURL, timeServiceURL;
     cli.add_option("--data-dir", dataFolder, "Folder for the save file, preferences and credentials");
     cli.add_flag("--headless", headless, "Run without a window");
     cli.add_option("--seconds", seconds, "Game time to run headless");
+    cli.add_option("--server-url", serverURL, "Base address of the game server, ending with /");
+    cli.add_option("--time-url", timeServiceURL, "Base address of the time service, ending with /");
     CLI11_PARSE(cli, argc, argv);
 
-    GameApp app({dataFolder});
+    GameOptions options{dataFolder};
+    options.serverURL = serverURL;
+    options.timeServiceURL = timeServiceURL;
+    GameApp app(options);
     app.startOnLocalRecord();
     // The window comes with the screens; until then the game runs headless.
     engine::Log::info("Running the game scene headless for " + std::to_string(seconds) + " s (data in " +

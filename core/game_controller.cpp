@@ -100,8 +100,8 @@ void GameController::start() {
     updatePlayerCurrentDEder();
     updateTextGoldPerSecond();
     setCarPurchaseButton();
-    // The transferred-DEder request and the advert load start here once the
-    // server client and the advert manager are in the scene.
+    if (serverComunication) serverComunication->getTransferredDEder().start(*this);
+    // The advert load starts here once the advert manager is in the scene.
     gameLoaded_ = true;
 }
 
@@ -124,7 +124,8 @@ void GameController::loadSavedDataToScene() {
         listCarInSlot[i]->carID = playerData->listCarInSlotID[i];
         listCarInSlot[i]->initFromSave();
     }
-    // The saved road cars and the time request follow with the road and the server client.
+    // The saved road cars are put back here once the road exists.
+    if (serverComunication) serverComunication->getRealTime().start(*this);
 }
 
 void GameController::update() {
@@ -141,8 +142,8 @@ void GameController::update() {
 
 void GameController::onApplicationPause(bool pauseStatus) {
     Log::info(std::string("pauseStatus ") + (pauseStatus ? "True" : "False"));
-    // On return the current-time request starts again (with the server client),
-    // but only once the start sequence has run.
+    // The time away is paid from the server's time, once the start sequence has run.
+    if (!pauseStatus && gameLoaded_ && serverComunication) serverComunication->getRealTime().start(*this);
 }
 
 void GameController::onLogout(const std::string&, bool success) {
@@ -181,7 +182,15 @@ void GameController::saveData(const std::string& msg) {
     for (auto* road : listCarOnRoad)
         if (road && road->carInSlotRef) playerData->listCarOnRoadSlotNumber.push_back(road->carInSlotRef->slotNumber);
     SaveData::SaveIntoJson(playerData);
-    (void)msg;  // the save-game and update-DEder requests carry it once the server client has its calls
+    if (!serverComunication) return;  // a scene without the server client plays on the local file only
+    APISaveData save;
+    save.data = playerData->toJson();
+    save.msg = msg;
+    save.version = ServerComunication::applicationVersion();
+    serverComunication->SaveGame(save).start(*this);
+    UpdateDEder coin;
+    coin.coin = playerData->totalDEder;
+    serverComunication->updateDEder(coin).start(*this);
 }
 
 void GameController::onGameSaved(const std::string&, bool success) {

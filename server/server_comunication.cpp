@@ -1,7 +1,219 @@
 #include "server/server_comunication.h"
 
+#include <charconv>
+#include <functional>
+
 #include "core/my_constant.h"
+#include "engine/core/log.h"
 #include "engine/core/world.h"
+#include "engine/http/http_client.h"
+#include "server/login_scene_messages.h"
+#include "server/server_answer.h"
+
+using engine::Log;
+using State = ServerComunication::RequestTask::State;
+
+namespace {
+
+const std::string kNetworkError = "Network or connection error.";
+
+enum class Credential { None, StoredToken, ResendToken };
+
+// Requests of one kind that must reach the server one at a time.
+struct SerialLine {
+    bool busy = false;
+    std::shared_ptr<ServerComunication::RequestTask::Plan> waiting;  // the newest save not sent yet
+};
+SerialLine saveLine;
+SerialLine dederLine;
+
+std::string plain(const ServerAnswer::Value* v) { return ServerAnswer::plainText(v); }
+
+}  // namespace
+
+struct ServerComunication::RequestTask::Plan {
+    std::string name;  // the call, for diagnostics
+    std::string method;
+    std::string path;
+    std::string body;
+    bool timeService = false;  // a plain GET to the time service, without headers
+    Credential credential = Credential::None;
+    bool logBody = true;    // false where the body holds a password or a token
+    bool logAnswer = true;  // false where the answer holds one
+    SerialLine* line = nullptr;
+    std::function<void()> onTransportFailure;
+    std::function<void(const ServerAnswer&)> handle;
+
+    State state = State::Created;
+    engine::Component::LifeToken owner;
+    std::string credentialValue;  // read when the task starts
+};
+
+namespace {
+
+using Plan = ServerComunication::RequestTask::Plan;
+using RequestTask = ServerComunication::RequestTask;
+
+std::string prefix(const Plan& s) { return "ServerComunication." + s.name; }
+
+void sendNow(const std::shared_ptr<Plan>& plan);
+
+void advance(SerialLine& line) {
+    line.busy = false;
+    if (!line.waiting) return;
+    auto next = std::move(line.waiting);
+    line.waiting.reset();
+    line.busy = true;
+    Log::info(prefix(*next) + ": sending the newest waiting request");
+    sendNow(next);
+}
+
+void complete(const std::shared_ptr<Plan>& plan, const engine::http::Response& response) {
+    plan->state = State::Finished;
+    if (plan->line) advance(*plan->line);
+    if (!plan->owner.alive()) {
+        Log::info(prefix(*plan) + ": answer dropped, the component that asked is gone");
+        return;
+    }
+    ServerAnswer answer(plan->name, response);
+    if (answer.transportFailed()) {
+        Log::warning(prefix(*plan) + " failed: " + answer.error());
+        if (plan->onTransportFailure) plan->onTransportFailure();
+        return;
+    }
+    if (plan->logAnswer)
+        Log::info(prefix(*plan) + " answer: " + answer.body());
+    else
+        Log::info(prefix(*plan) + " answered (not logged: it holds credentials)");
+    if (plan->handle) plan->handle(answer);
+}
+
+void sendNow(const std::shared_ptr<Plan>& plan) {
+    auto* http = ServerComunication::http();
+    if (!http) {
+        Log::error(prefix(*plan) + ": no HTTP client is bound; the request is not sent");
+        plan->state = State::Finished;
+        if (plan->line) plan->line->busy = false;
+        return;
+    }
+    engine::http::Request request;
+    request.method = plan->method;
+    if (plan->timeService) {
+        request.url = ServerComunication::timeServiceURL + plan->path;
+    } else {
+        request.url = ServerComunication::serverURL + plan->path;
+        if (plan->method == "POST") request.body = plan->body;
+        request.headers.emplace_back("Content-Type", "application/json");
+        if (plan->credential != Credential::None)
+            request.headers.emplace_back("Authorization", "Bearer " + plan->credentialValue);
+    }
+    http->send(std::move(request), [plan](const engine::http::Response& r) { complete(plan, r); });
+}
+
+std::shared_ptr<Plan> makePlan(std::string name, std::string method, std::string path, Credential credential) {
+    auto s = std::make_shared<Plan>();
+    s->name = std::move(name);
+    s->method = std::move(method);
+    s->path = std::move(path);
+    s->credential = credential;
+    return s;
+}
+
+std::shared_ptr<Plan> get(std::string name, std::string path, Credential credential) {
+    return makePlan(std::move(name), "GET", std::move(path), credential);
+}
+
+std::shared_ptr<Plan> post(std::string name, std::string path, Credential credential, std::string body) {
+    auto s = makePlan(std::move(name), "POST", std::move(path), credential);
+    s->body = std::move(body);
+    return s;
+}
+
+// Marks a call whose body and answer carry a password or a token.
+std::shared_ptr<Plan> secret(std::shared_ptr<Plan> s) {
+    s->logBody = false;
+    s->logAnswer = false;
+    return s;
+}
+
+void failWith(Plan& s, ServerComunication::OnMessage& event, const std::string& msg) {
+    s.onTransportFailure = [&event, msg] { event.raise(msg, false); };
+}
+
+// "success" present: the empty text and true; otherwise the empty text and false.
+void successMarker(Plan& s, ServerComunication::OnMessage& event) {
+    s.handle = [&event](const ServerAnswer& a) { event.raise("", a.has("success")); };
+}
+
+// An "error" code with a "message": true when the code is 0.
+void errorCodeWithMessage(Plan& s, ServerComunication::OnMessage& event) {
+    s.handle = [&event](const ServerAnswer& a) {
+        const auto* error = a.member({"error"});
+        if (!error) {
+            event.raise("", false);
+            return;
+        }
+        const int code = ServerAnswer::integerCode(*error);
+        const auto* message = a.need({"message"});
+        if (!message) return;
+        event.raise(plain(message), code == 0);
+    };
+}
+
+void adoptLogin(const ServerAnswer::Value& success) {
+    auto info = std::make_shared<LoginInfo>();
+    engine::json::readValue(success, *info);
+    ServerComunication::loginInfo = info;
+    MyConstant::setSecure(MyConstant::KEY_TOKEN, info->token);
+}
+
+void storeExtraServerMessage(const ServerAnswer::Value& msg) {
+    LoginSceneMessages::showExtraServerMessage = true;
+    LoginSceneMessages::extraServerMessage = plain(&msg);
+}
+
+std::string versionBody(const char* key, std::int32_t value) {
+    nlohmann::json body = nlohmann::json::object();
+    body[key] = value;
+    return body.dump();
+}
+
+}  // namespace
+
+// ---- the task ----
+
+void RequestTask::start(engine::Component& owner) {
+    Plan& s = *plan_;
+    if (s.state != State::Created) {
+        Log::warning(prefix(s) + ": a request task starts only once");
+        return;
+    }
+    s.owner = owner.lifeToken();
+    s.state = State::Waiting;
+    if (s.credential == Credential::StoredToken) s.credentialValue = MyConstant::getSecure(MyConstant::KEY_TOKEN);
+    if (s.credential == Credential::ResendToken) s.credentialValue = ServerComunication::RESEND_TOKEN;
+
+    std::string line = prefix(s) + ": " + s.method + " " + s.path;
+    if (s.method == "POST") line += s.logBody ? " " + s.body : " (body not logged)";
+    Log::info(line);
+
+    if (s.line) {
+        if (s.line->busy) {
+            if (s.line->waiting) {
+                s.line->waiting->state = State::Finished;
+                Log::info(prefix(s) + ": a newer request replaces the one waiting");
+            }
+            s.line->waiting = plan_;
+            return;
+        }
+        s.line->busy = true;
+    }
+    sendNow(plan_);
+}
+
+State RequestTask::state() const { return plan_->state; }
+
+// ---- the component ----
 
 void ServerComunication::awake() {
     if (world().findGameObjectsWithTag(MyConstant::TAG_SERVER_COMUNICATION).size() >= 2) {
@@ -9,6 +221,420 @@ void ServerComunication::awake() {
         return;
     }
     world().dontDestroyOnLoad(gameObject());
+}
+
+// ---- account ----
+
+RequestTask ServerComunication::Register(const ObjectUserRegister& userInfo) {
+    auto s = secret(post("register", "api/register", Credential::None, engine::json::write(userInfo)));
+    failWith(*s, onRegister, kNetworkError);
+    s->handle = [](const ServerAnswer& a) {
+        if (!a.has("success")) {
+            onRegister.raise(plain(a.member({"error"})), false);
+            return;
+        }
+        const auto* error = a.member({"success", "error"});
+        if (error && plain(error) == "0") {
+            RESEND_TOKEN.clear();
+            onRegister.raise("", true);
+            return;
+        }
+        // Not accepted yet (an e-mail to confirm): the token lets the player ask for the e-mail again.
+        const auto* token = a.need({"success", "token"});
+        const auto* message = a.need({"success", "message"});
+        if (!token || !message) return;
+        RESEND_TOKEN = plain(token);
+        onRegister.raise(plain(message), false);
+    };
+    return RequestTask(s);
+}
+
+RequestTask ServerComunication::registerAsGuest() {
+    auto s = secret(get("registerAsGuest", "api/guestregister", Credential::None));
+    failWith(*s, onRegisterAsGuest, kNetworkError);
+    s->handle = [](const ServerAnswer& a) {
+        if (!a.has("success")) {
+            onRegisterAsGuest.raise(plain(a.member({"error"})), false);
+            return;
+        }
+        const auto* email = a.need({"success", "user", "email"});
+        const auto* pass = a.need({"success", "user", "pass"});
+        if (!email || !pass) return;
+        MyConstant::setGuestEmail(plain(email));
+        MyConstant::setGuestPassword(plain(pass));
+        onRegisterAsGuest.raise("", true);
+    };
+    return RequestTask(s);
+}
+
+RequestTask ServerComunication::normalLogin(const ObjectUserLogin& userInfo) {
+    auto s = secret(post("normalLogin", "api/login", Credential::None, engine::json::write(userInfo)));
+    failWith(*s, onNormalLogin, kNetworkError);
+    s->handle = [](const ServerAnswer& a) {
+        if (!a.has("success")) {
+            onNormalLogin.raise("", false);
+            return;
+        }
+        const auto* error = a.need({"success", "error"});
+        if (!error) return;
+        const auto* token = a.member({"success", "token"});
+        if (plain(error) != "0") {
+            const auto* msg = a.need({"success", "msg"});
+            if (!msg) return;
+            if (token) RESEND_TOKEN = plain(token);
+            onNormalLogin.raise(plain(msg), false);
+            return;
+        }
+        if (!token) {
+            Log::warning("ServerComunication.normalLogin: accepted without a token; nothing is reported");
+            return;
+        }
+        adoptLogin(*a.member({"success"}));
+        RESEND_TOKEN.clear();
+        onNormalLogin.raise("", true);
+    };
+    return RequestTask(s);
+}
+
+RequestTask ServerComunication::fastLogin(const ObjectUserLogin& userInfo) {
+    auto s = secret(post("fastLogin", "api/login", Credential::None, engine::json::write(userInfo)));
+    failWith(*s, onFastLogin, kNetworkError);
+    s->handle = [](const ServerAnswer& a) {
+        if (!a.has("success")) {
+            onFastLogin.raise("", false);
+            return;
+        }
+        // Only the token counts here: remembered credentials that the server takes are a login.
+        if (a.member({"success", "token"})) {
+            adoptLogin(*a.member({"success"}));
+            onFastLogin.raise("", true);
+            return;
+        }
+        const auto* msg = a.need({"success", "msg"});
+        if (!msg) return;
+        onFastLogin.raise(plain(msg), false);
+    };
+    return RequestTask(s);
+}
+
+RequestTask ServerComunication::logout() {
+    // The token goes along so that the server can revoke it.
+    auto s = get("logout", "api/logout", Credential::StoredToken);
+    failWith(*s, onLogout, kNetworkError);
+    s->handle = [](const ServerAnswer&) {
+        onLogout.raise("", true);
+        clearSavedUserPassAndToken();
+    };
+    return RequestTask(s);
+}
+
+RequestTask ServerComunication::forgotPassword(const std::string& data) {
+    auto s = post("forgotPassword", "api/forgotpassword", Credential::None, data);
+    failWith(*s, onForgotPassword, kNetworkError);
+    errorCodeWithMessage(*s, onForgotPassword);
+    return RequestTask(s);
+}
+
+RequestTask ServerComunication::changePassword(const std::string& data) {
+    auto s = secret(post("changePassword", "api/resetpassword", Credential::None, data));
+    failWith(*s, onChangePassword, kNetworkError);
+    errorCodeWithMessage(*s, onChangePassword);
+    return RequestTask(s);
+}
+
+RequestTask ServerComunication::reSendEmail() {
+    auto s = get("reSendEmail", "api/email/resend", Credential::ResendToken);
+    failWith(*s, onResendEmail, kNetworkError);
+    s->handle = [](const ServerAnswer& a) {
+        const auto* message = a.member({"message"});
+        onResendEmail.raise(plain(message), message != nullptr);
+    };
+    return RequestTask(s);
+}
+
+RequestTask ServerComunication::bindGuestAccount(const std::string& data) {
+    auto s = secret(post("bindGuestAccount", "api/updateguestinfo", Credential::StoredToken, data));
+    failWith(*s, onBindGuestAccount, kNetworkError);
+    successMarker(*s, onBindGuestAccount);
+    return RequestTask(s);
+}
+
+// ---- game data and time ----
+
+RequestTask ServerComunication::SaveGame(const APISaveData& data) {
+    auto s = post("SaveGame", "api/savegame", Credential::StoredToken, engine::json::write(data));
+    s->line = &saveLine;
+    failWith(*s, onGameSaved, "");
+    s->handle = [](const ServerAnswer& a) {
+        if (a.has("success")) {
+            onGameSaved.raise("", true);
+            return;
+        }
+        // The event first: its handler goes back to the login scene, which shows the message.
+        onGameSaved.raise("", false);
+        if (const auto* msg = a.member({"msg"})) storeExtraServerMessage(*msg);
+    };
+    return RequestTask(s);
+}
+
+RequestTask ServerComunication::LoadGame() {
+    auto s = post("LoadGame", "api/loadgame", Credential::StoredToken, versionBody("version", applicationVersion()));
+    failWith(*s, onGameLoaded, "");
+    s->handle = [](const ServerAnswer& a) {
+        if (a.has("success")) {
+            const auto* first = ServerAnswer::element0(a.member({"success"}));
+            if (!first) {
+                onGameLoaded.raise("", true);
+                return;
+            }
+            APISaveData save;
+            engine::json::readValue(*first, save);
+            auto record = std::make_shared<PlayerData>();
+            if (!PlayerData::fromJson(save.data, *record)) {
+                // Playing on a fresh record would overwrite the server's copy at the first save.
+                Log::error("ServerComunication.LoadGame: the saved game is not a game record; not loaded");
+                onGameLoaded.raise("", false);
+                return;
+            }
+            onlinePlayerData = record;
+            onGameLoaded.raise(ServerAnswer::jsonText(*first), true);
+            return;
+        }
+        if (const auto* msg = a.member({"msg"})) {
+            storeExtraServerMessage(*msg);
+            MyConstant::setSecure(MyConstant::KEY_TOKEN, "");
+            onGameLoaded.raise(plain(msg), false);
+            return;
+        }
+        onGameLoaded.raise("", false);
+    };
+    return RequestTask(s);
+}
+
+RequestTask ServerComunication::mergeCar(const MergeCarAPI& carMerge) {
+    auto s = post("mergeCar", "api/merge_car", Credential::StoredToken, engine::json::write(carMerge));
+    s->onTransportFailure = [] { onCarMerge.raise(0, false); };
+    s->handle = [](const ServerAnswer& a) {
+        if (!a.has("gift")) {
+            onCarMerge.raise(0, false);
+            return;
+        }
+        MergeCarResponse gift;
+        engine::json::readValue(a.tree(), gift);
+        // Only VIP levels grant a car; anything above them is not a car the game has.
+        if (gift.level >= 31 && gift.level <= 40)
+            onCarMerge.raise(gift.level, true);
+        else
+            Log::info("ServerComunication.mergeCar: no VIP car for level " + std::to_string(gift.level));
+    };
+    return RequestTask(s);
+}
+
+RequestTask ServerComunication::updateDEder(const UpdateDEder& coin) {
+    auto s = post("updateDEder", "api/updatexcoin", Credential::StoredToken, engine::json::write(coin));
+    s->line = &dederLine;
+    return RequestTask(s);
+}
+
+RequestTask ServerComunication::updateFreeCount(const std::string& data) {
+    return RequestTask(post("updateFreeCount", "api/update_free_count", Credential::StoredToken, data));
+}
+
+RequestTask ServerComunication::checkTime(const std::string& data) {
+    auto s = post("checkTime", "api/checktime", Credential::None, data);
+    failWith(*s, onCheckTime, kNetworkError);
+    errorCodeWithMessage(*s, onCheckTime);
+    return RequestTask(s);
+}
+
+RequestTask ServerComunication::getRealTime() {
+    auto s = get("getRealTime", "UnixTime/tounix?date=now", Credential::None);
+    s->timeService = true;
+    s->onTransportFailure = [] { onGetRealTime.raise("", false); };
+    s->handle = [](const ServerAnswer& a) { onGetRealTime.raise(a.body(), true); };
+    return RequestTask(s);
+}
+
+// ---- community and wallet ----
+
+RequestTask ServerComunication::getTopDEder() {
+    auto s = get("getTopDEder", "api/top200", Credential::StoredToken);
+    s->handle = [](const ServerAnswer& a) {
+        if (!a.has("success")) {
+            onGetTop200.raise("", false);
+            return;
+        }
+        auto top = std::make_shared<TopInfo>();
+        engine::json::readValue(a.tree(), *top);
+        topDEderInfo = top;
+        onGetTop200.raise("", true);
+    };
+    return RequestTask(s);
+}
+
+RequestTask ServerComunication::getTotalCarStatistic() {
+    auto s = get("getTotalCarStatistic", "api/total_car", Credential::StoredToken);
+    s->handle = [](const ServerAnswer& a) {
+        if (!a.has("success")) {
+            onGetTotalCarStatistic.raise("", false);
+            return;
+        }
+        auto statistic = std::make_shared<TotalCarStatistic>();
+        engine::json::readValue(a.tree(), *statistic);
+        totalCarStatistic = statistic;
+        onGetTotalCarStatistic.raise("", true);
+    };
+    return RequestTask(s);
+}
+
+RequestTask ServerComunication::getTransferredDEder() {
+    auto s = get("getTransferredDEder", "api/get_transfer_coin", Credential::StoredToken);
+    failWith(*s, onGetTransferredDEder, "");
+    s->handle = [](const ServerAnswer& a) {
+        if (!a.has("success")) {
+            onGetTransferredDEder.raise("", false);
+            return;
+        }
+        const auto* amount = a.need({"success", "deder_transfer_recieved"});
+        if (!amount) return;
+        onGetTransferredDEder.raise(plain(amount), true);
+    };
+    return RequestTask(s);
+}
+
+RequestTask ServerComunication::getUserDetail() {
+    auto s = get("getUserDetail", "api/userdetail", Credential::StoredToken);
+    failWith(*s, onGetUserDetail, "");
+    s->handle = [](const ServerAnswer& a) {
+        const auto* success = a.member({"success"});
+        if (!success) {
+            onGetUserDetail.raise("", false);
+            return;
+        }
+        if (!success->is_object()) {
+            Log::warning("ServerComunication.getUserDetail: \"success\" is not a user record");
+            onGetUserDetail.raise("", false);
+            return;
+        }
+        UserInfo user;
+        engine::json::readValue(*success, user);
+        if (!loginInfo) loginInfo = std::make_shared<LoginInfo>();
+        loginInfo->user = std::move(user);
+        onGetUserDetail.raise("", true);
+    };
+    return RequestTask(s);
+}
+
+RequestTask ServerComunication::RefferalLevel(std::int32_t level) {
+    return RequestTask(post("RefferalLevel", "api/ref_level6", Credential::StoredToken, versionBody("level", level)));
+}
+
+RequestTask ServerComunication::transferDEder(const TransferInfo& transferInfo) {
+    auto s = post("transferDEder", "api/transfer", Credential::StoredToken, engine::json::write(transferInfo));
+    failWith(*s, onTransferDEder, kNetworkError);
+    successMarker(*s, onTransferDEder);
+    return RequestTask(s);
+}
+
+// ---- own operations ----
+
+void ServerComunication::clearSavedUserPassAndToken() {
+    MyConstant::setSecure(MyConstant::KEY_EMAIL, "");
+    MyConstant::setSecure(MyConstant::KEY_PASSWORD, "");
+    MyConstant::setSecure(MyConstant::KEY_TOKEN, "");
+}
+
+namespace {
+
+// Code points of UTF-8 text; a byte that starts no valid sequence gives U+FFFD.
+std::u32string decodeUtf8(std::string_view bytes) {
+    static constexpr char32_t least[] = {0, 0x80, 0x800, 0x10000};  // shortest form of each length
+    std::u32string out;
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        int extra = 0;
+        char32_t cp = b;
+        if ((b & 0xE0) == 0xC0) {
+            extra = 1, cp = b & 0x1F;
+        } else if ((b & 0xF0) == 0xE0) {
+            extra = 2, cp = b & 0x0F;
+        } else if ((b & 0xF8) == 0xF0) {
+            extra = 3, cp = b & 0x07;
+        } else if (b >= 0x80) {
+            extra = -1;
+        }
+        bool valid = extra >= 0 && i + static_cast<std::size_t>(extra) < bytes.size();
+        for (int k = 1; valid && k <= extra; ++k) {
+            const auto c = static_cast<unsigned char>(bytes[i + k]);
+            valid = (c & 0xC0) == 0x80;
+            cp = (cp << 6) | (c & 0x3F);
+        }
+        if (valid && (cp < least[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))) valid = false;
+        if (!valid) {
+            out.push_back(0xFFFD);
+            ++i;
+            continue;
+        }
+        out.push_back(cp);
+        i += static_cast<std::size_t>(extra) + 1;
+    }
+    return out;
+}
+
+std::string encodeUtf8(const std::u32string& text) {
+    std::string out;
+    for (char32_t cp : text) {
+        if (cp < 0x80) {
+            out += static_cast<char>(cp);
+        } else if (cp < 0x800) {
+            out += static_cast<char>(0xC0 | (cp >> 6));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        } else if (cp < 0x10000) {
+            out += static_cast<char>(0xE0 | (cp >> 12));
+            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (cp >> 18));
+            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string ServerComunication::DecodeFromUtf8(const std::string& utf8String) {
+    std::string bytes;
+    for (char32_t cp : decodeUtf8(utf8String)) bytes += static_cast<char>(cp & 0xFF);
+    std::string result = encodeUtf8(decodeUtf8(bytes));
+    Log::info("DecodeFromUtf8  " + result);
+    return result;
+}
+
+std::string ServerComunication::UTF8toASCII(const std::string& text) {
+    std::string out;
+    for (char32_t cp : decodeUtf8(text)) out += cp < 0x80 ? static_cast<char>(cp) : '?';
+    return out;
+}
+
+std::int32_t ServerComunication::applicationVersion() {
+    const std::string& text = MyConstant::platform().versionText;
+    std::int32_t value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size()) {
+        Log::warning("The application version \"" + text + "\" is not a decimal integer; sending 0");
+        return 0;
+    }
+    return value;
+}
+
+void ServerComunication::bindHttp(engine::http::Client* client) {
+    http_ = client;
+    saveLine = {};
+    dederLine = {};
 }
 
 void ServerComunication::resetSharedState() {
@@ -20,6 +646,10 @@ void ServerComunication::resetSharedState() {
     totalCarStatistic.reset();
     onlinePlayerData.reset();
     RESEND_TOKEN.clear();
+    bindHttp(nullptr);
+    timeServiceURL.clear();
+    LoginSceneMessages::showExtraServerMessage = false;
+    LoginSceneMessages::extraServerMessage.clear();
     for (auto* e : {&onRegister, &onRegisterAsGuest, &onNormalLogin, &onForgotPassword, &onChangePassword, &onCheckTime,
                     &onLogout, &onFastLogin, &onGetTop200, &onGetTotalCarStatistic, &onGameSaved, &onResendEmail,
                     &onBindGuestAccount, &onGameLoaded, &onGetUserDetail, &onTransferDEder, &onGetTransferredDEder})

@@ -2,6 +2,20 @@
 // The one client of the game server. Its state is class-level so both scenes
 // share it; the component exists to be found by its tag and to survive scene
 // changes.
+//
+// Every call returns a task that is not running yet; the component that wants
+// the answer starts it on itself:
+//
+//   serverComunication->SaveGame(save).start(*this);
+//
+// The answer arrives in a later frame as one of the events below. Once the
+// starting component's object is deactivated or destroyed its tasks are
+// dropped: the request still reaches the server, but the answer is not
+// handled and no event is raised.
+//
+// The app binds the HTTP client (bindHttp) and the two base addresses once.
+// The server address must be https:// (plain http:// only to a loopback host).
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -10,9 +24,31 @@
 #include "engine/core/object.h"
 #include "server/records.h"
 
+namespace engine::http {
+class Client;
+}
+class ServerAnswer;
+
 class ServerComunication : public engine::Component {
 public:
     using OnMessage = engine::Event<const std::string& /*msg*/, bool /*success*/>;
+    using OnRegister = OnMessage;
+    using OnRegisterAsGuest = OnMessage;
+    using OnNormalLogin = OnMessage;
+    using OnForgotPassword = OnMessage;
+    using OnChangePassword = OnMessage;
+    using OnCheckTime = OnMessage;
+    using OnLogout = OnMessage;
+    using OnFastLogin = OnMessage;
+    using OnGetTop200 = OnMessage;
+    using OnGetTotalCarStatistic = OnMessage;
+    using OnGameSaved = OnMessage;
+    using OnResendEmail = OnMessage;
+    using OnBindGuestAccount = OnMessage;
+    using OnGameLoaded = OnMessage;
+    using OnGetUserDetail = OnMessage;
+    using OnTransferDEder = OnMessage;
+    using OnGetTransferredDEder = OnMessage;
     using OnGetRealTime = engine::Event<const std::string& /*timeString*/, bool /*success*/>;
     using OnCarMerge = engine::Event<int /*carID*/, bool /*success*/>;
 
@@ -26,31 +62,97 @@ public:
     static inline std::shared_ptr<TotalCarStatistic> totalCarStatistic;
     static inline std::shared_ptr<PlayerData> onlinePlayerData;
 
-    static inline OnMessage onRegister;
-    static inline OnMessage onRegisterAsGuest;
+    static inline OnRegister onRegister;
+    static inline OnRegisterAsGuest onRegisterAsGuest;
     static inline OnGetRealTime onGetRealTime;
-    static inline OnMessage onNormalLogin;
-    static inline OnMessage onForgotPassword;
-    static inline OnMessage onChangePassword;
-    static inline OnMessage onCheckTime;
-    static inline OnMessage onLogout;
-    static inline OnMessage onFastLogin;
-    static inline OnMessage onGetTop200;
-    static inline OnMessage onGetTotalCarStatistic;
-    static inline OnMessage onGameSaved;
-    static inline OnMessage onResendEmail;
-    static inline OnMessage onBindGuestAccount;
-    static inline OnMessage onGameLoaded;
-    static inline OnMessage onGetUserDetail;
-    static inline OnMessage onTransferDEder;
+    static inline OnNormalLogin onNormalLogin;
+    static inline OnForgotPassword onForgotPassword;
+    static inline OnChangePassword onChangePassword;
+    static inline OnCheckTime onCheckTime;
+    static inline OnLogout onLogout;
+    static inline OnFastLogin onFastLogin;
+    static inline OnGetTop200 onGetTop200;
+    static inline OnGetTotalCarStatistic onGetTotalCarStatistic;
+    static inline OnGameSaved onGameSaved;
+    static inline OnResendEmail onResendEmail;
+    static inline OnBindGuestAccount onBindGuestAccount;
+    static inline OnGameLoaded onGameLoaded;
+    static inline OnGetUserDetail onGetUserDetail;
+    static inline OnTransferDEder onTransferDEder;
     static inline OnCarMerge onCarMerge;
-    static inline OnMessage onGetTransferredDEder;
+    static inline OnGetTransferredDEder onGetTransferredDEder;
 
     static inline std::string RESEND_TOKEN;
+
+    // The time service's base address (ends with "/", like serverURL).
+    static inline std::string timeServiceURL;
+    // The run's HTTP client, bound by the app (nullptr unbinds). Requests of a
+    // previous client are forgotten: their answers never come.
+    static void bindHttp(engine::http::Client* client);
+    static engine::http::Client* http() { return http_; }
+
+    // A server call: created by one of the calls, started once by its owner.
+    class RequestTask {
+    public:
+        enum class State { Created, Waiting, Finished };
+        struct Plan;
+
+        explicit RequestTask(std::shared_ptr<Plan> plan) : plan_(std::move(plan)) {}
+        // Sends the request; the answer is handled in a later frame while
+        // `owner`'s object stays active.
+        void start(engine::Component& owner);
+        State state() const;
+
+    private:
+        std::shared_ptr<Plan> plan_;
+    };
 
     // Creation rule: a second client removes itself; the first survives scene changes.
     void awake() override;
 
+    // ---- account ----
+    // Capitalised: "register" is a reserved word.
+    [[nodiscard]] RequestTask Register(const ObjectUserRegister& userInfo);
+    [[nodiscard]] RequestTask registerAsGuest();
+    [[nodiscard]] RequestTask normalLogin(const ObjectUserLogin& userInfo);
+    [[nodiscard]] RequestTask fastLogin(const ObjectUserLogin& userInfo);
+    [[nodiscard]] RequestTask logout();
+    [[nodiscard]] RequestTask forgotPassword(const std::string& data);
+    [[nodiscard]] RequestTask changePassword(const std::string& data);
+    [[nodiscard]] RequestTask reSendEmail();
+    [[nodiscard]] RequestTask bindGuestAccount(const std::string& data);
+    // ---- game data and time ----
+    // One save at a time reaches the server: a save started while another is
+    // on its way waits, and only the newest waiting save is sent (each holds
+    // the whole game). The same holds for updateDEder.
+    [[nodiscard]] RequestTask SaveGame(const APISaveData& data);
+    [[nodiscard]] RequestTask LoadGame();
+    [[nodiscard]] RequestTask mergeCar(const MergeCarAPI& carMerge);
+    [[nodiscard]] RequestTask updateDEder(const UpdateDEder& coin);
+    [[nodiscard]] RequestTask updateFreeCount(const std::string& data);
+    [[nodiscard]] RequestTask checkTime(const std::string& data);
+    [[nodiscard]] RequestTask getRealTime();
+    // ---- community and wallet ----
+    [[nodiscard]] RequestTask getTopDEder();
+    [[nodiscard]] RequestTask getTotalCarStatistic();
+    [[nodiscard]] RequestTask getTransferredDEder();
+    [[nodiscard]] RequestTask getUserDetail();
+    [[nodiscard]] RequestTask RefferalLevel(std::int32_t level);
+    [[nodiscard]] RequestTask transferDEder(const TransferInfo& transferInfo);
+
+    // Empties the remembered e-mail, password and token; the guest's stay.
+    static void clearSavedUserPassAndToken();
+    // Each character's low byte, decoded as UTF-8; the result is logged.
+    static std::string DecodeFromUtf8(const std::string& utf8String);
+    // The text as ASCII: every character outside ASCII becomes "?".
+    static std::string UTF8toASCII(const std::string& text);
+
+    // The application's version text read as a decimal integer (0 when it is not one).
+    static std::int32_t applicationVersion();
+
     // Puts every class-level field and event back to its initial state (tests).
     static void resetSharedState();
+
+private:
+    static inline engine::http::Client* http_ = nullptr;
 };

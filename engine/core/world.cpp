@@ -10,7 +10,12 @@ namespace engine {
 World::World(DeviceClock& clock, std::uint64_t seed) : clock_(clock), random_(seed) {}
 
 World::~World() {
-    // Tear down without calling game hooks: the program is ending.
+    // Every component hears onDisable while all objects still exist, then
+    // onDestroy, so handlers can unsubscribe from longer-lived things safely.
+    for (std::size_t i = 0; i < roots_.size(); ++i)
+        if (roots_[i]->activeInHierarchy()) deactivate(*roots_[i]);
+    for (Component* c : std::vector<Component*>(components_))
+        if (c && !c->destroyed_ && c->awoken_) c->onDestroy();
     timers_.clear();
     routines_.clear();
     components_.clear();

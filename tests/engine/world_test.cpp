@@ -227,3 +227,19 @@ TEST_F(WorldTest, TransformsComposeWithTheirParents) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(WorldTeardown, EndingTheWorldDisablesThenDestroysEveryComponent) {
+    std::vector<std::string> calls;
+    {
+        ManualClock clock;
+        World world{clock};
+        world.createObject("a").addComponent<Recorder>(&calls);
+        world.createObject("b").addChild("c").addComponent<Recorder>(&calls);
+        calls.clear();
+    }
+    EXPECT_EQ(calls, (std::vector<std::string>{"a:disable", "c:disable", "a:destroy", "c:destroy"}));
+}
+
+}  // namespace

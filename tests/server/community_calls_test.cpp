@@ -1,0 +1,104 @@
+// Leaderboard, statistics, transfers received, the user record and the wallet transfer.
+#include "tests/server/server_fixture.h"
+
+namespace {
+
+using Heard = std::vector<std::string>;
+
+TEST_F(ServerFixture, LeaderboardEmptyAndFailed) {
+    server.script("/api/top200", std::vector{ScriptedAnswer{200, R"({"success":[{"name":"Ann","deder":2.5}]})"},
+                                             ScriptedAnswer{200, R"({"success":[]})"}, ScriptedAnswer{500, "{}"},
+                                             ScriptedAnswer{200, R"({"error":"x"})"}});
+    run(client->getTopDEder());
+    ASSERT_TRUE(ServerComunication::topDEderInfo);
+    ASSERT_EQ(ServerComunication::topDEderInfo->success.size(), 1u);
+    EXPECT_EQ(ServerComunication::topDEderInfo->success[0].name, "Ann");
+    EXPECT_FLOAT_EQ(ServerComunication::topDEderInfo->success[0].deder, 2.5f);
+
+    run(client->getTopDEder());
+    ASSERT_TRUE(ServerComunication::topDEderInfo);
+    EXPECT_TRUE(ServerComunication::topDEderInfo->success.empty());
+    const auto afterEmpty = ServerComunication::topDEderInfo;
+
+    run(client->getTopDEder());  // 500: nothing raised, the previous answer stays
+    EXPECT_EQ(ServerComunication::topDEderInfo, afterEmpty);
+    run(client->getTopDEder());
+    EXPECT_EQ(ServerComunication::topDEderInfo, afterEmpty);
+    EXPECT_EQ(heard(), (Heard{"onGetTop200(,true)", "onGetTop200(,true)", "onGetTop200(,false)"}));
+}
+
+TEST_F(ServerFixture, CarStatisticsAreReadWhole) {
+    server.script("/api/total_car",
+                  std::vector{ScriptedAnswer{200, R"({"success":"ok","data":{"car_31":"4","car_40":"1"}})"},
+                              ScriptedAnswer{503, "{}"}});
+    run(client->getTotalCarStatistic());
+    ASSERT_TRUE(ServerComunication::totalCarStatistic);
+    EXPECT_EQ(ServerComunication::totalCarStatistic->data.car_31, "4");
+    EXPECT_EQ(ServerComunication::totalCarStatistic->data.car_40, "1");
+    const auto kept = ServerComunication::totalCarStatistic;
+    run(client->getTotalCarStatistic());
+    EXPECT_EQ(ServerComunication::totalCarStatistic, kept);
+    EXPECT_EQ(heard(), Heard{"onGetTotalCarStatistic(,true)"});
+}
+
+TEST_F(ServerFixture, TransferredDEderAsANumberAndAsAQuotedString) {
+    struct Case {
+        const char* body;
+        Heard heard;
+    };
+    for (const auto& c :
+         {Case{R"({"success":{"deder_transfer_recieved":0}})", {"onGetTransferredDEder(0,true)"}},
+          Case{R"({"success":{"deder_transfer_recieved":"12.5"}})", {"onGetTransferredDEder(12.5,true)"}},
+          Case{R"({"success":{}})", {}}, Case{R"({"fail":1})", {"onGetTransferredDEder(,false)"}}}) {
+        SCOPED_TRACE(c.body);
+        events->heard.clear();
+        server.script("/api/get_transfer_coin", ScriptedAnswer{200, c.body});
+        run(client->getTransferredDEder());
+        EXPECT_EQ(heard(), c.heard);
+    }
+}
+
+TEST_F(ServerFixture, UserDetailReplacesOnlyTheUserOfTheLogin) {
+    ServerComunication::loginInfo = std::make_shared<LoginInfo>();
+    ServerComunication::loginInfo->token = "tok-1";
+    ServerComunication::loginInfo->user.name = "Old";
+    MyConstant::setSecure(MyConstant::KEY_TOKEN, "tok-1");
+    server.script("/api/userdetail",
+                  ScriptedAnswer{200, R"({"success":{"name":"Ann","address":"0xabc","deder":3.25,"token":"other"}})"});
+    run(client->getUserDetail());
+    EXPECT_EQ(heard(), Heard{"onGetUserDetail(,true)"});
+    EXPECT_EQ(ServerComunication::loginInfo->user.name, "Ann");
+    EXPECT_EQ(ServerComunication::loginInfo->user.address, "0xabc");
+    EXPECT_FLOAT_EQ(ServerComunication::loginInfo->user.deder, 3.25f);
+    EXPECT_EQ(ServerComunication::loginInfo->token, "tok-1");
+    EXPECT_EQ(MyConstant::getSecure(MyConstant::KEY_TOKEN), "tok-1");
+
+    events->heard.clear();
+    server.script("/api/userdetail", ScriptedAnswer{500, R"({"success":{"name":"Bad"}})"});
+    run(client->getUserDetail());
+    EXPECT_EQ(heard(), Heard{"onGetUserDetail(,false)"});
+    EXPECT_EQ(ServerComunication::loginInfo->user.name, "Ann");
+}
+
+TEST_F(ServerFixture, AWalletTransferTrustsOnlyTheSuccessMarker) {
+    server.script("/api/transfer", std::vector{ScriptedAnswer{200, R"({"success":true})"},
+                                               ScriptedAnswer{200, R"({"error":"Not enough DEder"})"}});
+    TransferInfo transfer;
+    transfer.address = "0xabc";
+    transfer.coin = "75";
+    run(client->transferDEder(transfer));
+    run(client->transferDEder(transfer));
+    EXPECT_EQ(heard(), (Heard{"onTransferDEder(,true)", "onTransferDEder(,false)"}));
+}
+
+TEST(ServerComunicationText, DecodeFromUtf8AndUtf8ToAscii) {
+    engine::LogCapture log;
+    // "é" read wrongly as two characters of one byte each comes back whole.
+    EXPECT_EQ(ServerComunication::DecodeFromUtf8("\xC3\x83\xC2\xA9"), "\xC3\xA9");
+    EXPECT_EQ(ServerComunication::DecodeFromUtf8("plain"), "plain");
+    EXPECT_TRUE(log.contains("DecodeFromUtf8  plain"));
+    EXPECT_EQ(ServerComunication::UTF8toASCII("Caf\xC3\xA9 \xE2\x82\xAC 1"), "Caf? ? 1");
+    EXPECT_EQ(ServerComunication::UTF8toASCII("abc"), "abc");
+}
+
+}  // namespace

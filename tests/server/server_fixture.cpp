@@ -1,0 +1,84 @@
+#include "tests/server/server_fixture.h"
+
+namespace {
+
+std::string entry(const std::string& name, const std::string& text, bool success) {
+    return name + "(" + text + "," + (success ? "true" : "false") + ")";
+}
+
+}  // namespace
+
+EventLog::EventLog() {
+    using S = ServerComunication;
+    listen(S::onRegister, "onRegister");
+    listen(S::onRegisterAsGuest, "onRegisterAsGuest");
+    listen(S::onNormalLogin, "onNormalLogin");
+    listen(S::onForgotPassword, "onForgotPassword");
+    listen(S::onChangePassword, "onChangePassword");
+    listen(S::onCheckTime, "onCheckTime");
+    listen(S::onLogout, "onLogout");
+    listen(S::onFastLogin, "onFastLogin");
+    listen(S::onGetTop200, "onGetTop200");
+    listen(S::onGetTotalCarStatistic, "onGetTotalCarStatistic");
+    listen(S::onGameSaved, "onGameSaved");
+    listen(S::onResendEmail, "onResendEmail");
+    listen(S::onBindGuestAccount, "onBindGuestAccount");
+    listen(S::onGameLoaded, "onGameLoaded");
+    listen(S::onGetUserDetail, "onGetUserDetail");
+    listen(S::onTransferDEder, "onTransferDEder");
+    listen(S::onGetTransferredDEder, "onGetTransferredDEder");
+    S::onGetRealTime.subscribe(this,
+                               [this](const std::string& t, bool s) { heard.push_back(entry("onGetRealTime", t, s)); });
+    S::onCarMerge.subscribe(this,
+                            [this](int id, bool s) { heard.push_back(entry("onCarMerge", std::to_string(id), s)); });
+}
+
+EventLog::~EventLog() = default;
+
+void EventLog::listen(ServerComunication::OnMessage& event, const std::string& name) {
+    event.subscribe(this, [this, name](const std::string& m, bool s) { heard.push_back(entry(name, m, s)); });
+}
+
+ServerFixture::ServerFixture() {
+    ServerComunication::resetSharedState();
+    platform.clock = &clock;
+    platform.preferences = &preferences;
+    platform.protectedStorage = &secure;
+    platform.clipboard = &clipboard;
+    platform.dataFolder = folder.path();
+    platform.versionText = "100";
+    MyConstant::bind(platform);
+    http.attach(world);
+    ServerComunication::bindHttp(&http);
+    ServerComunication::serverURL = server.baseUrl();
+    ServerComunication::timeServiceURL = timeService.baseUrl();
+
+    auto& clientObject = world.createObject("ServerComunication");
+    clientObject.tag = MyConstant::TAG_SERVER_COMUNICATION;
+    client = &clientObject.addComponent<ServerComunication>();
+    asker = &world.createObject("Asker").addComponent<Asker>();
+    world.frame(0);
+    events = std::make_unique<EventLog>();
+}
+
+ServerFixture::~ServerFixture() {
+    ServerComunication::resetSharedState();  // drops the event log's handlers too
+    events.reset();
+}
+
+bool ServerFixture::frameUntil(const std::function<bool()>& done, int maxFrames) {
+    return testsupport::frameUntil(
+        world, done, [&] { http.waitForActivity(10); }, maxFrames);
+}
+
+void ServerFixture::run(Task task) { run(std::move(task), *asker); }
+
+void ServerFixture::run(Task task, engine::Component& owner) {
+    task.start(owner);
+    EXPECT_TRUE(frameUntil([&] { return task.state() == Task::State::Finished; })) << "the request never finished";
+}
+
+testsupport::ReceivedRequest ServerFixture::last(const std::string& path) const {
+    auto all = server.received(path);
+    return all.empty() ? testsupport::ReceivedRequest{} : all.back();
+}
