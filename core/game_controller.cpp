@@ -3,6 +3,7 @@
 #include <charconv>
 #include <numeric>
 
+#include "core/button_purchase_car.h"
 #include "core/car_in_slot.h"
 #include "core/car_on_road.h"
 #include "core/my_constant.h"
@@ -123,7 +124,8 @@ void GameController::loadSavedDataToScene() {
         listCarInSlot[i]->carID = playerData->listCarInSlotID[i];
         listCarInSlot[i]->initFromSave();
     }
-    // The saved road cars and the time request follow with the road and the server client.
+    for (std::int32_t slot : playerData->listCarOnRoadSlotNumber) initCarOnRoadFromSave(getCarFromSlotNumber(slot));
+    // The time request starts here once the server client has its calls.
 }
 
 void GameController::update() {
@@ -155,6 +157,8 @@ void GameController::updatePlayerCurrentGold() {
     const std::string text = MyConstant::convertDisplayGold(playerData->totalGold);
     if (lblTotalGold) lblTotalGold->text = text;
     if (lblGoldInShop) lblGoldInShop->text = text;
+    if (buttonPurchaseCar)
+        if (auto* button = buttonPurchaseCar->getComponent<ButtonPurchaseCar>()) button->checkAvailable();
 }
 
 void GameController::updatePlayerCurrentDEder() {
@@ -211,12 +215,11 @@ void GameController::addGoldSchedule() {
         const std::int64_t gold = 3 * getTotalGoldPerSec();
         playerData->totalGold += gold;
         playerData->lastTimeGetGold = tickstamp::now(world().clock());
+        playAddGoldAnimation(gold);
         updatePlayerCurrentGold();
     }
     saveData("Add Gold");
 }
-
-void GameController::setCarPurchaseButton() {}
 
 void GameController::onGetRealTime(const std::string&, bool) {}
 

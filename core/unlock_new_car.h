@@ -1,0 +1,35 @@
+#pragma once
+// The full-screen reveal of a level reached for the first time.
+#include <cstdint>
+#include <string>
+
+#include "engine/anim/skeleton_animation.h"
+
+class GameController;
+namespace engine {
+class Label;
+}
+
+class UnlockNewCar : public engine::Component {
+public:
+    engine::GameObject* unlockNewCarAnimation = nullptr;
+    engine::SlotPictureAttacher* regionAttacher = nullptr;
+    engine::SlotPicturePair leftCarPair;
+    engine::SlotPicturePair rightCarPair;
+    engine::SlotPicturePair newCarPair;
+    std::string oldCarImageName;
+    std::string newCarImageName;
+    engine::GameObject* tapToContinue = nullptr;
+    engine::GameObject* lightEffect = nullptr;
+    GameController* gameController = nullptr;
+    engine::Label* lblCarPower = nullptr;
+
+    // The screen's collider swallows taps while the reveal plays.
+    void onEnable() override;
+    void mergeCar(std::int32_t carID);
+    // A tap on the screen once the reveal has ended.
+    void close();
+
+private:
+    void setColliderEnabled(bool on);
+};
