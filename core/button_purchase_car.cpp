@@ -36,6 +36,8 @@ void ButtonPurchaseCar::setCurrentCar(std::int32_t carID) {
     if (imgCarImage) imgCarImage->spriteName = "xe_" + std::to_string(purchaseCarID);
     carPrice = price(purchaseCarID, gc->playerData->purchasedCarCount);
     if (lblCarPrice) lblCarPrice->text = MyConstant::convertDisplayGold(carPrice);
+    // A new offer is checked against the gold at once, not at the next change of gold.
+    checkAvailable();
 }
 
 void ButtonPurchaseCar::checkAvailable() {
