@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "core/save_data.h"
 #include "engine/core/files.h"
 #include "engine/core/physics.h"
@@ -39,9 +41,11 @@ engine::GameObject& BoardSession::object(const std::string& name) {
 
 void BoardSession::step(float seconds, float frame) {
     const auto frames = static_cast<long long>(seconds / frame + 0.5f);
+    // The device clock shows the time the frame reaches, as a real device would.
+    const auto frameMicros = std::llround(static_cast<double>(frame) * 1e6);
     for (long long i = 0; i < frames; ++i) {
+        clock_.set(startMicros_ + std::llround(world().time() * 1e6) + frameMicros);
         world().frame(frame);
-        clock_.set(startMicros_ + static_cast<std::int64_t>(world().time() * 1e6 + 0.5));
     }
 }
 
