@@ -257,8 +257,8 @@ engine::BezierPath boardRoadPath(const BoardLayout& layout) {
     // A rounded oblong in the road picture's frame, driven anticlockwise.
     const float w = layout.roadSize.x / 2 - layout.roadWidth / 2 - 0.2f;
     const float h = layout.roadSize.y / 2 - layout.roadWidth / 2 - 0.2f;
-    std::vector<Vec2> anchors = {{-0.9f * w, -h}, {0, -h},       {0.9f * w, -h}, {w, 0},
-                                 {0.9f * w, h},   {0, h},        {-0.9f * w, h}, {-w, 0}};
+    std::vector<Vec2> anchors = {{-0.9f * w, -h}, {0, -h}, {0.9f * w, -h}, {w, 0},
+                                 {0.9f * w, h},   {0, h},  {-0.9f * w, h}, {-w, 0}};
     for (auto& a : anchors) a = {a.x + layout.roadCentre.x, a.y + layout.roadCentre.y};
     return engine::BezierPath::smoothLoop(anchors);
 }

@@ -38,7 +38,8 @@ public:
             }
             std::sort(xs.begin(), xs.end());
             for (std::size_t i = 0; i + 1 < xs.size(); i += 2)
-                for (int x = static_cast<int>(std::ceil(xs[i] - 0.5f)); x < static_cast<int>(std::ceil(xs[i + 1] - 0.5f)); ++x)
+                for (int x = static_cast<int>(std::ceil(xs[i] - 0.5f));
+                     x < static_cast<int>(std::ceil(xs[i + 1] - 0.5f)); ++x)
                     plot(x, y, c);
         }
     }
@@ -64,7 +65,9 @@ private:
 };
 
 Rgba shade(Rgba c, float f) {
-    auto s = [f](std::uint8_t v) { return static_cast<std::uint8_t>(std::clamp(static_cast<float>(v) * f, 0.0f, 255.0f)); };
+    auto s = [f](std::uint8_t v) {
+        return static_cast<std::uint8_t>(std::clamp(static_cast<float>(v) * f, 0.0f, 255.0f));
+    };
     return {s(c.r), s(c.g), s(c.b), c.a};
 }
 
@@ -73,12 +76,18 @@ Rgba fromHsv(float hue, float sat, float val) {
     const float h = std::fmod(hue, 360.0f) / 60.0f;
     const float x = c * (1 - std::fabs(std::fmod(h, 2.0f) - 1));
     float r = 0, g = 0, b = 0;
-    if (h < 1) r = c, g = x;
-    else if (h < 2) r = x, g = c;
-    else if (h < 3) g = c, b = x;
-    else if (h < 4) g = x, b = c;
-    else if (h < 5) r = x, b = c;
-    else r = c, b = x;
+    if (h < 1)
+        r = c, g = x;
+    else if (h < 2)
+        r = x, g = c;
+    else if (h < 3)
+        g = c, b = x;
+    else if (h < 4)
+        g = x, b = c;
+    else if (h < 5)
+        r = x, b = c;
+    else
+        r = c, b = x;
     const float m = val - c;
     auto u8 = [m](float v) { return static_cast<std::uint8_t>(std::lround((v + m) * 255)); };
     return {u8(r), u8(g), u8(b), 255};
@@ -120,13 +129,17 @@ Picture drawBoardCar(int level) {
     cv.polygon(bodies[static_cast<std::size_t>(shape)], body);
     cv.rect(4, 44, 88, 3, dark);  // sill
     // Windows follow the roof line of the family.
-    static const std::array<std::array<int, 4>, 7> windows = {
-        {{38, 19, 26, 10}, {36, 21, 24, 9}, {55, 17, 14, 10}, {42, 26, 18, 7}, {12, 15, 50, 10}, {38, 28, 20, 6},
-         {31, 23, 38, 7}}};
+    static const std::array<std::array<int, 4>, 7> windows = {{{38, 19, 26, 10},
+                                                               {36, 21, 24, 9},
+                                                               {55, 17, 14, 10},
+                                                               {42, 26, 18, 7},
+                                                               {12, 15, 50, 10},
+                                                               {38, 28, 20, 6},
+                                                               {31, 23, 38, 7}}};
     const auto& w = windows[static_cast<std::size_t>(shape)];
     cv.rect(w[0], w[1], w[2], w[3], kGlass);
-    if (shape == 5) cv.rect(2, 24, 12, 4, dark);  // spoiler
-    if (shape == 6) cv.rect(48, 20, 3, 12, dark); // long middle pillar
+    if (shape == 5) cv.rect(2, 24, 12, 4, dark);   // spoiler
+    if (shape == 6) cv.rect(48, 20, 3, 12, dark);  // long middle pillar
     for (float cx : {24.0f, 72.0f}) {
         cv.circle(cx, 48, 9, kInk);
         cv.circle(cx, 48, 4, shade(kWhite, 0.75f));

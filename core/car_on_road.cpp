@@ -14,5 +14,6 @@ void CarOnRoad::start() {
 }
 
 void CarOnRoad::randomRouteTravelled() {
-    if (auto* follow = gameObject().getComponent<RouteFollow>()) follow->distanceTravelled = world().random().range(1.0f, 20.0f);
+    if (auto* follow = gameObject().getComponent<RouteFollow>())
+        follow->distanceTravelled = world().random().range(1.0f, 20.0f);
 }

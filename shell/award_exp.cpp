@@ -7,7 +7,8 @@
 #include "engine/ui/label.h"
 
 void AwardExp::awake() {
-    if (auto* motion = gameObject().getComponent<engine::SlideFade>()) motion->onFinished.push_back([this] { destroy(); });
+    if (auto* motion = gameObject().getComponent<engine::SlideFade>())
+        motion->onFinished.push_back([this] { destroy(); });
 }
 
 void AwardExp::showExpAnimation(std::int32_t exp) {

@@ -38,7 +38,8 @@ void Levels::updateExpBar() {
     Log::info("currentLevel:" + std::to_string(band.level - 1));
     Log::info("expToLevelUp:" + std::to_string(band.expToLevelUp));
     Log::info("levelExp:" + std::to_string(band.levelExp));
-    const float ratio = band.levelExp > 0 ? static_cast<float>(band.expToLevelUp) / static_cast<float>(band.levelExp) : 0;
+    const float ratio =
+        band.levelExp > 0 ? static_cast<float>(band.expToLevelUp) / static_cast<float>(band.levelExp) : 0;
     Log::info("(float)expToLevelUp / levelExp :" + std::to_string(ratio));
 }
 

@@ -62,7 +62,8 @@ float BezierPath::wrap(float d) const {
 BezierPath::Sample BezierPath::locate(float distance) const {
     const float d = wrap(distance);
     // The last sample before d; the stretch to the next one is nearly straight.
-    auto it = std::upper_bound(table_.begin(), table_.end(), d, [](float v, const Sample& s) { return v < s.distance; });
+    auto it =
+        std::upper_bound(table_.begin(), table_.end(), d, [](float v, const Sample& s) { return v < s.distance; });
     const Sample& a = *(it - 1);
     const bool last = it == table_.end();
     const float endDistance = last ? length_ : it->distance;
