@@ -49,13 +49,7 @@ bool GameController::hasCarOnRoad(std::int32_t slotNumber) const {
 
 void GameController::removeOnRoadCar(CarInSlot& carInSlot) {
     carInSlot.showGetBackImage(false);
-    for (CarOnRoad* road : listCarOnRoad)
-        if (road && road->carInSlotRef && road->carInSlotRef->slotNumber == carInSlot.slotNumber) {
-            removeObjectFromCarOnRoadList(*road);
-            world().destroy(road->gameObject());
-            updateTextGoldPerSecond();
-            return;
-        }
+    sellCar(carInSlot);  // a sale takes the road car off the same way
 }
 
 void GameController::addObjectToCarOnRoadList(CarOnRoad& car) {

@@ -6,8 +6,9 @@
 
 #include "engine/anim/skeleton_animation.h"
 
-class MergeCarAnimation : public engine::Component {
-public:
+// The pictures of both merge animations: the skeleton's slot "xe_1" (left
+// car), "xe_2" (right car) and "xe_3" (the result).
+struct MergePictures {
     engine::SlotPictureAttacher* regionAttacher = nullptr;
     engine::SlotPicturePair leftCarPair;
     engine::SlotPicturePair rightCarPair;
@@ -15,11 +16,12 @@ public:
     std::string oldCarImageName;
     std::string newCarImageName;
 
-    void mergeCar(std::int32_t carID);
+    // Gives the three slots oldCarImageName, oldCarImageName and
+    // newCarImageName and re-initialises the skeleton so they apply.
+    engine::SkeletonAnimation* attachPictures();
 };
 
-// Gives the skeleton's three car slots their pictures ("xe_1" left, "xe_2"
-// right, "xe_3" the result) and re-initialises it. Shared by both merge animations.
-engine::SkeletonAnimation* attachMergePictures(engine::SlotPictureAttacher& attacher, engine::SlotPicturePair& left,
-                                               engine::SlotPicturePair& right, engine::SlotPicturePair& result,
-                                               const std::string& oldPicture, const std::string& newPicture);
+class MergeCarAnimation : public engine::Component, public MergePictures {
+public:
+    void mergeCar(std::int32_t carID);
+};

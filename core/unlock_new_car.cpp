@@ -22,9 +22,7 @@ void UnlockNewCar::mergeCar(std::int32_t carID) {
     if (lblCarPower && carID >= 0 && carID < static_cast<std::int32_t>(GameController::carPowerTable.size()))
         lblCarPower->text =
             MyConstant::convertDisplayGold(GameController::carPowerTable[static_cast<std::size_t>(carID)]) + "/s";
-    if (!regionAttacher) return;
-    auto* skeleton =
-        attachMergePictures(*regionAttacher, leftCarPair, rightCarPair, newCarPair, oldCarImageName, newCarImageName);
+    auto* skeleton = attachPictures();
     auto* entry = skeleton ? skeleton->setAnimation(0, "animation", false) : nullptr;
     if (!entry) return;
     entry->complete.push_back([this](engine::TrackEntry&) {

@@ -3,22 +3,16 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/anim/skeleton_animation.h"
+#include "core/merge_car_animation.h"
 
 class GameController;
 namespace engine {
 class Label;
 }
 
-class UnlockNewCar : public engine::Component {
+class UnlockNewCar : public engine::Component, public MergePictures {
 public:
     engine::GameObject* unlockNewCarAnimation = nullptr;
-    engine::SlotPictureAttacher* regionAttacher = nullptr;
-    engine::SlotPicturePair leftCarPair;
-    engine::SlotPicturePair rightCarPair;
-    engine::SlotPicturePair newCarPair;
-    std::string oldCarImageName;
-    std::string newCarImageName;
     engine::GameObject* tapToContinue = nullptr;
     engine::GameObject* lightEffect = nullptr;
     GameController* gameController = nullptr;
