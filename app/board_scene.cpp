@@ -110,11 +110,16 @@ struct SlotParts {
 SlotParts buildSlot(World& world, GameObject* parent, const BoardLayout& layout, std::string name, bool dragCopy) {
     auto& obj = world.createObject(std::move(name), parent);
     addSprite(obj, "", layout.carSize, dragCopy ? 10 : 1);
+    if (!dragCopy) {  // marks the place of an empty slot
+        auto& base = obj.addChild("slotBase");
+        base.transform().localPosition.z = 0.5f;
+        addSprite(base, BoardLayout::kSlotPicture, {layout.cellSize.x - 14, layout.cellSize.y - 24}, 0);
+    }
     auto& car = obj.addComponent<CarInSlot>();
     for (int level = 1; level <= 30; ++level)
         car.listCarOnRoadImages[static_cast<std::size_t>(level - 1)] = roadCarPictureName(level);
     auto& badge = obj.addChild("carLevelImage");
-    badge.transform().localPosition = {-55, 40, -0.5f};
+    badge.transform().localPosition = {-56, 31, -0.5f};  // over the badge the car pictures carry
     addSprite(badge, BoardLayout::kBadgePicture, {34, 34}, 2);
     car.carLevelImage = &badge;
     auto& level = badge.addChild("lvlCarLevel");
@@ -254,13 +259,10 @@ void bindLabels(World& world, GameController& controller, GameObject& root) {
 }  // namespace
 
 engine::BezierPath boardRoadPath(const BoardLayout& layout) {
-    // A rounded oblong in the road picture's frame, driven anticlockwise.
-    const float w = layout.roadSize.x / 2 - layout.roadWidth / 2 - 0.2f;
-    const float h = layout.roadSize.y / 2 - layout.roadWidth / 2 - 0.2f;
-    std::vector<Vec2> anchors = {{-0.9f * w, -h}, {0, -h}, {0.9f * w, -h}, {w, 0},
-                                 {0.9f * w, h},   {0, h},  {-0.9f * w, h}, {-w, 0}};
-    for (auto& a : anchors) a = {a.x + layout.roadCentre.x, a.y + layout.roadCentre.y};
-    return engine::BezierPath::smoothLoop(anchors);
+    // The middle of the road, inside the road picture's frame.
+    const float inset = layout.roadWidth / 2 + 0.2f;
+    return engine::BezierPath::roundedRectangle(layout.roadCentre,
+                                                {layout.roadSize.x / 2 - inset, layout.roadSize.y / 2 - inset}, 1.4f);
 }
 
 std::shared_ptr<const engine::SkeletonData> mergeCarSkeleton() {

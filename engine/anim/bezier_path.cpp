@@ -52,6 +52,23 @@ BezierPath BezierPath::smoothLoop(const std::vector<Vec2>& a, int samplesPerSegm
     return BezierPath(std::move(segs), samplesPerSegment);
 }
 
+BezierPath BezierPath::roundedRectangle(Vec2 c, Vec2 half, float r, int samplesPerSegment) {
+    r = std::clamp(r, 0.0f, std::min(half.x, half.y));
+    const float k = 0.5522847f * r;  // handle length of a quarter circle
+    auto line = [](Vec2 a, Vec2 b) {
+        return CubicSegment{a, add(a, mul(sub(b, a), 1.0f / 3)), add(a, mul(sub(b, a), 2.0f / 3)), b};
+    };
+    const float l = c.x - half.x, rt = c.x + half.x, b = c.y - half.y, t = c.y + half.y;
+    std::vector<CubicSegment> segs = {
+        line({c.x, b}, {rt - r, b}),    {{rt - r, b}, {rt - r + k, b}, {rt, b + r - k}, {rt, b + r}},
+        line({rt, b + r}, {rt, t - r}), {{rt, t - r}, {rt, t - r + k}, {rt - r + k, t}, {rt - r, t}},
+        line({rt - r, t}, {l + r, t}),  {{l + r, t}, {l + r - k, t}, {l, t - r + k}, {l, t - r}},
+        line({l, t - r}, {l, b + r}),   {{l, b + r}, {l, b + r - k}, {l + r - k, b}, {l + r, b}},
+        line({l + r, b}, {c.x, b}),
+    };
+    return BezierPath(std::move(segs), samplesPerSegment);
+}
+
 float BezierPath::wrap(float d) const {
     if (!(length_ > 0)) return 0;
     float w = std::fmod(d, length_);

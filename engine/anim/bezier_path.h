@@ -22,6 +22,9 @@ public:
     // A smooth loop through the anchors (handles from the neighbours, as a
     // Catmull-Rom spline would place them). Needs three anchors or more.
     static BezierPath smoothLoop(const std::vector<Vec2>& anchors, int samplesPerSegment = 64);
+    // An oblong with quarter-circle corners, driven anticlockwise from the
+    // middle of its bottom side.
+    static BezierPath roundedRectangle(Vec2 centre, Vec2 halfSize, float cornerRadius, int samplesPerSegment = 64);
 
     bool empty() const { return segments_.empty(); }
     float length() const { return length_; }

@@ -79,3 +79,20 @@ TEST(BezierPath, AnEmptyPathAnswersWithoutFailing) {
     EXPECT_FLOAT_EQ(none.pointAtDistance(5).x, 0);
     EXPECT_TRUE(BezierPath::smoothLoop({{0, 0}, {1, 1}}).empty());
 }
+
+TEST(BezierPath, ARoundedRectangleHasStraightSidesAndRoundCorners) {
+    const BezierPath path = BezierPath::roundedRectangle({1, 2}, {4, 3}, 1);
+    EXPECT_NEAR(path.length(), 2 * 6 + 2 * 4 + 2 * kPi, 0.01f);
+    const Vec2 start = path.pointAtDistance(0);
+    EXPECT_NEAR(start.x, 1, 1e-4f);
+    EXPECT_NEAR(start.y, -1, 1e-4f);
+    EXPECT_NEAR(turn(path.rotationAtDistance(0), 0), 0, 0.01f);  // heading right along the bottom
+    Vec2 prev = path.pointAtDistance(-0.1f);
+    for (float d = 0; d < path.length(); d += 0.1f) {
+        const Vec2 p = path.pointAtDistance(d);
+        EXPECT_NEAR(gap(prev, p), 0.1f, 0.003f) << "at " << d;
+        EXPECT_LE(std::fabs(p.x - 1), 4.0001f);
+        EXPECT_LE(std::fabs(p.y - 2), 3.0001f);
+        prev = p;
+    }
+}
