@@ -9,7 +9,7 @@
 #include "engine/core/world.h"
 
 struct GameOptions {
-    std::filesystem::path dataFolder;      // empty: the default data folder
+    std::filesystem::path dataFolder;   // empty: the default data folder
     engine::DeviceClock* clock = nullptr;  // empty: the system clock
     std::uint64_t seed = 0x5eed;
 };
