@@ -25,8 +25,7 @@ std::optional<DateTime> read(std::string_view text, const engine::DeviceClock& c
     if (static_cast<int>(kind) > 2) return std::nullopt;
     const auto ticks = static_cast<std::int64_t>(bits & kTicksMask);
     std::int64_t micros = (ticks - kEpochTicks) / 10;
-    if (kind == DateTimeKind::Unspecified)
-        micros -= std::int64_t{clock.utcOffsetSeconds(micros / 1'000'000)} * 1'000'000;
+    if (kind == DateTimeKind::Unspecified) micros -= std::int64_t{clock.utcOffsetSeconds(micros / 1'000'000)} * 1'000'000;
     return DateTime{micros, kind};
 }
 
