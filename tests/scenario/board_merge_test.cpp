@@ -214,3 +214,17 @@ TEST(BoardDrag, AnEmptySlotCannotBeDraggedAndADragShowsACopyUnderThePointer) {
     s.step(0.1f);
     EXPECT_EQ(s.world().find("dragClone"), nullptr);
 }
+
+TEST(BoardMerge, TheMergeThatReachesLevelSixPaysTheBonusAndRefreshesTheLevel) {
+    PlayerData record = boardOf({1, 1, 0, 0, 0, 0, 0, 0, 0, 0}, 2);
+    record.totalExp = 970;
+    BoardSession s(record);
+    s.drag(s.at(1), s.at(2).gameObject());
+    EXPECT_FLOAT_EQ(s.record().totalDEder, 5.0f);
+    EXPECT_EQ(s.record().totalExp, 990);
+    EXPECT_EQ(s.gc().playerLevel, 6);
+    EXPECT_FLOAT_EQ(s.saved().totalDEder, 5.0f);
+    s.step(0.1f);
+    s.drag(s.at(2), s.at(1).gameObject());  // a swap: no second bonus
+    EXPECT_FLOAT_EQ(s.record().totalDEder, 5.0f);
+}
