@@ -67,8 +67,8 @@ std::shared_ptr<const engine::SkeletonData> makeMergeSkeleton(const char* animat
                            SlotKey{meet, SlotPose{{0, 0}, carScale * 0.9f, side * spin, 1}},
                            SlotKey{flash, SlotPose{{0, 0}, carScale * 0.7f, side * spin, 0}}};
     clip.keys["light"] = {SlotKey{meet * 0.9f, SlotPose{{0, 0}, 0.5f, 0, 0}},
-                          SlotKey{flash, SlotPose{{0, 0}, carScale * 2.5f, 45, 1}},
-                          SlotKey{duration, SlotPose{{0, 0}, carScale * 3.0f, 90, 0}}};
+                          SlotKey{flash, SlotPose{{0, 0}, carScale * 1.5f, 45, 1}},
+                          SlotKey{duration, SlotPose{{0, 0}, carScale * 1.9f, 90, 0}}};
     clip.keys["xe_3"] = {SlotKey{meet, SlotPose{{0, 0}, carScale * 0.6f, 0, 0}},
                          SlotKey{flash + (duration - flash) * 0.4f, SlotPose{{0, 0}, carScale * 1.15f, 0, 1}},
                          SlotKey{duration, SlotPose{{0, 0}, carScale, 0, 1}}};

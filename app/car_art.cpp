@@ -118,7 +118,7 @@ Picture drawBoardCar(int level) {
     const int shape = shapeOf(level);
     // Outline of each family: hatchback, saloon, pick-up, sports car, van, racer, limousine.
     static const std::array<std::vector<std::array<float, 2>>, 7> bodies = {{
-        {{10, 46}, {10, 32}, {26, 30}, {36, 16}, {66, 16}, {80, 30}, {88, 34}, {88, 46}},
+        {{12, 46}, {12, 20}, {18, 14}, {58, 14}, {72, 28}, {86, 32}, {86, 46}},
         {{6, 46}, {6, 34}, {22, 30}, {34, 18}, {62, 18}, {74, 30}, {90, 33}, {90, 46}},
         {{6, 46}, {6, 28}, {50, 28}, {52, 14}, {72, 14}, {80, 28}, {90, 30}, {90, 46}},
         {{4, 46}, {4, 38}, {26, 32}, {40, 24}, {62, 24}, {80, 34}, {92, 38}, {92, 46}},
