@@ -93,3 +93,19 @@ TEST(BoardPurchase, ANewCarGoesToTheFirstFreeBoardPosition) {
     EXPECT_EQ(s.at(2).carID, 3);
     EXPECT_EQ(s.record().listCarInSlotID, (std::array<std::int32_t, 10>{1, 3, 1, 2, 1, 1, 1, 1, 1, 1}));
 }
+
+TEST(BoardQueries, TheBestRateNeverFallsBelowFourAndUnknownSlotsAreNone) {
+    struct Case {
+        std::array<std::int32_t, 10> board;
+        std::int64_t best;
+    };
+    const Case cases[] = {{{1, 2, 0, 0, 0, 0, 0, 0, 0, 0}, 4}, {{1, 0, 0, 2, 3, 0, 0, 0, 0, 0}, 7}, {{}, 4}};
+    for (const auto& c : cases) {
+        PlayerData record;
+        record.listCarInSlotID = c.board;
+        BoardSession s(record);
+        EXPECT_EQ(s.gc().getHighestCarPower(), c.best);
+        EXPECT_EQ(s.gc().getCarFromSlotNumber(11), nullptr);
+        for (int i = 0; i < 10; ++i) EXPECT_FALSE(s.slot(i).isOnRoad);
+    }
+}
