@@ -146,3 +146,11 @@ TEST(BoardRoad, ACarPastThePathsEndGoesOnFromItsStartAtTheSameSpeed) {
     EXPECT_TRUE(wrapped);
     EXPECT_LT(follow->distanceTravelled, length);
 }
+
+TEST(BoardRoad, ASavedRoadEntryForNoBoardPositionIsLeftOut) {
+    BoardSession s(boardOf({0, 0, 2, 0, 0, 0, 0, 0, 0, 0}, {12, 3}));
+    ASSERT_EQ(s.gc().listCarOnRoad.size(), 1u);
+    EXPECT_EQ(s.gc().listCarOnRoad[0]->carInSlotRef, &s.at(3));
+    s.step(3.0f);
+    EXPECT_EQ(s.saved().listCarOnRoadSlotNumber, std::vector<std::int32_t>{3});
+}
