@@ -14,8 +14,8 @@ void RouteFollow::update() {
     // Folded into one lap so the distance keeps its precision on a long run;
     // the path wraps the same way, so the car does not notice.
     distanceTravelled = roadPath->wrap(distanceTravelled + speed * world().deltaTime());
-    const engine::Vec2 p = roadPath->pointAtDistance(distanceTravelled);
+    const engine::PathPose pose = roadPath->poseAtDistance(distanceTravelled);
     const float z = transform().position().z;
-    transform().setPosition({p.x, p.y, z});
-    transform().setRotation(roadPath->rotationAtDistance(distanceTravelled));
+    transform().setPosition({pose.point.x, pose.point.y, z});
+    transform().setRotation(pose.rotation);
 }

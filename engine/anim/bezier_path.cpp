@@ -91,17 +91,16 @@ BezierPath::Sample BezierPath::locate(float distance) const {
     return {d, a.segment, a.t + (endT - a.t) * f};
 }
 
-Vec2 BezierPath::pointAtDistance(float distance) const {
+Vec2 BezierPath::pointAtDistance(float distance) const { return poseAtDistance(distance).point; }
+
+float BezierPath::rotationAtDistance(float distance) const { return poseAtDistance(distance).rotation; }
+
+PathPose BezierPath::poseAtDistance(float distance) const {
     if (table_.empty()) return {};
     const Sample s = locate(distance);
-    return segments_[static_cast<std::size_t>(s.segment)].point(s.t);
-}
-
-float BezierPath::rotationAtDistance(float distance) const {
-    if (table_.empty()) return 0;
-    const Sample s = locate(distance);
-    const Vec2 d = segments_[static_cast<std::size_t>(s.segment)].tangent(s.t);
-    return std::atan2(d.y, d.x) * kRadToDeg;
+    const CubicSegment& seg = segments_[static_cast<std::size_t>(s.segment)];
+    const Vec2 d = seg.tangent(s.t);
+    return {seg.point(s.t), std::atan2(d.y, d.x) * kRadToDeg};
 }
 
 }  // namespace engine

@@ -14,6 +14,11 @@ struct CubicSegment {
     Vec2 tangent(float t) const;
 };
 
+struct PathPose {
+    Vec2 point;
+    float rotation = 0;  // direction of travel, degrees counter-clockwise from +x
+};
+
 class BezierPath {
 public:
     BezierPath() = default;
@@ -34,6 +39,8 @@ public:
     Vec2 pointAtDistance(float distance) const;
     // Direction of travel at that distance, degrees counter-clockwise from +x.
     float rotationAtDistance(float distance) const;
+    // Both with one lookup, for a follower that needs both every frame.
+    PathPose poseAtDistance(float distance) const;
     // The distance folded into [0, length).
     float wrap(float distance) const;
 
