@@ -167,8 +167,10 @@ GameApi::GameApi(Storage& storage, const BackendSettings& settings) : storage_(s
     security::init();
     dummyHash_ = hash(security::randomHex(16)).value_or("");
     if (settings_.spinPercent.empty()) {
-        for (auto w : GameController::defaultSpinRate)
-            spinPercent_ += (spinPercent_.empty() ? "" : ",") + std::to_string(w);
+        for (auto w : GameController::defaultSpinRate) {
+            if (!spinPercent_.empty()) spinPercent_ += ',';
+            spinPercent_ += std::to_string(w);
+        }
     } else {
         spinPercent_ = settings_.spinPercent;
     }

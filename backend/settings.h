@@ -19,7 +19,8 @@ namespace backend {
 
 struct BackendSettings {
     // ---- serving ----
-    std::int32_t workerThreads = 8;
+    // cpp-httplib keeps a worker per open keep-alive connection: size it for the connections expected.
+    std::int32_t workerThreads = 32;
     std::int32_t keepAliveMaxCount = 100;
     std::int32_t keepAliveTimeoutSeconds = 5;
     std::int32_t readTimeoutSeconds = 10;

@@ -256,8 +256,10 @@ const std::string kSelectByEmail = std::string("SELECT ") + kAccountColumns + " 
 
 class SqliteStorage::Lease {
 public:
-    Lease(SqliteStorage& owner, std::unique_ptr<Connection> c) : owner_(owner), c_(std::move(c)) {}
+    Lease(SqliteStorage& owner, std::unique_ptr<Connection> c, std::unique_lock<std::mutex> writing)
+        : owner_(owner), c_(std::move(c)), writing_(std::move(writing)) {}
     ~Lease() {
+        if (writing_.owns_lock()) writing_.unlock();
         std::lock_guard lock(owner_.mutex_);
         owner_.idle_.push_back(std::move(c_));
         owner_.available_.notify_one();
@@ -267,14 +269,23 @@ public:
 private:
     SqliteStorage& owner_;
     std::unique_ptr<Connection> c_;
+    std::unique_lock<std::mutex> writing_;
 };
 
-SqliteStorage::Lease SqliteStorage::lease() {
-    std::unique_lock lock(mutex_);
-    available_.wait(lock, [&] { return !idle_.empty(); });
-    auto c = std::move(idle_.back());
-    idle_.pop_back();
-    return Lease(*this, std::move(c));
+SqliteStorage::Lease SqliteStorage::lease(Access access) {
+    std::unique_ptr<Connection> c;
+    {
+        std::unique_lock lock(mutex_);
+        available_.wait(lock, [&] { return !idle_.empty(); });
+        c = std::move(idle_.back());
+        idle_.pop_back();
+    }
+    // Writers of this process queue here instead of in SQLite's busy handler,
+    // which sleeps in growing steps; other processes still meet busy_timeout.
+    // The connection is taken first, so a writer never waits for one while holding the lock.
+    std::unique_lock<std::mutex> writing;
+    if (access == Access::Write) writing = std::unique_lock(writeMutex_);
+    return Lease(*this, std::move(c), std::move(writing));
 }
 
 SqliteStorage::SqliteStorage(const std::filesystem::path& file, int connections) {
@@ -303,7 +314,7 @@ SqliteStorage::SqliteStorage(const std::filesystem::path& file, int connections)
 SqliteStorage::~SqliteStorage() = default;
 
 CreateResult SqliteStorage::createAccount(const NewAccount& a, std::int64_t now, std::int64_t& id) {
-    auto lc = lease();
+    auto lc = lease(Access::Write);
     Connection& c = *lc;
     Transaction tx(c, Transaction::Write);
     {
@@ -367,7 +378,7 @@ bool SqliteStorage::refCodeExists(const std::string& code) {
 
 GuestUpdateResult SqliteStorage::bindGuest(std::int64_t id, const std::string& email, const std::string& name,
                                            const std::string& passwordHash, bool verified, std::int64_t now) {
-    auto lc = lease();
+    auto lc = lease(Access::Write);
     Connection& c = *lc;
     Transaction tx(c, Transaction::Write);
     {
@@ -388,17 +399,17 @@ GuestUpdateResult SqliteStorage::bindGuest(std::int64_t id, const std::string& e
 }
 
 void SqliteStorage::setPasswordHash(std::int64_t id, const std::string& passwordHash, std::int64_t now) {
-    auto lc = lease();
+    auto lc = lease(Access::Write);
     Query(*lc, "UPDATE accounts SET password_hash = ?2, updated_at = ?3 WHERE id = ?1", id, passwordHash, now).run();
 }
 
 void SqliteStorage::setDeder(std::int64_t id, double deder, std::int64_t now) {
-    auto lc = lease();
+    auto lc = lease(Access::Write);
     Query(*lc, "UPDATE accounts SET deder = ?2, updated_at = ?3 WHERE id = ?1", id, deder, now).run();
 }
 
 void SqliteStorage::setCounters(std::int64_t id, const DailyCounters& counters, std::int64_t day, std::int64_t now) {
-    auto lc = lease();
+    auto lc = lease(Access::Write);
     Query(*lc,
           "UPDATE accounts SET free_spin = ?2, xcoin_spin = ?3, free_gold = ?4, counters_day = ?5, updated_at = ?6 "
           "WHERE id = ?1",
@@ -408,7 +419,7 @@ void SqliteStorage::setCounters(std::int64_t id, const DailyCounters& counters, 
 
 void SqliteStorage::createSession(const std::string& tokenHash, std::int64_t accountId, SessionKind kind,
                                   std::int64_t now, std::int64_t staleBefore) {
-    auto lc = lease();
+    auto lc = lease(Access::Write);
     Connection& c = *lc;
     Transaction tx(c, Transaction::Write);
     Query(c, "DELETE FROM sessions WHERE last_used < ?1", staleBefore).run();
@@ -441,13 +452,13 @@ std::optional<std::int64_t> SqliteStorage::useSession(const std::string& tokenHa
 }
 
 void SqliteStorage::deleteSession(const std::string& tokenHash) {
-    auto lc = lease();
+    auto lc = lease(Access::Write);
     Query(*lc, "DELETE FROM sessions WHERE token_hash = ?1", Query::blob(tokenHash)).run();
 }
 
 void SqliteStorage::storeSave(std::int64_t accountId, const SavedGame& save, const std::vector<VipCarLife>& vipCars,
                               std::int64_t now, int keep) {
-    auto lc = lease();
+    auto lc = lease(Access::Write);
     Connection& c = *lc;
     Transaction tx(c, Transaction::Write);
     Query(c, "INSERT INTO saves (account_id, data, msg, version, saved_at) VALUES (?1, ?2, ?3, ?4, ?5)", accountId,
@@ -501,7 +512,7 @@ std::vector<TopRow> SqliteStorage::top(int limit) {
 
 TransferResult SqliteStorage::transfer(std::int64_t fromId, const std::string& toAddress, double amount,
                                        std::int64_t now) {
-    auto lc = lease();
+    auto lc = lease(Access::Write);
     Connection& c = *lc;
     Transaction tx(c, Transaction::Write);
     std::int64_t toId = 0;
@@ -527,7 +538,7 @@ TransferResult SqliteStorage::transfer(std::int64_t fromId, const std::string& t
 }
 
 double SqliteStorage::takeReceived(std::int64_t accountId) {
-    auto lc = lease();
+    auto lc = lease(Access::Write);
     Connection& c = *lc;
     Transaction tx(c, Transaction::Write);
     double amount = 0;
@@ -542,7 +553,7 @@ double SqliteStorage::takeReceived(std::int64_t accountId) {
 
 bool SqliteStorage::reportReferralLevel(std::int64_t accountId, double tier1Bonus, double tier2Bonus,
                                         std::int64_t now) {
-    auto lc = lease();
+    auto lc = lease(Access::Write);
     Connection& c = *lc;
     Transaction tx(c, Transaction::Write);
     std::int64_t tier1 = 0;
@@ -599,7 +610,7 @@ std::vector<ReferredAccount> SqliteStorage::referredTier2(std::int64_t accountId
 }
 
 bool SqliteStorage::countEvent(const std::string& key, std::int64_t now, std::int64_t window, int limit) {
-    auto lc = lease();
+    auto lc = lease(Access::Write);
     Connection& c = *lc;
     Transaction tx(c, Transaction::Write);
     // Old windows of every key go as well, so the table stays small.
@@ -626,7 +637,7 @@ bool SqliteStorage::limitReached(const std::string& key, std::int64_t now, std::
 }
 
 void SqliteStorage::clearEvents(const std::string& key) {
-    auto lc = lease();
+    auto lc = lease(Access::Write);
     Query(*lc, "DELETE FROM rate_events WHERE key = ?1", key).run();
 }
 

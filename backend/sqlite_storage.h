@@ -60,9 +60,11 @@ public:
 private:
     // Borrows a connection for one operation.
     class Lease;
-    Lease lease();
+    enum class Access { Read, Write };
+    Lease lease(Access access = Access::Read);
 
     std::mutex mutex_;
+    std::mutex writeMutex_;
     std::condition_variable available_;
     std::vector<std::unique_ptr<Connection>> idle_;
 };

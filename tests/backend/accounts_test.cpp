@@ -41,7 +41,8 @@ TEST_F(AccountsTest, RegistrationRefusalsNameTheReason) {
         const char* reason;
     };
     auto form = [](std::string email, std::string pw, std::string confirm, std::string invite = "") {
-        return json{{"name", "n"}, {"email", email}, {"password", pw}, {"c_password", confirm}, {"invite_code", invite}};
+        return json{
+            {"name", "n"}, {"email", email}, {"password", pw}, {"c_password", confirm}, {"invite_code", invite}};
     };
     const Case cases[] = {
         {"no @", form("plainaddress", "secret1", "secret1"), "The email must be a valid email address."},
@@ -101,7 +102,8 @@ TEST_F(AccountsTest, GuestRegistersLogsInSavesAndLogsOut) {
 
     EXPECT_EQ(raw("GET", "api/logout", {}, p.token)->status, 200);
     EXPECT_EQ(save(p, 99), (json{{"msg", "Session expired. Please log in again."}}));
-    EXPECT_EQ(post("api/loadgame", R"({"version":100})", p.token), (json{{"msg", "Session expired. Please log in again."}}));
+    EXPECT_EQ(post("api/loadgame", R"({"version":100})", p.token),
+              (json{{"msg", "Session expired. Please log in again."}}));
 }
 
 TEST_F(AccountsTest, GuestRegistrationsAreLimitedPerAddress) {
@@ -149,7 +151,8 @@ TEST_F(AccountsTest, ForgotPasswordAnswersTheSameForUnknownAccounts) {
 TEST_F(AccountsTest, PasswordChangeChecksTheCurrentPassword) {
     auto p = newPlayer("fay@example.com");
     auto change = [&](const char* current, const char* next) {
-        return post("api/resetpassword", json{{"email", "fay@example.com"}, {"password", current}, {"n_password", next}});
+        return post("api/resetpassword",
+                    json{{"email", "fay@example.com"}, {"password", current}, {"n_password", next}});
     };
     auto wrong = change("not-it", "brandnew");
     EXPECT_EQ(wrong["error"], 1);

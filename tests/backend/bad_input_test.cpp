@@ -103,12 +103,15 @@ TEST_F(BadInputTest, BadTokensAreRefusedOnEveryAuthorisedPath) {
         const char* key;
     };
     const Path paths[] = {
-        {"POST", "api/savegame", "", "msg"},       {"POST", "api/loadgame", R"({"version":100})", "msg"},
+        {"POST", "api/savegame", "", "msg"},
+        {"POST", "api/loadgame", R"({"version":100})", "msg"},
         {"POST", "api/merge_car", R"({"currentlevelcar":3})", "error"},
         {"POST", "api/updatexcoin", R"({"coin":5})", "error"},
         {"POST", "api/update_free_count", R"({"freespincount":1,"xcoinspincount":1,"freegoldcount":1})", "error"},
-        {"GET", "api/top200", "", "error"},        {"GET", "api/total_car", "", "error"},
-        {"GET", "api/get_transfer_coin", "", "error"}, {"GET", "api/userdetail", "", "error"},
+        {"GET", "api/top200", "", "error"},
+        {"GET", "api/total_car", "", "error"},
+        {"GET", "api/get_transfer_coin", "", "error"},
+        {"GET", "api/userdetail", "", "error"},
         {"POST", "api/ref_level6", R"({"level":8})", "error"},
         {"POST", "api/transfer", R"({"address":"0x1","coin":"60"})", "error"},
         {"POST", "api/updateguestinfo", R"({"email":"a@b.c","password":"secret1","c_password":"secret1","name":"n"})",
@@ -118,13 +121,12 @@ TEST_F(BadInputTest, BadTokensAreRefusedOnEveryAuthorisedPath) {
     for (const auto& path : paths) {
         for (const auto& header : headers) {
             httplib::Headers h{{"Authorization", header}};
-            auto r = std::string(path.method) == "GET" ? c.Get(("/" + std::string(path.path)).c_str(), h)
-                                                       : c.Post(("/" + std::string(path.path)).c_str(), h, path.body,
-                                                                "application/json");
+            auto r = std::string(path.method) == "GET"
+                         ? c.Get(("/" + std::string(path.path)).c_str(), h)
+                         : c.Post(("/" + std::string(path.path)).c_str(), h, path.body, "application/json");
             ASSERT_TRUE(r) << path.path;
             EXPECT_EQ(r->status, 200);
-            EXPECT_EQ(json::parse(r->body, nullptr, false),
-                      (json{{path.key, "Session expired. Please log in again."}}))
+            EXPECT_EQ(json::parse(r->body, nullptr, false), (json{{path.key, "Session expired. Please log in again."}}))
                 << path.path << " with \"" << header.substr(0, 20) << "\"";
         }
     }

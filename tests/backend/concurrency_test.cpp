@@ -104,7 +104,8 @@ TEST_F(ConcurrencyTest, TransfersKeepTheTotalAndReceiptsAreTakenOnce) {
                                    players[i].token);
             if (answer.contains("success")) ++sent;
             // Two racing takers of the same account: here and the owner below.
-            auto r = c.Get("/api/get_transfer_coin", {{"Authorization", "Bearer " + players[(i + 1) % kClients].token}});
+            auto r =
+                c.Get("/api/get_transfer_coin", {{"Authorization", "Bearer " + players[(i + 1) % kClients].token}});
             if (r && r->status == 200)
                 taken[i] += json::parse(r->body)["success"]["deder_transfer_recieved"].get<double>();
         }

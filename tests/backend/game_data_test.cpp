@@ -64,22 +64,26 @@ TEST_F(GameDataTest, SaveRefusalsComeAsMsg) {
         {"no version", {{"data", savedGame(1)}, {"msg", "m"}}, "Please update the game to continue."},
         {"data not JSON", {{"data", "{oops"}, {"msg", "m"}, {"version", 100}}, "The saved game is not valid."},
         {"data an array", {{"data", "[1,2]"}, {"msg", "m"}, {"version", 100}}, "The saved game is not valid."},
-        {"data as object", {{"data", json::parse(savedGame(1))}, {"msg", "m"}, {"version", 100}},
+        {"data as object",
+         {{"data", json::parse(savedGame(1))}, {"msg", "m"}, {"version", 100}},
          "The saved game is not valid."},
-        {"field missing", {{"data", missingKey.dump()}, {"msg", "m"}, {"version", 100}},
+        {"field missing",
+         {{"data", missingKey.dump()}, {"msg", "m"}, {"version", 100}},
          "The saved game is not valid."},
-        {"field of wrong type", {{"data", wrongType.dump()}, {"msg", "m"}, {"version", 100}},
+        {"field of wrong type",
+         {{"data", wrongType.dump()}, {"msg", "m"}, {"version", 100}},
          "The saved game is not valid."},
         {"no data", {{"msg", "m"}, {"version", 100}}, "The saved game is not valid."},
         {"data over 32 KiB",
-         {{"data", savedGame(1).substr(0, savedGame(1).size() - 1) + ",\"pad\":\"" + std::string(33 * 1024, 'x') +
-                       "\"}"},
+         {{"data",
+           savedGame(1).substr(0, savedGame(1).size() - 1) + ",\"pad\":\"" + std::string(33 * 1024, 'x') + "\"}"},
           {"msg", "m"},
           {"version", 100}},
          "The saved game is too large."},
     };
     for (const auto& c : cases) EXPECT_EQ(post("api/savegame", c.body, p.token), (json{{"msg", c.msg}})) << c.label;
-    EXPECT_EQ(post("api/loadgame", R"({"version":99})", p.token), (json{{"msg", "Please update the game to continue."}}));
+    EXPECT_EQ(post("api/loadgame", R"({"version":99})", p.token),
+              (json{{"msg", "Please update the game to continue."}}));
     // The good save is still the latest.
     EXPECT_EQ(post("api/loadgame", R"({"version":100})", p.token)["success"][0]["data"], savedGame(7));
 }
@@ -131,17 +135,17 @@ TEST_F(GameDataTest, DEderBalanceIsStoredAndBadOnesRefused) {
 TEST_F(GameDataTest, CountersAreStoredAndRenewedEachUtcDay) {
     clock.set(1'767'225'600'000'000 + 22LL * 3600 * 1'000'000);  // 22:00 UTC
     auto p = newPlayer("count@example.com");
-    EXPECT_EQ(post("api/update_free_count", json{{"freespincount", 2}, {"xcoinspincount", 3}, {"freegoldcount", 4}},
-                   p.token),
-              json::parse(R"({"success":true})"));
+    EXPECT_EQ(
+        post("api/update_free_count", json{{"freespincount", 2}, {"xcoinspincount", 3}, {"freegoldcount", 4}}, p.token),
+        json::parse(R"({"success":true})"));
     auto user = userDetail(p)["success"];
     EXPECT_EQ(user["freespincount"], 2);
     EXPECT_EQ(user["xcoinspincount"], 3);
     EXPECT_EQ(user["freegoldcount"], 4);
     EXPECT_EQ(user["gold"], 4);
-    EXPECT_TRUE(post("api/update_free_count", json{{"freespincount", -1}, {"xcoinspincount", 3}, {"freegoldcount", 4}},
-                     p.token)
-                    .contains("error"));
+    EXPECT_TRUE(
+        post("api/update_free_count", json{{"freespincount", -1}, {"xcoinspincount", 3}, {"freegoldcount", 4}}, p.token)
+            .contains("error"));
 
     clock.advanceSeconds(3 * 3600);  // past midnight UTC
     user = login("count@example.com", "secret1")["success"]["user"];

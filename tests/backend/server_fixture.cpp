@@ -24,6 +24,7 @@ void ServerTest::restart(const backend::BackendSettings& next) {
 httplib::Client ServerTest::client() const {
     httplib::Client c("127.0.0.1", server->port());
     c.set_read_timeout(30, 0);
+    c.set_tcp_nodelay(true);
     return c;
 }
 
