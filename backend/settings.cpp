@@ -45,6 +45,9 @@ std::optional<BackendSettings> BackendSettings::fromFile(const std::filesystem::
         }
     }
     error = s.problem();
+    // Only tests may hash cheaper, and they set that in code, never in a file.
+    if (error.empty() && (s.passwordHashOps < 2 || s.passwordHashMemory < 19 * 1024 * 1024))
+        error = "password hashing needs at least 2 passes and 19 MiB";
     if (!error.empty()) return std::nullopt;
     return s;
 }
