@@ -57,8 +57,9 @@ std::string isoTime(std::int64_t unixSeconds) {
     return buf;
 }
 
-// Code points of valid UTF-8, or -1 when the bytes are not UTF-8 or hold a control character.
-long printableLength(std::string_view s) {
+// Code points of valid UTF-8, or -1 when the bytes are not UTF-8 (or hold a
+// control character, unless those are allowed).
+long utf8Length(std::string_view s, bool allowControl = false) {
     long count = 0;
     for (std::size_t i = 0; i < s.size();) {
         auto c = static_cast<unsigned char>(s[i]);
@@ -66,7 +67,7 @@ long printableLength(std::string_view s) {
         if (n == 0 || i + n > s.size()) return -1;
         for (std::size_t k = 1; k < n; ++k)
             if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return -1;
-        if (n == 1 && (c < 0x20 || c == 0x7F)) return -1;
+        if (n == 1 && !allowControl && (c < 0x20 || c == 0x7F)) return -1;
         i += n;
         ++count;
     }
@@ -76,7 +77,7 @@ long printableLength(std::string_view s) {
 std::string validEmailProblem(const std::string& email) {
     auto at = email.find('@');
     if (at == std::string::npos || at == 0 || at + 1 == email.size() || email.find(' ') != std::string::npos ||
-        printableLength(email) < 0)
+        utf8Length(email) < 0)
         return "The email must be a valid email address.";
     if (email.size() > 254) return "The email must not be greater than 254 characters.";
     return {};
@@ -86,12 +87,10 @@ std::string validEmailProblem(const std::string& email) {
 std::string accountFormProblem(const std::string& email, const std::string& password, const std::string& confirm,
                                const std::string& name) {
     if (auto p = validEmailProblem(email); !p.empty()) return p;
-    long length = printableLength(password);
-    if (length < 6) return "The password must be at least 6 characters.";
+    if (utf8Length(password, true) < 6) return "The password must be at least 6 characters.";
     if (password.size() > 1024) return "The password must not be greater than 1024 characters.";
     if (password != confirm) return "The password confirmation does not match.";
-    long nameLength = printableLength(name);
-    if (nameLength < 0 || name.size() > 100) return "The name is not valid.";
+    if (utf8Length(name) < 0 || name.size() > 254) return "The name is not valid.";
     return {};
 }
 
@@ -382,7 +381,7 @@ std::string GameApi::resetPassword(const Request& r) {
     auto current = member<std::string>(body, "password");
     auto next = member<std::string>(body, "n_password");
     if (!email || !current || !next) return answer(1, kBadRequest);
-    if (printableLength(*next) < 6 || next->size() > 1024)
+    if (utf8Length(*next, true) < 6 || next->size() > 1024)
         return answer(1, "The new password must be at least 6 characters.");
     std::optional<Account> account;
     switch (checkPassword(r, *email, *current, account)) {
@@ -445,7 +444,7 @@ std::string GameApi::saveGame(const Request& r) {
     if (data && data->size() > static_cast<std::size_t>(settings_.saveDataLimit))
         return refusal("msg", "The saved game is too large.");
     PlayerData game;
-    if (!data || !msg || msg->size() > 200 || printableLength(*msg) < 0 || !isSavedGame(*data, game))
+    if (!data || !msg || msg->size() > 200 || utf8Length(*msg) < 0 || !isSavedGame(*data, game))
         return refusal("msg", "The saved game is not valid.");
     storage_.storeSave(*id, SavedGame{*data, *msg, version},
                        vipCarLives(game, settings_.clock ? *settings_.clock : kSystemClock), now(),
@@ -582,39 +581,6 @@ std::string GameApi::transfer(const Request& r) {
 
 // ---- serving ----
 
-namespace {
-
-struct Route {
-    const char* method;
-    const char* path;
-    GameApi::Handler handler;
-};
-
-constexpr Route kRoutes[] = {
-    {"POST", "/api/register", &GameApi::registerAccount},
-    {"GET", "/api/guestregister", &GameApi::registerGuest},
-    {"POST", "/api/login", &GameApi::login},
-    {"GET", "/api/logout", &GameApi::logout},
-    {"POST", "/api/forgotpassword", &GameApi::forgotPassword},
-    {"POST", "/api/resetpassword", &GameApi::resetPassword},
-    {"GET", "/api/email/resend", &GameApi::resendEmail},
-    {"POST", "/api/updateguestinfo", &GameApi::updateGuestInfo},
-    {"POST", "/api/savegame", &GameApi::saveGame},
-    {"POST", "/api/loadgame", &GameApi::loadGame},
-    {"POST", "/api/merge_car", &GameApi::mergeCar},
-    {"POST", "/api/updatexcoin", &GameApi::updateDEder},
-    {"POST", "/api/update_free_count", &GameApi::updateFreeCount},
-    {"POST", "/api/checktime", &GameApi::checkTime},
-    {"GET", "/api/top200", &GameApi::top200},
-    {"GET", "/api/total_car", &GameApi::totalCar},
-    {"GET", "/api/get_transfer_coin", &GameApi::takeTransferred},
-    {"GET", "/api/userdetail", &GameApi::userDetail},
-    {"POST", "/api/ref_level6", &GameApi::referralLevel},
-    {"POST", "/api/transfer", &GameApi::transfer},
-};
-
-}  // namespace
-
 void GameApi::serve(httplib::Server& server) {
     const int workers = settings_.workerThreads;
     server.new_task_queue = [workers] { return new httplib::ThreadPool(static_cast<std::size_t>(workers)); };
@@ -625,6 +591,33 @@ void GameApi::serve(httplib::Server& server) {
     server.set_read_timeout(settings_.readTimeoutSeconds, 0);
     server.set_write_timeout(settings_.readTimeoutSeconds, 0);
 
+    struct Route {
+        const char* method;
+        const char* path;
+        std::string (GameApi::*handler)(const Request&);
+    };
+    static const Route kRoutes[] = {
+        {"POST", "/api/register", &GameApi::registerAccount},
+        {"GET", "/api/guestregister", &GameApi::registerGuest},
+        {"POST", "/api/login", &GameApi::login},
+        {"GET", "/api/logout", &GameApi::logout},
+        {"POST", "/api/forgotpassword", &GameApi::forgotPassword},
+        {"POST", "/api/resetpassword", &GameApi::resetPassword},
+        {"GET", "/api/email/resend", &GameApi::resendEmail},
+        {"POST", "/api/updateguestinfo", &GameApi::updateGuestInfo},
+        {"POST", "/api/savegame", &GameApi::saveGame},
+        {"POST", "/api/loadgame", &GameApi::loadGame},
+        {"POST", "/api/merge_car", &GameApi::mergeCar},
+        {"POST", "/api/updatexcoin", &GameApi::updateDEder},
+        {"POST", "/api/update_free_count", &GameApi::updateFreeCount},
+        {"POST", "/api/checktime", &GameApi::checkTime},
+        {"GET", "/api/top200", &GameApi::top200},
+        {"GET", "/api/total_car", &GameApi::totalCar},
+        {"GET", "/api/get_transfer_coin", &GameApi::takeTransferred},
+        {"GET", "/api/userdetail", &GameApi::userDetail},
+        {"POST", "/api/ref_level6", &GameApi::referralLevel},
+        {"POST", "/api/transfer", &GameApi::transfer},
+    };
     for (const auto& route : kRoutes) {
         auto handler = [this, h = route.handler](const httplib::Request& req, httplib::Response& res) {
             Request r{req.body, req.get_header_value("Authorization"), req.remote_addr};

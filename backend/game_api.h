@@ -25,12 +25,14 @@ public:
     // Sets the server's limits and worker pool and adds every path.
     void serve(httplib::Server& server);
 
+    std::int64_t now() const;
+
+private:
     struct Request {
         std::string body;
         std::string authorization;  // the whole header value
         std::string clientAddress;
     };
-    using Handler = std::string (GameApi::*)(const Request&);
 
     // ---- the paths (each returns the JSON answer) ----
     std::string registerAccount(const Request& r);
@@ -54,9 +56,6 @@ public:
     std::string referralLevel(const Request& r);
     std::string transfer(const Request& r);
 
-    std::int64_t now() const;
-
-private:
     std::optional<std::int64_t> authorise(const Request& r, SessionKind kind = SessionKind::Login);
     std::string startSession(std::int64_t accountId, SessionKind kind);
     std::string userRecord(std::int64_t accountId);

@@ -350,22 +350,24 @@ std::optional<Account> SqliteStorage::accountByEmail(const std::string& email) {
 }
 
 std::optional<Account> SqliteStorage::accountForDay(std::int64_t id, std::int64_t day, const DailyCounters& fresh) {
-    auto lc = lease();
-    Connection& c = *lc;
     bool stale = false;
     {
-        Query q(c, "SELECT counters_day FROM accounts WHERE id = ?1", id);
+        auto lc = lease();
+        Query q(*lc, "SELECT counters_day FROM accounts WHERE id = ?1", id);
         if (!q.step()) return std::nullopt;
         stale = q.i64(0) < day;
     }
     // One statement, so a racing reset of the same day happens only once.
-    if (stale)
-        Query(c,
+    if (stale) {
+        auto lc = lease(Access::Write);
+        Query(*lc,
               "UPDATE accounts SET free_spin = ?2, xcoin_spin = ?3, free_gold = ?4, counters_day = ?5 "
               "WHERE id = ?1 AND counters_day < ?5",
               id, fresh.freeSpin, fresh.xcoinSpin, fresh.freeGold, day)
             .run();
-    Query q(c, kSelectById.c_str(), id);
+    }
+    auto lc = lease();
+    Query q(*lc, kSelectById.c_str(), id);
     if (!q.step()) return std::nullopt;
     return readAccount(q);
 }
@@ -431,23 +433,24 @@ void SqliteStorage::createSession(const std::string& tokenHash, std::int64_t acc
 
 std::optional<std::int64_t> SqliteStorage::useSession(const std::string& tokenHash, SessionKind kind, std::int64_t now,
                                                       std::int64_t idleSeconds) {
-    auto lc = lease();
-    Connection& c = *lc;
     std::int64_t account = 0, lastUsed = 0;
     {
-        Query q(c, "SELECT account_id, last_used FROM sessions WHERE token_hash = ?1 AND kind = ?2",
+        auto lc = lease();
+        Query q(*lc, "SELECT account_id, last_used FROM sessions WHERE token_hash = ?1 AND kind = ?2",
                 Query::blob(tokenHash), static_cast<int>(kind));
         if (!q.step()) return std::nullopt;
         account = q.i64(0);
         lastUsed = q.i64(1);
     }
     if (now - lastUsed > idleSeconds) {
-        Query(c, "DELETE FROM sessions WHERE token_hash = ?1", Query::blob(tokenHash)).run();
+        deleteSession(tokenHash);
         return std::nullopt;
     }
     // Recording every use would make each request a write; a minute's precision is enough.
-    if (now - lastUsed >= 60)
-        Query(c, "UPDATE sessions SET last_used = ?2 WHERE token_hash = ?1", Query::blob(tokenHash), now).run();
+    if (now - lastUsed >= 60) {
+        auto lc = lease(Access::Write);
+        Query(*lc, "UPDATE sessions SET last_used = ?2 WHERE token_hash = ?1", Query::blob(tokenHash), now).run();
+    }
     return account;
 }
 
