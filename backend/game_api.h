@@ -25,8 +25,6 @@ public:
     // Sets the server's limits and worker pool and adds every path.
     void serve(httplib::Server& server);
 
-    std::int64_t now() const;
-
 private:
     struct Request {
         std::string body;
@@ -56,6 +54,7 @@ private:
     std::string referralLevel(const Request& r);
     std::string transfer(const Request& r);
 
+    std::int64_t now() const;
     std::optional<std::int64_t> authorise(const Request& r, SessionKind kind = SessionKind::Login);
     std::string startSession(std::int64_t accountId, SessionKind kind);
     std::string userRecord(std::int64_t accountId);

@@ -372,12 +372,6 @@ std::optional<Account> SqliteStorage::accountForDay(std::int64_t id, std::int64_
     return readAccount(q);
 }
 
-bool SqliteStorage::refCodeExists(const std::string& code) {
-    auto lc = lease();
-    Query q(*lc, "SELECT 1 FROM accounts WHERE ref_code = ?1", code);
-    return q.step();
-}
-
 GuestUpdateResult SqliteStorage::bindGuest(std::int64_t id, const std::string& email, const std::string& name,
                                            const std::string& passwordHash, bool verified, std::int64_t now) {
     auto lc = lease(Access::Write);

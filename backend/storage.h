@@ -84,7 +84,6 @@ public:
     virtual std::optional<Account> accountByEmail(const std::string& email) = 0;
     // The account with its daily counters brought to `day` (days since 1970, UTC).
     virtual std::optional<Account> accountForDay(std::int64_t id, std::int64_t day, const DailyCounters& fresh) = 0;
-    virtual bool refCodeExists(const std::string& code) = 0;
     virtual GuestUpdateResult bindGuest(std::int64_t id, const std::string& email, const std::string& name,
                                         const std::string& passwordHash, bool verified, std::int64_t now) = 0;
     virtual void setPasswordHash(std::int64_t id, const std::string& passwordHash, std::int64_t now) = 0;
