@@ -87,6 +87,20 @@ TEST_F(AccountsTest, FailedLoginsAreLimitedPerAccountUntilTheWindowPasses) {
     EXPECT_EQ(login("carl@example.com", "secret1")["success"]["error"], 0);
 }
 
+TEST_F(AccountsTest, FailedLoginsAreLimitedPerAddressOverManyAccounts) {
+    settings.failedLoginsPerAddress = 3;
+    restart(settings);
+    newPlayer("dan@example.com");
+    for (int i = 0; i < 3; ++i) login(numberedEmail("nobody", i), "whatever");
+    EXPECT_EQ(login("dan@example.com", "secret1")["success"]["msg"], "Too many failed logins. Please try again later.");
+    // A password change is a password check too, under the same limit.
+    EXPECT_EQ(post("api/resetpassword",
+                   json{{"email", "dan@example.com"}, {"password", "secret1"}, {"n_password", "another1"}})["error"],
+              1);
+    clock.advanceSeconds(settings.rateWindowSeconds + 1);
+    EXPECT_EQ(login("dan@example.com", "secret1")["success"]["error"], 0);
+}
+
 TEST_F(AccountsTest, GuestRegistersLogsInSavesAndLogsOut) {
     auto guest = get("api/guestregister");
     auto email = guest["success"]["user"]["email"].get<std::string>();

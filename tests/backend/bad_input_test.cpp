@@ -117,13 +117,9 @@ TEST_F(BadInputTest, BadTokensAreRefusedOnEveryAuthorisedPath) {
         {"POST", "api/updateguestinfo", R"({"email":"a@b.c","password":"secret1","c_password":"secret1","name":"n"})",
          "error"},
     };
-    auto c = client();
     for (const auto& path : paths) {
         for (const auto& header : headers) {
-            httplib::Headers h{{"Authorization", header}};
-            auto r = std::string(path.method) == "GET"
-                         ? c.Get(("/" + std::string(path.path)).c_str(), h)
-                         : c.Post(("/" + std::string(path.path)).c_str(), h, path.body, "application/json");
+            auto r = rawWithHeader(path.method, path.path, path.body, header);
             ASSERT_TRUE(r) << path.path;
             EXPECT_EQ(r->status, 200);
             EXPECT_EQ(json::parse(r->body, nullptr, false), (json{{path.key, "Session expired. Please log in again."}}))

@@ -38,7 +38,7 @@ json postWith(httplib::Client& c, const std::string& path, const json& body, con
 
 TEST_F(ConcurrencyTest, EachClientsLastSaveIsItsLatest) {
     std::vector<Player> players;
-    for (int i = 0; i < kClients; ++i) players.push_back(newPlayer("p" + std::to_string(i) + "@example.com"));
+    for (int i = 0; i < kClients; ++i) players.push_back(newPlayer(numberedEmail("p", i)));
     std::atomic<int> accepted{0};
     onAllClients([&](int i) {
         auto c = client();
@@ -89,7 +89,7 @@ TEST_F(ConcurrencyTest, SavesOfOneAccountFromManyClientsAreAllKeptInOrder) {
 TEST_F(ConcurrencyTest, TransfersKeepTheTotalAndReceiptsAreTakenOnce) {
     std::vector<Player> players;
     for (int i = 0; i < kClients; ++i) {
-        players.push_back(newPlayer("t" + std::to_string(i) + "@example.com"));
+        players.push_back(newPlayer(numberedEmail("t", i)));
         setDeder(players.back(), 500);
     }
     std::atomic<int> sent{0};

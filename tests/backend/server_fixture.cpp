@@ -30,13 +30,27 @@ httplib::Client ServerTest::client() const {
 
 httplib::Result ServerTest::raw(const std::string& method, const std::string& path, const std::string& body,
                                 const std::string& token) const {
+    return rawWithHeader(method, path, body, token.empty() ? std::string() : "Bearer " + token);
+}
+
+httplib::Result ServerTest::rawWithHeader(const std::string& method, const std::string& path, const std::string& body,
+                                          const std::string& authorization) const {
     auto c = client();
     httplib::Headers headers;
-    if (!token.empty()) headers.emplace("Authorization", "Bearer " + token);
-    auto result = method == "GET" ? c.Get(("/" + path).c_str(), headers)
-                                  : c.Post(("/" + path).c_str(), headers, body, "application/json");
+    if (!authorization.empty()) headers.emplace("Authorization", authorization);
+    std::string url = "/";
+    url += path;
+    auto result =
+        method == "GET" ? c.Get(url.c_str(), headers) : c.Post(url.c_str(), headers, body, "application/json");
     EXPECT_TRUE(result) << path << ": " << httplib::to_string(result.error());
     return result;
+}
+
+std::string ServerTest::numberedEmail(const char* prefix, int n) {
+    std::string email = prefix;
+    email += std::to_string(n);
+    email += "@example.com";
+    return email;
 }
 
 json ServerTest::post(const std::string& path, const std::string& body, const std::string& token) const {

@@ -41,6 +41,9 @@ protected:
     // The raw answer; fails the test on a transport error.
     httplib::Result raw(const std::string& method, const std::string& path, const std::string& body,
                         const std::string& token = {}) const;
+    // The same with the Authorization header exactly as given (none when empty).
+    httplib::Result rawWithHeader(const std::string& method, const std::string& path, const std::string& body,
+                                  const std::string& authorization) const;
     // The answer parsed; a body that is not JSON gives a discarded value.
     json post(const std::string& path, const std::string& body, const std::string& token = {}) const;
     json post(const std::string& path, const char* body, const std::string& token = {}) const {
@@ -58,6 +61,8 @@ protected:
     json login(const std::string& email, const std::string& password) const;
     json userDetail(const Player& p) const;
 
+    // "<prefix><n>@example.com"
+    static std::string numberedEmail(const char* prefix, int n);
     // A saved game whose gold tells saves apart.
     static std::string savedGame(std::int64_t gold);
     json save(const Player& p, std::int64_t gold, int version = 100) const;
