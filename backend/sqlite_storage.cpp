@@ -199,14 +199,11 @@ private:
     sqlite3_stmt* stmt_;
 };
 
-// A transaction that rolls back unless committed. Writers take the write lock
-// at the start so two writers never deadlock on an upgrade.
+// A write transaction that rolls back unless committed. It takes the write
+// lock at the start, so two writers never deadlock upgrading a read.
 class Transaction {
 public:
-    enum Mode { Read, Write };
-    Transaction(SqliteStorage::Connection& c, Mode mode) : c_(c) {
-        Query(c_, mode == Write ? "BEGIN IMMEDIATE" : "BEGIN").run();
-    }
+    explicit Transaction(SqliteStorage::Connection& c) : c_(c) { Query(c_, "BEGIN IMMEDIATE").run(); }
     ~Transaction() {
         if (open_) {
             try {
@@ -293,7 +290,7 @@ SqliteStorage::SqliteStorage(const std::filesystem::path& file, int connections)
     {
         Connection& c = *first;
         c.exec("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)");
-        Transaction tx(c, Transaction::Write);
+        Transaction tx(c);
         std::int64_t version = 0;
         {
             Query q(c, "SELECT version FROM schema_version");
@@ -316,7 +313,7 @@ SqliteStorage::~SqliteStorage() = default;
 CreateResult SqliteStorage::createAccount(const NewAccount& a, std::int64_t now, std::int64_t& id) {
     auto lc = lease(Access::Write);
     Connection& c = *lc;
-    Transaction tx(c, Transaction::Write);
+    Transaction tx(c);
     {
         Query q(c, "SELECT 1 FROM accounts WHERE email = ?1", a.email);
         if (q.step()) return CreateResult::EmailTaken;
@@ -376,7 +373,7 @@ GuestUpdateResult SqliteStorage::bindGuest(std::int64_t id, const std::string& e
                                            const std::string& passwordHash, bool verified, std::int64_t now) {
     auto lc = lease(Access::Write);
     Connection& c = *lc;
-    Transaction tx(c, Transaction::Write);
+    Transaction tx(c);
     {
         Query q(c, "SELECT guest FROM accounts WHERE id = ?1", id);
         if (!q.step() || q.i64(0) == 0) return GuestUpdateResult::NotGuest;
@@ -417,7 +414,7 @@ void SqliteStorage::createSession(const std::string& tokenHash, std::int64_t acc
                                   std::int64_t now, std::int64_t staleBefore) {
     auto lc = lease(Access::Write);
     Connection& c = *lc;
-    Transaction tx(c, Transaction::Write);
+    Transaction tx(c);
     Query(c, "DELETE FROM sessions WHERE last_used < ?1", staleBefore).run();
     Query(c, "INSERT INTO sessions (token_hash, account_id, kind, created_at, last_used) VALUES (?1, ?2, ?3, ?4, ?4)",
           Query::blob(tokenHash), accountId, static_cast<int>(kind), now)
@@ -457,7 +454,7 @@ void SqliteStorage::storeSave(std::int64_t accountId, const SavedGame& save, con
                               std::int64_t now, int keep) {
     auto lc = lease(Access::Write);
     Connection& c = *lc;
-    Transaction tx(c, Transaction::Write);
+    Transaction tx(c);
     Query(c, "INSERT INTO saves (account_id, data, msg, version, saved_at) VALUES (?1, ?2, ?3, ?4, ?5)", accountId,
           save.data, save.msg, save.version, now)
         .run();
@@ -511,7 +508,7 @@ TransferResult SqliteStorage::transfer(std::int64_t fromId, const std::string& t
                                        std::int64_t now) {
     auto lc = lease(Access::Write);
     Connection& c = *lc;
-    Transaction tx(c, Transaction::Write);
+    Transaction tx(c);
     std::int64_t toId = 0;
     {
         Query q(c, "SELECT id FROM accounts WHERE address = ?1", toAddress);
@@ -537,7 +534,7 @@ TransferResult SqliteStorage::transfer(std::int64_t fromId, const std::string& t
 double SqliteStorage::takeReceived(std::int64_t accountId) {
     auto lc = lease(Access::Write);
     Connection& c = *lc;
-    Transaction tx(c, Transaction::Write);
+    Transaction tx(c);
     double amount = 0;
     {
         Query q(c, "SELECT received FROM accounts WHERE id = ?1", accountId);
@@ -552,7 +549,7 @@ bool SqliteStorage::reportReferralLevel(std::int64_t accountId, double tier1Bonu
                                         std::int64_t now) {
     auto lc = lease(Access::Write);
     Connection& c = *lc;
-    Transaction tx(c, Transaction::Write);
+    Transaction tx(c);
     std::int64_t tier1 = 0;
     {
         Query q(c, "SELECT level_reported, IFNULL(referrer_id, 0) FROM accounts WHERE id = ?1", accountId);
@@ -609,7 +606,7 @@ std::vector<ReferredAccount> SqliteStorage::referredTier2(std::int64_t accountId
 bool SqliteStorage::countEvent(const std::string& key, std::int64_t now, std::int64_t window, int limit) {
     auto lc = lease(Access::Write);
     Connection& c = *lc;
-    Transaction tx(c, Transaction::Write);
+    Transaction tx(c);
     // Old windows of every key go as well, so the table stays small.
     Query(c, "DELETE FROM rate_events WHERE window_start <= ?1", now - std::max<std::int64_t>(window, 86400)).run();
     Query(c,
