@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
     std::string listen = "127.0.0.1:8080";
     std::string db = (engine::defaultDataFolder() / "mergeroad-server.db").string();
     std::string settingsFile, certFile, keyFile;
-    bool behindProxy = false;
+    bool behindProxy = false, printSettings = false;
     app.add_option("--listen", listen, "HOST:PORT to listen on")->capture_default_str();
     app.add_option("--db", db, "SQLite database file")->capture_default_str();
     app.add_option("--settings", settingsFile, "JSON settings file")->check(CLI::ExistingFile);
@@ -48,6 +48,7 @@ int main(int argc, char** argv) {
     app.add_option("--tls-key", keyFile, "TLS private key (PEM)")->check(CLI::ExistingFile);
     app.add_flag("--behind-tls-proxy", behindProxy,
                  "A TLS proxy stands in front: allow plain HTTP on a non-loopback address and read X-Forwarded-For");
+    app.add_flag("--print-settings", printSettings, "Print the settings in effect as a settings file and exit");
     CLI11_PARSE(app, argc, argv);
 
     std::string host;
@@ -78,6 +79,10 @@ int main(int argc, char** argv) {
         settings = *loaded;
     }
     if (behindProxy) settings.trustForwardedFor = true;
+    if (printSettings) {
+        std::printf("%s\n", engine::json::write(settings).c_str());
+        return 0;
+    }
 
     // Signals go to one waiting thread, not to whichever worker they hit.
     sigset_t stopSignals;

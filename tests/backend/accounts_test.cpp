@@ -130,6 +130,24 @@ TEST_F(AccountsTest, GuestRegistrationsAreLimitedPerAddress) {
     EXPECT_TRUE(refused["error"].is_string());
 }
 
+TEST_F(AccountsTest, ForwardedAddressesCountOnlyBehindATrustedProxy) {
+    auto guestFrom = [&](const char* forwarded) {
+        auto r = client().Get("/api/guestregister", {{"X-Forwarded-For", forwarded}});
+        return r && json::parse(r->body, nullptr, false).contains("success");
+    };
+    settings.guestRegistrationsPerAddress = 1;
+    restart(settings);
+    EXPECT_TRUE(guestFrom("198.51.100.7"));
+    EXPECT_FALSE(guestFrom("198.51.100.8"));  // the claim is ignored: both came from loopback
+
+    settings.trustForwardedFor = true;
+    restart(settings);
+    EXPECT_TRUE(guestFrom("203.0.113.1, 198.51.100.7"));
+    EXPECT_TRUE(guestFrom("198.51.100.8"));
+    // Only the entry the proxy added counts, not what the client put before it.
+    EXPECT_FALSE(guestFrom("203.0.113.99, 198.51.100.7"));
+}
+
 TEST_F(AccountsTest, GuestBindingNeedsAGuestTokenAndAFreeEmail) {
     auto guest = get("api/guestregister");
     auto email = guest["success"]["user"]["email"].get<std::string>();
