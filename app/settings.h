@@ -1,0 +1,21 @@
+#pragma once
+// Where the game finds its servers: the command line wins over the settings
+// file "settings.json" in the data folder; with neither, the game starts the
+// embedded server on loopback and uses it for both.
+#include <filesystem>
+#include <string>
+
+struct GameSettings {
+    std::string serverURL;       // ends with "/"
+    std::string timeServiceURL;  // ends with "/"
+    double connectTimeoutSeconds = 10;
+    double transferTimeoutSeconds = 60;
+
+    bool useEmbeddedServer() const { return serverURL.empty(); }
+
+    // Reads "<dataFolder>/settings.json"; a missing file gives the defaults and
+    // an unreadable one is logged and ignored.
+    static GameSettings load(const std::filesystem::path& dataFolder);
+    // Adds the trailing "/" the request paths are appended to.
+    static std::string withSlash(std::string url);
+};
