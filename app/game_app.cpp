@@ -28,6 +28,14 @@ GameApp::GameApp(GameOptions options) {
     http_ = std::make_unique<engine::http::Client>();
     http_->attach(*world_);
     ServerComunication::bindHttp(http_.get());
+    if (options.serverURL.empty() && options.embeddedServer) {
+        server_ = backend::EmbeddedServer::start(platform_.dataFolder, *options.embeddedServer);
+        if (server_) {
+            options.serverURL = server_->baseUrl();
+            options.timeServiceURL = server_->baseUrl();
+            engine::Log::info("Playing against the embedded server at " + server_->baseUrl());
+        }
+    }
     ServerComunication::serverURL = options.serverURL;
     ServerComunication::timeServiceURL = options.timeServiceURL;
     if (!options.serverURL.empty() && !engine::http::isSecureOrLoopback(options.serverURL))
@@ -41,6 +49,7 @@ GameApp::~GameApp() {
     ServerComunication::bindHttp(nullptr);
     http_.reset();  // before the world: it unhooks itself from the frame loop
     world_.reset();
+    server_.reset();  // last: nothing in the game talks to it any more
 }
 
 void GameApp::startOnLocalRecord() {

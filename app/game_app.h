@@ -3,7 +3,9 @@
 // scenes. The executable and the scene tests both start the game through it.
 #include <filesystem>
 #include <memory>
+#include <optional>
 
+#include "backend/embedded_server.h"
 #include "engine/core/clock.h"
 #include "engine/core/platform.h"
 #include "engine/core/world.h"
@@ -17,6 +19,9 @@ struct GameOptions {
     // unless it is a loopback address.
     std::string serverURL{};
     std::string timeServiceURL{};
+    // With no server address: run the stand-in server inside the game on
+    // loopback with these settings and use it for both addresses.
+    std::optional<backend::BackendSettings> embeddedServer{};
 };
 
 class GameApp {
@@ -27,6 +32,7 @@ public:
     engine::World& world() { return *world_; }
     engine::http::Client& http() { return *http_; }
     engine::Platform& platform() { return platform_; }
+    backend::EmbeddedServer* embeddedServer() { return server_.get(); }
     const std::filesystem::path& dataFolder() const { return platform_.dataFolder; }
 
     // Starts the game scene on the record saved in the local file.
@@ -42,6 +48,7 @@ private:
     engine::Platform platform_;
     std::unique_ptr<engine::World> world_;
     std::unique_ptr<engine::http::Client> http_;
+    std::unique_ptr<backend::EmbeddedServer> server_;
 };
 
 // Scene builders: the objects, layout and bindings of each scene.

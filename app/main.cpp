@@ -3,8 +3,10 @@
 #include <cstdio>
 
 #include "app/game_app.h"
+#include "app/settings.h"
 #include "core/game_controller.h"
 #include "core/my_constant.h"
+#include "engine/core/files.h"
 #include "engine/core/log.h"
 
 int main(int argc, char** argv) {
@@ -21,8 +23,18 @@ int main(int argc, char** argv) {
     CLI11_PARSE(cli, argc, argv);
 
     GameOptions options{dataFolder};
-    options.serverURL = serverURL;
-    options.timeServiceURL = timeServiceURL;
+    GameSettings settings =
+        GameSettings::load(dataFolder.empty() ? engine::defaultDataFolder() : std::filesystem::path(dataFolder));
+    if (!serverURL.empty()) settings.serverURL = GameSettings::withSlash(serverURL);
+    if (!timeServiceURL.empty()) settings.timeServiceURL = GameSettings::withSlash(timeServiceURL);
+    if (settings.timeServiceURL.empty()) settings.timeServiceURL = settings.serverURL;
+    options.serverURL = settings.serverURL;
+    options.timeServiceURL = settings.timeServiceURL;
+    if (settings.useEmbeddedServer()) {
+        backend::BackendSettings embedded;
+        embedded.workerThreads = 4;  // one player: a few keep-alive connections at most
+        options.embeddedServer = embedded;
+    }
     GameApp app(options);
     app.startOnLocalRecord();
     // The window comes with the screens; until then the game runs headless.
