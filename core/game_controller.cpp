@@ -102,6 +102,7 @@ void GameController::start() {
     // The transferred-DEder request and the advert load start here once the
     // server client and the advert manager are in the scene.
     gameLoaded_ = true;
+    onStarted.raise();
 }
 
 void GameController::loadSavedDataToScene() {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/player_data.h"
+#include "engine/core/event.h"
 #include "engine/core/object.h"
 
 class CarInSlot;
@@ -103,6 +104,9 @@ public:
     void onTransferDEder(const std::string& msg, bool success);
 
     bool gameLoaded() const { return gameLoaded_; }
+    // Raised at the end of start, once the record is in the scene and the
+    // server client is found; the screen controller's start waits for it.
+    engine::Event<> onStarted;
 
 private:
     bool gameLoaded_ = false;

@@ -15,6 +15,7 @@ public:
     float fillAmount = 1;   // 0..1, horizontal fill from the left
     int sortingOrder = 0;
     Vec2 size{1, 1};        // world units before the transform's scale
+    bool raycastTarget = false;  // catches the pointer so that widgets beneath do not get it
 
     float alpha() const { return color.a; }
     void setAlpha(float a) { color.a = a; }
