@@ -1,8 +1,12 @@
 #include "app/game_app.h"
 
+#include "app/art.h"
+#include "app/palette.h"
+#include "core/game_controller.h"
 #include "core/my_constant.h"
 #include "core/save_data.h"
 #include "engine/core/files.h"
+#include "engine/sdl/screenshot.h"
 #include "server/server_comunication.h"
 
 #ifndef MERGEROAD_VERSION_NUMBER
@@ -24,10 +28,30 @@ GameApp::GameApp(GameOptions options) {
     platform_.versionText = std::to_string(MERGEROAD_VERSION_NUMBER);
     MyConstant::bind(platform_);
     world_ = std::make_unique<engine::World>(*platform_.clock, options.seed);
+    input_ = std::make_unique<engine::Input>(*world_);
+    input_->clipboard = platform_.clipboard;
+    defineGameArt(sprites_);
     registerGameScenes(*world_);
 }
 
-GameApp::~GameApp() { world_.reset(); }
+GameApp::~GameApp() {
+    input_.reset();
+    world_.reset();
+}
+
+void GameApp::useClipboard(engine::Clipboard& clipboard) {
+    platform_.clipboard = &clipboard;
+    input_->clipboard = &clipboard;
+}
+
+void GameApp::saveBeforeExit() {
+    if (auto* hub = world_->findWithTag(MyConstant::TAG_GAME_CONTROLLER))
+        if (auto* gc = hub->getComponent<GameController>(); gc && gc->gameLoaded()) gc->saveData("Quit");
+}
+
+bool GameApp::screenshot(const std::filesystem::path& path, std::string* error) const {
+    return engine::sdl::saveScreenshot(*world_, sprites_, path, palette::navy, error);
+}
 
 void GameApp::startOnLocalRecord() {
     ServerComunication::onlinePlayerData = SaveData::LoadFromJson();

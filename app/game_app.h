@@ -7,6 +7,8 @@
 #include "engine/core/clock.h"
 #include "engine/core/platform.h"
 #include "engine/core/world.h"
+#include "engine/ui/input.h"
+#include "engine/ui/sprite_registry.h"
 
 struct GameOptions {
     std::filesystem::path dataFolder;   // empty: the default data folder
@@ -20,6 +22,8 @@ public:
     ~GameApp();
 
     engine::World& world() { return *world_; }
+    engine::Input& input() { return *input_; }
+    const engine::SpriteRegistry& sprites() const { return sprites_; }
     engine::Platform& platform() { return platform_; }
     const std::filesystem::path& dataFolder() const { return platform_.dataFolder; }
 
@@ -27,6 +31,12 @@ public:
     void startOnLocalRecord();
     // Advances the world by `seconds` in frames of `frameSeconds`.
     void run(double seconds, float frameSeconds = 1.0f / 60);
+    // Saves the game scene's record (when the scene is up) before the program ends.
+    void saveBeforeExit();
+    // The system clipboard instead of the in-memory one (the window's).
+    void useClipboard(engine::Clipboard& clipboard);
+    // Writes the world as the player would see it to a PNG.
+    bool screenshot(const std::filesystem::path& path, std::string* error = nullptr) const;
 
 private:
     engine::SystemClock systemClock_;
@@ -34,7 +44,9 @@ private:
     std::unique_ptr<engine::ProtectedStorage> protected_;
     engine::MemoryClipboard clipboard_;
     engine::Platform platform_;
+    engine::SpriteRegistry sprites_;
     std::unique_ptr<engine::World> world_;
+    std::unique_ptr<engine::Input> input_;
 };
 
 // Scene builders: the objects, layout and bindings of each scene.

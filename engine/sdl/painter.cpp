@@ -136,8 +136,8 @@ void Painter::addPicture(const DrawItem& item, Vec2 origin) {
         for (const Vec2& b : box)
             screen.push_back({origin.x + item.center.x + item.axisX.x * (b.x - 0.5f) + item.axisY.x * (b.y - 0.5f),
                               origin.y + item.center.y + item.axisX.y * (b.x - 0.5f) + item.axisY.y * (b.y - 0.5f)});
-        const Color c{shape.color.r * item.color.r, shape.color.g * item.color.g, shape.color.b * item.color.b,
-                      shape.color.a * item.color.a};
+        const Color tint = shape.tinted ? item.color : Color{1, 1, 1, item.color.a};
+        const Color c{shape.color.r * tint.r, shape.color.g * tint.g, shape.color.b * tint.b, shape.color.a * tint.a};
         addPolygon(screen, toSdl(c));
     }
 }
