@@ -66,19 +66,23 @@ void DragDropItem::handleClick(const PointerEvent& e) {
 
 void DragDropItem::handleDragStart(const PointerEvent& e) {
     dragging_ = true;
-    grab_ = transform().position() - e.world;
+    grab_ = transform().position() - e.pressWorld;
     if (cloneOnDrag) {
         copy_ = &copyVisuals(gameObject(), gameObject().name + " (drag)");
         copy_->layer = kDragLayer;
+        follow(e);
     }
     onDragStart.raise(e);
 }
 
+void DragDropItem::follow(const PointerEvent& e) {
+    if (!copy_) return;
+    const Vec3 p = e.world + grab_;
+    copy_->transform().localPosition = {p.x, p.y, copy_->transform().localPosition.z};
+}
+
 void DragDropItem::handleDrag(const PointerEvent& e) {
-    if (copy_) {
-        const Vec3 p = e.world + grab_;
-        copy_->transform().localPosition = {p.x, p.y, copy_->transform().localPosition.z};
-    }
+    follow(e);
     onDrag.raise(e);
 }
 

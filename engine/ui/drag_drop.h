@@ -32,6 +32,7 @@ public:
 
 private:
     void dropCopy();
+    void follow(const PointerEvent& e);
     bool dragging_ = false;
     GameObject* copy_ = nullptr;
     Vec3 grab_{};  // object position minus the pointer at the drag's start

@@ -69,6 +69,7 @@ PointerEvent Input::makeEvent(Vec2 screen) {
     e.screen = screen;
     e.delta = {screen.x - last_.x, screen.y - last_.y};
     if (auto* cam = Camera::main(world_)) e.world = cam->screenToWorldPoint(screen);
+    e.pressWorld = pressWorld_;
     last_ = screen;
     return e;
 }
@@ -95,6 +96,7 @@ void Input::handle(const Event& e) {
             if (pressed_) pressedLife_ = pressed_->lifeToken();
             dragging_ = false;
             pressStart_ = e.point;
+            if (auto* cam = Camera::main(world_)) pressWorld_ = cam->screenToWorldPoint(e.point);
             if (pressed_) pressed_->handlePress(makeEvent(e.point));
             return;
         }

@@ -66,6 +66,7 @@ private:
     Component::LifeToken pressedLife_;
     bool dragging_ = false;
     Vec2 pressStart_{};
+    Vec3 pressWorld_{};
     Vec2 last_{};
     Interactable* focused_ = nullptr;
     Component::LifeToken focusedLife_;
