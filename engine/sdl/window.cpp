@@ -175,7 +175,8 @@ void SdlWindow::run(std::uint64_t frameLimit) {
     Uint64 last = SDL_GetPerformanceCounter();
     double wait = 0;
     quit_ = false;
-    while (!quit_ && (frameLimit == 0 || stats_.frames < frameLimit)) {
+    const std::uint64_t first = stats_.frames;
+    while (!quit_ && (frameLimit == 0 || stats_.frames - first < frameLimit)) {
         const Uint64 frameStart = SDL_GetPerformanceCounter();
         SDL_Event e;
         if (wait > 0) {
