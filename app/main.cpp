@@ -29,6 +29,9 @@ int playInWindow(GameApp& app) {
     // Until the login scene exists the game starts on the record in the local file.
     app.startOnLocalRecord();
     window->run();
+    const auto& stats = window->stats();
+    engine::Log::info("Frames: " + std::to_string(stats.frames) + " run, " + std::to_string(stats.painted) +
+                      " painted, " + std::to_string(stats.idleWaits) + " idle waits");
     app.saveBeforeExit();
     return 0;
 }
