@@ -20,12 +20,18 @@ const Color kShine{1, 1, 1, 0.22f};
 Color hsv(float h, float s, float v) {
     const float c = v * s, x = c * (1 - std::fabs(std::fmod(h / 60.0f, 2.0f) - 1)), m = v - c;
     float r = 0, g = 0, b = 0;
-    if (h < 60) r = c, g = x;
-    else if (h < 120) r = x, g = c;
-    else if (h < 180) g = c, b = x;
-    else if (h < 240) g = x, b = c;
-    else if (h < 300) r = x, b = c;
-    else r = c, b = x;
+    if (h < 60)
+        r = c, g = x;
+    else if (h < 120)
+        r = x, g = c;
+    else if (h < 180)
+        g = c, b = x;
+    else if (h < 240)
+        g = x, b = c;
+    else if (h < 300)
+        r = x, b = c;
+    else
+        r = c, b = x;
     return {r + m, g + m, b + m, 1};
 }
 
@@ -64,9 +70,12 @@ Picture car(int level) {
     const Color hub = Color::hex(0xC9CED6);
     Picture p;
     p.shapes.push_back(Shape::ellipse(0.08f, 0.80f, 0.84f, 0.14f, {0, 0, 0, 0.18f}).untinted());
-    p.shapes.push_back(Shape::polygon({{0.26f, 0.50f}, {0.34f, 0.24f}, {0.68f, 0.24f}, {0.80f, 0.50f}}, roof).untinted());
-    p.shapes.push_back(Shape::polygon({{0.33f, 0.48f}, {0.38f, 0.30f}, {0.50f, 0.30f}, {0.50f, 0.48f}}, glass).untinted());
-    p.shapes.push_back(Shape::polygon({{0.54f, 0.48f}, {0.54f, 0.30f}, {0.65f, 0.30f}, {0.73f, 0.48f}}, glass).untinted());
+    p.shapes.push_back(
+        Shape::polygon({{0.26f, 0.50f}, {0.34f, 0.24f}, {0.68f, 0.24f}, {0.80f, 0.50f}}, roof).untinted());
+    p.shapes.push_back(
+        Shape::polygon({{0.33f, 0.48f}, {0.38f, 0.30f}, {0.50f, 0.30f}, {0.50f, 0.48f}}, glass).untinted());
+    p.shapes.push_back(
+        Shape::polygon({{0.54f, 0.48f}, {0.54f, 0.30f}, {0.65f, 0.30f}, {0.73f, 0.48f}}, glass).untinted());
     p.shapes.push_back(Shape::roundRect(0.06f, 0.46f, 0.88f, 0.30f, 0.35f, body).untinted());
     p.shapes.push_back(Shape::roundRect(0.10f, 0.49f, 0.8f, 0.08f, 0.5f, {1, 1, 1, 0.3f}).untinted());
     p.shapes.push_back(Shape::ellipse(0.86f, 0.55f, 0.07f, 0.07f, Color::hex(0xFFF3B0)).untinted());
@@ -87,33 +96,35 @@ void defineGameArt(engine::SpriteRegistry& sprites) {
     sprites.define("circle", {{Shape::ellipse(0, 0, 1, 1, kWhite)}});
     sprites.define("button", raised(0.3f));
     sprites.define("button_pill", raised(0.5f));
-    sprites.define("button_round", {{Shape::ellipse(0, 0.06f, 1, 0.94f, kShadow).untinted(),
-                                     Shape::ellipse(0, 0, 1, 0.94f, kWhite),
-                                     Shape::ellipse(0.18f, 0.06f, 0.64f, 0.36f, kShine).untinted()}});
+    sprites.define("button_round",
+                   {{Shape::ellipse(0, 0.06f, 1, 0.94f, kShadow).untinted(), Shape::ellipse(0, 0, 1, 0.94f, kWhite),
+                     Shape::ellipse(0.18f, 0.06f, 0.64f, 0.36f, kShine).untinted()}});
     sprites.define("dialog_panel", {{Shape::roundRect(0, 0.015f, 1, 0.985f, 0.06f, kShadow).untinted(),
                                      Shape::roundRect(0, 0, 1, 0.985f, 0.06f, kWhite)}});
     sprites.define("slot", {{Shape::roundRect(0, 0, 1, 1, 0.18f, kWhite),
                              Shape::roundRect(0.06f, 0.06f, 0.88f, 0.88f, 0.16f, {1, 1, 1, 0.35f}).untinted()}});
 
-    sprites.define("icon_coin", {{Shape::ellipse(0, 0, 1, 1, Color::hex(0xF4A922)).untinted(),
-                                  Shape::ellipse(0.1f, 0.1f, 0.8f, 0.8f, palette::gold).untinted(),
-                                  Shape::roundRect(0.42f, 0.24f, 0.16f, 0.52f, 0.5f, Color::hex(0xF4A922)).untinted()}});
-    sprites.define("icon_diamond",
-                   {{Shape::polygon({{0.5f, 0.05f}, {0.95f, 0.4f}, {0.5f, 0.95f}, {0.05f, 0.4f}}, palette::diamond)
-                         .untinted(),
-                     Shape::polygon({{0.5f, 0.05f}, {0.72f, 0.4f}, {0.5f, 0.95f}, {0.28f, 0.4f}}, Color::hex(0xB5EBFF))
-                         .untinted()}});
+    sprites.define("icon_coin",
+                   {{Shape::ellipse(0, 0, 1, 1, Color::hex(0xF4A922)).untinted(),
+                     Shape::ellipse(0.1f, 0.1f, 0.8f, 0.8f, palette::gold).untinted(),
+                     Shape::roundRect(0.42f, 0.24f, 0.16f, 0.52f, 0.5f, Color::hex(0xF4A922)).untinted()}});
+    sprites.define(
+        "icon_diamond",
+        {{Shape::polygon({{0.5f, 0.05f}, {0.95f, 0.4f}, {0.5f, 0.95f}, {0.05f, 0.4f}}, palette::diamond).untinted(),
+          Shape::polygon({{0.5f, 0.05f}, {0.72f, 0.4f}, {0.5f, 0.95f}, {0.28f, 0.4f}}, Color::hex(0xB5EBFF))
+              .untinted()}});
     Picture wheel;
     wheel.shapes.push_back(Shape::ellipse(0, 0, 1, 1, palette::white).untinted());
     const Color wedges[] = {palette::pink, palette::gold, palette::teal, palette::purple};
     for (int i = 0; i < 8; ++i) {
         const float a0 = 2 * kPi * static_cast<float>(i) / 8, a1 = 2 * kPi * static_cast<float>(i + 1) / 8;
-        wheel.shapes.push_back(Shape::polygon({{0.5f, 0.5f},
-                                               {0.5f + 0.44f * std::cos(a0), 0.5f + 0.44f * std::sin(a0)},
-                                               {0.5f + 0.44f * std::cos((a0 + a1) / 2), 0.5f + 0.44f * std::sin((a0 + a1) / 2)},
-                                               {0.5f + 0.44f * std::cos(a1), 0.5f + 0.44f * std::sin(a1)}},
-                                              wedges[i % 4])
-                                   .untinted());
+        wheel.shapes.push_back(
+            Shape::polygon({{0.5f, 0.5f},
+                            {0.5f + 0.44f * std::cos(a0), 0.5f + 0.44f * std::sin(a0)},
+                            {0.5f + 0.44f * std::cos((a0 + a1) / 2), 0.5f + 0.44f * std::sin((a0 + a1) / 2)},
+                            {0.5f + 0.44f * std::cos(a1), 0.5f + 0.44f * std::sin(a1)}},
+                           wedges[i % 4])
+                .untinted());
     }
     wheel.shapes.push_back(Shape::ellipse(0.4f, 0.4f, 0.2f, 0.2f, palette::white).untinted());
     sprites.define("icon_wheel", wheel);
@@ -141,7 +152,8 @@ void defineGameArt(engine::SpriteRegistry& sprites) {
     sprites.define("tree", {{Shape::ellipse(0.1f, 0.55f, 0.8f, 0.3f, {0, 0, 0, 0.15f}).untinted(),
                              Shape::ellipse(0.05f, 0.05f, 0.9f, 0.8f, palette::grassDark).untinted(),
                              Shape::ellipse(0.22f, 0.12f, 0.45f, 0.35f, {1, 1, 1, 0.18f}).untinted()}});
-    sprites.define("road_entry", {{Shape::roundRect(0, 0, 1, 1, 0.25f, kWhite),
-                                   Shape::polygon({{0.3f, 0.3f}, {0.72f, 0.5f}, {0.3f, 0.7f}}, palette::ink).untinted()}});
+    sprites.define("road_entry",
+                   {{Shape::roundRect(0, 0, 1, 1, 0.25f, kWhite),
+                     Shape::polygon({{0.3f, 0.3f}, {0.72f, 0.5f}, {0.3f, 0.7f}}, palette::ink).untinted()}});
     for (int level = 1; level <= 30; ++level) sprites.define("xe_" + std::to_string(level), car(level));
 }

@@ -11,7 +11,7 @@
 #include "engine/ui/sprite_registry.h"
 
 struct GameOptions {
-    std::filesystem::path dataFolder;   // empty: the default data folder
+    std::filesystem::path dataFolder;      // empty: the default data folder
     engine::DeviceClock* clock = nullptr;  // empty: the system clock
     std::uint64_t seed = 0x5eed;
 };

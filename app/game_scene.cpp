@@ -3,8 +3,8 @@
 // y up, the origin in the middle.
 #include <algorithm>
 #include <functional>
-#include <tuple>
 #include <string>
+#include <tuple>
 
 #include "app/game_app.h"
 #include "app/palette.h"
@@ -129,7 +129,8 @@ void buildTopBar(GameObject& root, GameController& gc, UIController& ui) {
     picture(badge, "button_round", {0.9f, 0.9f}, palette::gold);
     icon(badge, "icon_star", {0, 0.02f}, 0.7f, Color::hex(0xFFE58A));
     ui.lblLevel = &text(node(badge, "lblLevel", {0, 0.02f}), "1", 20, palette::ink, true);
-    ui.lblUserName = &text(node(bar, "lblUserName", {-3.15f, 0.6f}), "Player", 20, palette::white, true, TextAlign::Left);
+    ui.lblUserName =
+        &text(node(bar, "lblUserName", {-3.15f, 0.6f}), "Player", 20, palette::white, true, TextAlign::Left);
     auto& levelBack = node(bar, "LevelBar", {-1.65f, 0.2f});
     picture(levelBack, "pill", {3.0f, 0.26f}, palette::navyLight);
     ui.imgLevelBar = &picture(node(levelBack, "imgLevelBar", {0, 0}), "pill", {3.0f, 0.26f}, palette::levelGreen, 1);
@@ -201,7 +202,8 @@ void buildBoard(GameObject& root, GameController& gc) {
 void buildBottom(GameObject& root, GameController& gc, UIController& ui) {
     auto& bottom = node(root, "BottomBar", {0, 0});
     bottom.layer = engine::SortingLayers::value("UI");
-    auto& purchase = button(bottom, "btnPurchaseCar", {0.15f, -4.45f}, {4.6f, 1.2f}, "button_pill", palette::orange, {});
+    auto& purchase =
+        button(bottom, "btnPurchaseCar", {0.15f, -4.45f}, {4.6f, 1.2f}, "button_pill", palette::orange, {});
     // The purchase itself is bound by the buying work.
     gc.buttonPurchaseCar = &purchase.gameObject();
     icon(purchase.gameObject(), "xe_1", {-1.55f, 0.06f}, 1.0f);
@@ -250,8 +252,8 @@ void buildToast(GameObject& root, UIController& ui) {
 void buildDialogs(GameObject& root, GameController& gc, UIController& ui) {
     ui.dialogSpin = &dialog(root, {"dialogSpin", "LUCKY SPIN", palette::pink, {8, 10}, "icon_wheel"},
                             [&ui] { ui.closeDialogSpin(); });
-    ui.dialogShop = &dialog(root, {"dialogShop", "CAR SHOP", palette::blue, {8, 11}, "icon_shop"},
-                            [&ui] { ui.closeDialogShop(); });
+    ui.dialogShop =
+        &dialog(root, {"dialogShop", "CAR SHOP", palette::blue, {8, 11}, "icon_shop"}, [&ui] { ui.closeDialogShop(); });
     ui.dialogTop = &dialog(root, {"dialogTop", "LEADERBOARD", palette::purple, {8, 11}, "icon_trophy"},
                            [&ui] { ui.closeDialogTop(); });
 
@@ -293,7 +295,8 @@ void buildDialogs(GameObject& root, GameController& gc, UIController& ui) {
                               [&ui] { ui.closeDialogBindAccount(); });
     ui.dialogBindAccount = &bindDialog;
     float y = 1.6f;
-    for (auto [name, hint, secret] : {std::tuple{"inputEmail", "E-mail", false}, std::tuple{"inputPassword", "Password", true}}) {
+    for (auto [name, hint, secret] :
+         {std::tuple{"inputEmail", "E-mail", false}, std::tuple{"inputPassword", "Password", true}}) {
         auto& field = node(bindDialog, name, {0, y});
         picture(field, "round", {6.4f, 0.95f}, palette::white);
         auto& input = field.addComponent<engine::TextInput>();

@@ -17,8 +17,8 @@ namespace {
 int playInWindow(GameApp& app) {
     engine::sdl::SdlClipboard clipboard;
     std::string error;
-    auto window = engine::sdl::SdlWindow::create(app.world(), app.input(), app.sprites(), {"Merge Road", 450, 800, palette::navy},
-                                                 &error);
+    auto window = engine::sdl::SdlWindow::create(app.world(), app.input(), app.sprites(),
+                                                 {"Merge Road", 450, 800, palette::navy}, &error);
     if (!window) {
         engine::Log::error(error + " (try --headless)");
         return 1;

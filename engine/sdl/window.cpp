@@ -33,11 +33,13 @@ std::unique_ptr<SdlWindow> SdlWindow::create(World& world, Input& input, const S
         if (error) *error = why + ": " + SDL_GetError();
         return nullptr;
     };
-    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    // Touch is read as touch; SDL's copies of it as mouse events would press twice.
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return fail("Cannot start the video system");
     std::unique_ptr<SdlWindow> w(new SdlWindow(world, input, sprites, std::move(options)));
-    w->window_ = SDL_CreateWindow(w->options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                  w->options_.width, w->options_.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    w->window_ =
+        SDL_CreateWindow(w->options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w->options_.width,
+                         w->options_.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!w->window_) return fail("Cannot open the window");
     SDL_SetWindowMinimumSize(w->window_, 180, 320);
     w->renderer_ = SDL_CreateRenderer(w->window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
@@ -145,18 +147,33 @@ void SdlWindow::handle(const SDL_Event& e) {
         case SDL_KEYDOWN: {
             const bool command = (e.key.keysym.mod & (KMOD_CTRL | KMOD_GUI)) != 0;
             switch (e.key.keysym.sym) {
-                case SDLK_BACKSPACE: input_.keyPress(Key::Backspace); return;
-                case SDLK_DELETE: input_.keyPress(Key::Delete); return;
-                case SDLK_LEFT: input_.keyPress(Key::Left); return;
-                case SDLK_RIGHT: input_.keyPress(Key::Right); return;
-                case SDLK_HOME: input_.keyPress(Key::Home); return;
-                case SDLK_END: input_.keyPress(Key::End); return;
+                case SDLK_BACKSPACE:
+                    input_.keyPress(Key::Backspace);
+                    return;
+                case SDLK_DELETE:
+                    input_.keyPress(Key::Delete);
+                    return;
+                case SDLK_LEFT:
+                    input_.keyPress(Key::Left);
+                    return;
+                case SDLK_RIGHT:
+                    input_.keyPress(Key::Right);
+                    return;
+                case SDLK_HOME:
+                    input_.keyPress(Key::Home);
+                    return;
+                case SDLK_END:
+                    input_.keyPress(Key::End);
+                    return;
                 case SDLK_RETURN:
-                case SDLK_KP_ENTER: input_.keyPress(Key::Enter); return;
+                case SDLK_KP_ENTER:
+                    input_.keyPress(Key::Enter);
+                    return;
                 case SDLK_v:
                     if (command) input_.keyPress(Key::Paste);
                     return;
-                default: return;
+                default:
+                    return;
             }
         }
         default:

@@ -30,15 +30,15 @@ void openUrl(const std::string& url);
 
 struct WindowOptions {
     std::string title = "Merge Road";
-    int width = 450;   // logical size; the game keeps this aspect at most this wide
+    int width = 450;  // logical size; the game keeps this aspect at most this wide
     int height = 800;
     Color background{};
 };
 
 struct LoopStats {
-    std::uint64_t frames = 0;    // world frames run
-    std::uint64_t painted = 0;   // frames drawn and presented
-    std::uint64_t idleWaits = 0; // times the loop slept waiting for an event
+    std::uint64_t frames = 0;     // world frames run
+    std::uint64_t painted = 0;    // frames drawn and presented
+    std::uint64_t idleWaits = 0;  // times the loop slept waiting for an event
 };
 
 class SdlWindow final : public Renderer {

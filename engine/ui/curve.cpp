@@ -13,8 +13,8 @@ AnimationCurve AnimationCurve::linear() { return {{0, 0, 1, 1}, {1, 1, 1, 1}}; }
 AnimationCurve AnimationCurve::overshoot() { return {{0, 0, 0, 1}, {0.7f, 1.2f, 1, 1}, {1, 1, 1, 0}}; }
 
 void AnimationCurve::addKey(CurveKey key) {
-    auto at = std::upper_bound(keys_.begin(), keys_.end(), key.time,
-                               [](float t, const CurveKey& k) { return t < k.time; });
+    auto at =
+        std::upper_bound(keys_.begin(), keys_.end(), key.time, [](float t, const CurveKey& k) { return t < k.time; });
     keys_.insert(at, key);
 }
 

@@ -8,10 +8,10 @@ namespace engine {
 
 class Grid : public Component {
 public:
-    Vec2 cellSize{1, 1};    // world units between cell centres
-    int maxPerLine = 0;     // cells per row; 0 puts every child on one row
+    Vec2 cellSize{1, 1};       // world units between cell centres
+    int maxPerLine = 0;        // cells per row; 0 puts every child on one row
     bool hideInactive = true;  // inactive children take no cell
-    bool centered = true;   // the block of cells is centred on the object
+    bool centered = true;      // the block of cells is centred on the object
     bool repositionNow = false;
 
     void reposition();

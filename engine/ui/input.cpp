@@ -134,13 +134,27 @@ void Input::handle(const Event& e) {
         case Event::Kind::Key:
             if (!text) return;
             switch (e.key) {
-                case Key::Backspace: text->backspace(); return;
-                case Key::Delete: text->deleteForward(); return;
-                case Key::Left: text->moveCaret(-1); return;
-                case Key::Right: text->moveCaret(1); return;
-                case Key::Home: text->caretHome(); return;
-                case Key::End: text->caretEnd(); return;
-                case Key::Enter: text->submit(); return;
+                case Key::Backspace:
+                    text->backspace();
+                    return;
+                case Key::Delete:
+                    text->deleteForward();
+                    return;
+                case Key::Left:
+                    text->moveCaret(-1);
+                    return;
+                case Key::Right:
+                    text->moveCaret(1);
+                    return;
+                case Key::Home:
+                    text->caretHome();
+                    return;
+                case Key::End:
+                    text->caretEnd();
+                    return;
+                case Key::Enter:
+                    text->submit();
+                    return;
                 case Key::Paste:
                     if (clipboard) text->insert(clipboard->text());
                     return;

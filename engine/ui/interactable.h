@@ -7,9 +7,9 @@
 namespace engine {
 
 struct PointerEvent {
-    Vec2 screen{};  // pixels of the game's screen, y down
-    Vec3 world{};   // the same point through the main camera
-    Vec2 delta{};   // screen movement since the previous event of this press
+    Vec2 screen{};      // pixels of the game's screen, y down
+    Vec3 world{};       // the same point through the main camera
+    Vec2 delta{};       // screen movement since the previous event of this press
     Vec3 pressWorld{};  // where this press began, in world units
 };
 

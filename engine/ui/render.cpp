@@ -106,8 +106,8 @@ std::uint64_t digest(const std::vector<DrawItem>& items) {
     };
     for (const auto& d : items) {
         mix(d.name.data(), d.name.size());
-        const float v[] = {d.color.r, d.color.g, d.color.b, d.color.a, d.center.x, d.center.y, d.axisX.x,
-                           d.axisX.y, d.axisY.x, d.axisY.y, d.fill, d.pixelSize, d.wrapPixels};
+        const float v[] = {d.color.r, d.color.g, d.color.b, d.color.a, d.center.x,  d.center.y,  d.axisX.x,
+                           d.axisX.y, d.axisY.x, d.axisY.y, d.fill,    d.pixelSize, d.wrapPixels};
         mix(v, sizeof v);
         const int k[] = {static_cast<int>(d.kind), d.bold, static_cast<int>(d.align), d.layer, d.order};
         mix(k, sizeof k);

@@ -28,7 +28,8 @@ void TextInput::insert(const std::string& utf8) {
         if (c != '\n' && c != '\r') clean += c;
     if (characterLimit > 0) {
         // Cut whole characters so that the text stays valid UTF-8.
-        std::size_t room = static_cast<std::size_t>(characterLimit) - std::min<std::size_t>(utf8Length(text), characterLimit);
+        std::size_t room =
+            static_cast<std::size_t>(characterLimit) - std::min<std::size_t>(utf8Length(text), characterLimit);
         std::size_t end = 0, chars = 0;
         while (end < clean.size()) {
             std::size_t next = end + 1;

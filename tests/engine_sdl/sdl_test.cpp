@@ -135,13 +135,13 @@ TEST(FramePacer, SleepsOnlyWhenNothingMoves) {
         double wait;
     };
     const Case cases[] = {
-        {{true, false, false, false, false, -1, 1}, 0},    // the screen changed
-        {{false, true, false, false, false, -1, 1}, 0},    // input waiting
-        {{false, false, true, false, false, -1, 1}, 0},    // a finger down
-        {{false, false, false, true, false, -1, 1}, 0},    // a tween in its delay
-        {{false, false, false, false, true, -1, 1}, 0},    // a routine
-        {{false, false, false, false, false, -1, 1}, 0.25},  // idle, no timer
-        {{false, false, false, false, false, 0.1, 1}, 0.1},  // the next timer comes first
+        {{true, false, false, false, false, -1, 1}, 0},         // the screen changed
+        {{false, true, false, false, false, -1, 1}, 0},         // input waiting
+        {{false, false, true, false, false, -1, 1}, 0},         // a finger down
+        {{false, false, false, true, false, -1, 1}, 0},         // a tween in its delay
+        {{false, false, false, false, true, -1, 1}, 0},         // a routine
+        {{false, false, false, false, false, -1, 1}, 0.25},     // idle, no timer
+        {{false, false, false, false, false, 0.1, 1}, 0.1},     // the next timer comes first
         {{false, false, false, false, false, 0.1, 0.5f}, 0.2},  // in real time at half speed
         {{false, false, false, false, false, 2.5, 1}, 0.25},
     };

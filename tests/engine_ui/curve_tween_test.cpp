@@ -49,7 +49,7 @@ TEST_F(TweenTest, DelayThenCurveThenFinishActionsOnce) {
     t.addOnFinished(this, "done", [&] { finished += 100; });  // already there: ignored
     world.frame(0.25f);
     EXPECT_FLOAT_EQ(obj.transform().localScale.x, 1);  // still in the delay
-    world.frame(0.75f);                                 // half way through
+    world.frame(0.75f);                                // half way through
     EXPECT_NEAR(obj.transform().localScale.x, 1.5f, 1e-5f);
     world.frame(0.6f);
     EXPECT_FLOAT_EQ(obj.transform().localScale.x, 2);

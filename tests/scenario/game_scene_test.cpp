@@ -65,11 +65,11 @@ TEST_F(GameSceneTest, SceneHoldsItsPartsWiredAndDialogsHidden) {
         EXPECT_FALSE(d->activeSelf()) << d->name;
     }
     EXPECT_EQ(gc->dialogLoading, ui->dialogLoading);
-    for (void* p : {static_cast<void*>(ui->imgLevelBar), static_cast<void*>(ui->lblBarInMenu),
-                    static_cast<void*>(ui->lblLevel), static_cast<void*>(ui->lblLevelInMenu),
-                    static_cast<void*>(ui->lblUserName), static_cast<void*>(ui->lblUserNameInMenu),
-                    static_cast<void*>(ui->lblTotalDEder), static_cast<void*>(ui->toastMessage),
-                    static_cast<void*>(ui->btBindAccount)})
+    for (void* p :
+         {static_cast<void*>(ui->imgLevelBar), static_cast<void*>(ui->lblBarInMenu), static_cast<void*>(ui->lblLevel),
+          static_cast<void*>(ui->lblLevelInMenu), static_cast<void*>(ui->lblUserName),
+          static_cast<void*>(ui->lblUserNameInMenu), static_cast<void*>(ui->lblTotalDEder),
+          static_cast<void*>(ui->toastMessage), static_cast<void*>(ui->btBindAccount)})
         EXPECT_NE(p, nullptr);
     EXPECT_FALSE(ui->btBindAccount->activeSelf());  // no guest login
     ASSERT_NE(ui->fadeInObject, nullptr);
@@ -143,7 +143,8 @@ TEST_F(GameSceneTest, ScriptReportsMissingObjectsAndBoundsStopIt) {
 
 TEST(HeadlessScript, ParsesCommandsAndRejectsBadLines) {
     std::string error;
-    auto steps = parseScript("# a comment\nwait 1.5\npress 10,20 ; drag Slot3 Slot7\ntype hello world\nkey enter", &error);
+    auto steps =
+        parseScript("# a comment\nwait 1.5\npress 10,20 ; drag Slot3 Slot7\ntype hello world\nkey enter", &error);
     ASSERT_TRUE(steps) << error;
     ASSERT_EQ(steps->size(), 5u);
     EXPECT_DOUBLE_EQ((*steps)[0].seconds, 1.5);
@@ -181,8 +182,8 @@ std::tuple<int, int, int> quantised(engine::Color c) {
 }
 bool near(std::tuple<int, int, int> got, engine::Color want, int steps) {
     const auto w = quantised(want);
-    return std::abs(std::get<0>(got) - std::get<0>(w)) <= steps && std::abs(std::get<1>(got) - std::get<1>(w)) <= steps &&
-           std::abs(std::get<2>(got) - std::get<2>(w)) <= steps;
+    return std::abs(std::get<0>(got) - std::get<0>(w)) <= steps &&
+           std::abs(std::get<1>(got) - std::get<1>(w)) <= steps && std::abs(std::get<2>(got) - std::get<2>(w)) <= steps;
 }
 }  // namespace
 

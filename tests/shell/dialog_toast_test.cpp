@@ -121,7 +121,7 @@ TEST_F(ToastTest, NewestTextShowsAtOnceAndTheCloseCountsFromIt) {
     message->show("No slot left.");
     EXPECT_EQ(label->text, "No slot left.");
     EXPECT_FLOAT_EQ(toast->transform().localScale.x, 0);  // its open plays again
-    runUntil(3.5);  // the first show's 3 s have passed
+    runUntil(3.5);                                        // the first show's 3 s have passed
     EXPECT_TRUE(toast->activeSelf());
     EXPECT_FLOAT_EQ(toast->transform().localScale.x, 1);
     runUntil(4.25);  // 3 s after the second show: closing

@@ -44,8 +44,10 @@ protected:
                 hub->tag = MyConstant::TAG_GAME_CONTROLLER;
                 gc = &hub->addComponent<GameController>();
             };
-            if (screenFirst) makeUi(), makeHub();
-            else makeHub(), makeUi();
+            if (screenFirst)
+                makeUi(), makeHub();
+            else
+                makeHub(), makeUi();
             ui->gameController = gc;
             ui->lblUserName = name;
             ui->lblUserNameInMenu = nameInMenu;
@@ -86,7 +88,8 @@ TEST_F(UIControllerTest, NamesAndGuestButtonFollowTheLoginRecord) {
         const char* storedGuest;
         bool button;
     };
-    const Case cases[] = {{"guest123@guest", "guest123@guest", true}, {"ann@example.com", "guest123@guest", false},
+    const Case cases[] = {{"guest123@guest", "guest123@guest", true},
+                          {"ann@example.com", "guest123@guest", false},
                           {"ann@example.com", "", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.email);
