@@ -30,6 +30,9 @@ GameApp::GameApp(GameOptions options) {
     world_ = std::make_unique<engine::World>(*platform_.clock, options.seed);
     input_ = std::make_unique<engine::Input>(*world_);
     input_->clipboard = platform_.clipboard;
+    world_->addHook(engine::Phase::Render, [this](engine::World& w) {
+        if (renderer_) renderer_->render(w);
+    });
     defineGameArt(sprites_);
     registerGameScenes(*world_);
 }

@@ -8,6 +8,7 @@
 #include "engine/core/platform.h"
 #include "engine/core/world.h"
 #include "engine/ui/input.h"
+#include "engine/ui/render.h"
 #include "engine/ui/sprite_registry.h"
 
 struct GameOptions {
@@ -24,6 +25,10 @@ public:
     engine::World& world() { return *world_; }
     engine::Input& input() { return *input_; }
     const engine::SpriteRegistry& sprites() const { return sprites_; }
+    // The renderer the world's Render phase calls: the headless one unless
+    // replaced; nullptr when the window's loop draws by itself.
+    void setRenderer(engine::Renderer* renderer) { renderer_ = renderer; }
+    const engine::HeadlessRenderer& headlessRenderer() const { return headless_; }
     engine::Platform& platform() { return platform_; }
     const std::filesystem::path& dataFolder() const { return platform_.dataFolder; }
 
@@ -45,6 +50,8 @@ private:
     engine::MemoryClipboard clipboard_;
     engine::Platform platform_;
     engine::SpriteRegistry sprites_;
+    engine::HeadlessRenderer headless_;
+    engine::Renderer* renderer_ = &headless_;
     std::unique_ptr<engine::World> world_;
     std::unique_ptr<engine::Input> input_;
 };

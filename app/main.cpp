@@ -24,6 +24,7 @@ int playInWindow(GameApp& app) {
         return 1;
     }
     app.useClipboard(clipboard);
+    app.setRenderer(nullptr);  // the window draws changed frames itself
     app.platform().openUrl = engine::sdl::openUrl;
     app.platform().keepScreenAwake = [](bool awake) { awake ? SDL_DisableScreenSaver() : SDL_EnableScreenSaver(); };
     // Until the login scene exists the game starts on the record in the local file.

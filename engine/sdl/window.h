@@ -57,6 +57,8 @@ public:
 
     // Window points to the game's screen pixels (after density and letterbox).
     Vec2 toScreen(float windowX, float windowY) const;
+    SDL_Window* sdlWindow() const { return window_; }
+    SDL_Rect gameArea() const { return area_; }  // output pixels
 
 private:
     SdlWindow(World& world, Input& input, const SpriteRegistry& sprites, WindowOptions options);

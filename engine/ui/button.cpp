@@ -9,11 +9,13 @@ void Button::handlePress(const PointerEvent&) {
     if (!sprite || !interactable) return;
     unpressed_ = sprite->color;
     sprite->color = {sprite->color.r * 0.82f, sprite->color.g * 0.82f, sprite->color.b * 0.82f, sprite->color.a};
+    pressedColor_ = sprite->color;
 }
 
 void Button::handleRelease(const PointerEvent&) {
     auto* sprite = gameObject().getComponent<Sprite>();
-    if (sprite && unpressed_) sprite->color = *unpressed_;
+    // A colour the game set during the press (a greyed-out button) is kept.
+    if (sprite && unpressed_ && sprite->color == pressedColor_) sprite->color = *unpressed_;
     unpressed_.reset();
 }
 

@@ -29,6 +29,7 @@ public:
 
 private:
     std::optional<Color> unpressed_;
+    Color pressedColor_{};
 };
 
 // An on/off switch; a click flips it. The checkmark object shows the value.

@@ -200,3 +200,28 @@ TEST_F(WindowTest, MovingSceneIsPaintedEveryFrame) {
     EXPECT_EQ(window->stats().painted, 5u);
     EXPECT_EQ(window->stats().idleWaits, 0u);
 }
+
+TEST_F(WindowTest, WideWindowsArePillarboxedAndTallOnesShowMore) {
+    auto window = sdl::SdlWindow::create(world, input, sprites, {});
+    ASSERT_TRUE(window);
+    struct Case {
+        int w, h;
+        SDL_Rect area;
+    };
+    const Case cases[] = {{900, 800, {225, 0, 450, 800}}, {450, 1000, {0, 0, 450, 1000}}, {450, 800, {0, 0, 450, 800}}};
+    for (const auto& c : cases) {
+        SDL_SetWindowSize(window->sdlWindow(), c.w, c.h);
+        window->run(1);
+        const SDL_Rect a = window->gameArea();
+        EXPECT_EQ(a.x, c.area.x) << c.w << " x " << c.h;
+        EXPECT_EQ(a.w, c.area.w) << c.w << " x " << c.h;
+        EXPECT_EQ(a.h, c.area.h) << c.w << " x " << c.h;
+        EXPECT_EQ(world.screen().width, c.area.w);
+        EXPECT_EQ(world.screen().height, c.area.h);
+    }
+    SDL_SetWindowSize(window->sdlWindow(), 900, 800);
+    window->run(1);
+    const Vec2 p = window->toScreen(450, 400);  // the window's middle is the game's middle
+    EXPECT_FLOAT_EQ(p.x, 225);
+    EXPECT_FLOAT_EQ(p.y, 400);
+}

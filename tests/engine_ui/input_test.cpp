@@ -102,6 +102,23 @@ TEST_F(InputTest, ScaledRotatedAndZeroScaleRectangles) {
     EXPECT_EQ(clicks, 1);
 }
 
+TEST_F(InputTest, PressedButtonDarkensAndKeepsAColourSetMeanwhile) {
+    auto& b = widget<Button>("b", {0, 0}, {1, 1});
+    auto* sprite = b.gameObject().getComponent<Sprite>();
+    input.pointerDown(px(0, 0));
+    world.frame(0.016f);
+    EXPECT_LT(sprite->color.r, 1);
+    input.pointerUp(px(0, 0));
+    world.frame(0.016f);
+    EXPECT_EQ(sprite->color, (Color{1, 1, 1, 1}));
+    input.pointerDown(px(0, 0));
+    world.frame(0.016f);
+    sprite->color = {0.5f, 0.5f, 0.5f, 1};  // greyed out while held
+    input.pointerUp(px(0, 0));
+    world.frame(0.016f);
+    EXPECT_EQ(sprite->color, (Color{0.5f, 0.5f, 0.5f, 1}));
+}
+
 TEST_F(InputTest, ReleaseElsewhereIsNoClick) {
     int clicks = 0;
     auto& b = widget<Button>("b", {0, 0}, {1, 1});

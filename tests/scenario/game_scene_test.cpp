@@ -208,6 +208,24 @@ TEST_F(GameSceneTest, HeadlessScreenshotIsARealPicture) {
     SDL_FreeSurface(s);
 }
 
+TEST_F(GameSceneTest, ReloadingTheSceneRebuildsItCleanly) {
+    ui->openDialogShop();
+    ui->howMessage("Saved");
+    play("wait 0.15");  // mid-animation
+    const auto framesBefore = app->headlessRenderer().frames();
+    app->world().loadScene("GamePlay");
+    play("wait 1");
+    EXPECT_GT(app->headlessRenderer().frames(), framesBefore);
+    auto* hub = app->world().findWithTag(MyConstant::TAG_GAME_CONTROLLER);
+    ASSERT_NE(hub, nullptr);
+    auto* fresh = hub->getComponent<GameController>();
+    EXPECT_TRUE(fresh->gameLoaded());
+    EXPECT_TRUE(fresh->uiController->screenStarted());
+    EXPECT_FALSE(fresh->uiController->dialogShop->activeSelf());
+    EXPECT_FALSE(fresh->uiController->toastMessage->gameObject().activeSelf());
+    EXPECT_EQ(app->world().findGameObjectsWithTag(MyConstant::TAG_GAME_CONTROLLER).size(), 1u);
+}
+
 TEST_F(GameSceneTest, LeavingSavesTheRecord) {
     gc->playerData->totalGold = 4242;
     app->saveBeforeExit();
