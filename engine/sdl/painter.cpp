@@ -163,12 +163,16 @@ TTF_Font* Painter::font(bool bold, int px) {
 void Painter::drawText(const DrawItem& item, Vec2 origin) {
     const int px = std::clamp(static_cast<int>(std::lround(item.pixelSize)), 4, 400);
     const int wrap = static_cast<int>(std::lround(item.wrapPixels));
-    TextKey key{item.name, item.bold, px, wrap};
+    TextKey key{item.name, item.bold, px, wrap, wrap > 0 ? static_cast<int>(item.align) : 0};
     auto it = texts_.find(key);
     if (it == texts_.end()) {
         TTF_Font* f = font(item.bold, px);
         if (!f) return;
         const SDL_Color white{255, 255, 255, 255};
+        // Wrapped lines line up on the same side as the label's anchor.
+        TTF_SetFontWrappedAlign(f, item.align == TextAlign::Left    ? TTF_WRAPPED_ALIGN_LEFT
+                                   : item.align == TextAlign::Right ? TTF_WRAPPED_ALIGN_RIGHT
+                                                                    : TTF_WRAPPED_ALIGN_CENTER);
         SDL_Surface* surface = wrap > 0 ? TTF_RenderUTF8_Blended_Wrapped(f, item.name.c_str(), white, wrap)
                                         : TTF_RenderUTF8_Blended(f, item.name.c_str(), white);
         if (!surface) return;

@@ -41,7 +41,8 @@ private:
         bool bold;
         int px;
         int wrap;
-        auto tie() const { return std::tie(text, bold, px, wrap); }
+        int align;  // wrapped texts only: how the lines line up
+        auto tie() const { return std::tie(text, bold, px, wrap, align); }
         bool operator<(const TextKey& o) const { return tie() < o.tie(); }
     };
     struct TextEntry {
