@@ -225,3 +225,30 @@ TEST_F(WindowTest, WideWindowsArePillarboxedAndTallOnesShowMore) {
     EXPECT_FLOAT_EQ(p.x, 225);
     EXPECT_FLOAT_EQ(p.y, 400);
 }
+
+TEST_F(WindowTest, TouchIsThePointerAndASecondFingerIsIgnored) {
+    int clicks = 0;
+    world.build([&] {
+        add("button", "box", {0, 0}, {2, 2}, {1, 1, 1, 1});
+        world.find("button")->addComponent<Button>().onClick.push_back([&] { ++clicks; });
+    });
+    auto window = sdl::SdlWindow::create(world, input, sprites, {});
+    ASSERT_TRUE(window);
+    auto finger = [](Uint32 type, SDL_FingerID id, float x, float y) {
+        SDL_Event e{};
+        e.type = type;
+        e.tfinger.fingerId = id;
+        e.tfinger.x = x;
+        e.tfinger.y = y;
+        SDL_PushEvent(&e);
+    };
+    finger(SDL_FINGERDOWN, 1, 0.5f, 0.5f);
+    finger(SDL_FINGERDOWN, 2, 0.9f, 0.9f);  // a second finger does not move the pointer
+    finger(SDL_FINGERMOTION, 2, 0.1f, 0.1f);
+    finger(SDL_FINGERUP, 2, 0.1f, 0.1f);
+    finger(SDL_FINGERUP, 1, 0.5f, 0.5f);
+    window->run(2);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(input.eventsHandled(), 2u);
+    EXPECT_NEAR(world.screen().pointer.y, 400, 1);
+}
