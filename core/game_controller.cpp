@@ -51,8 +51,7 @@ bool GameController::applySpinPercent(const std::string& spinPercent) {
     for (std::size_t i = 0; i < pieces.size(); ++i) {
         std::int32_t value = 0;
         if (!parseDecimal(pieces[i], value)) {
-            Log::warning("spin_percent piece " + std::to_string(i) + " is not a decimal integer: \"" + pieces[i] +
-                         "\"");
+            Log::warning("spin_percent piece " + std::to_string(i) + " is not a decimal integer: \"" + pieces[i] + "\"");
             continue;
         }
         candidate[i] = value;
@@ -74,8 +73,8 @@ void GameController::onEnable() {
     ServerComunication::onGameSaved.subscribe(this, [this](const std::string& m, bool s) { onGameSaved(m, s); });
     ServerComunication::onLogout.subscribe(this, [this](const std::string& m, bool s) { onLogout(m, s); });
     ServerComunication::onCarMerge.subscribe(this, [this](int id, bool s) { onCarMerge(id, s); });
-    ServerComunication::onGetTransferredDEder.subscribe(
-        this, [this](const std::string& m, bool s) { onTransferDEder(m, s); });
+    ServerComunication::onGetTransferredDEder.subscribe(this,
+                                                        [this](const std::string& m, bool s) { onTransferDEder(m, s); });
     ServerComunication::onGetRealTime.subscribe(this, [this](const std::string& t, bool s) { onGetRealTime(t, s); });
 }
 
