@@ -12,7 +12,9 @@
 #include "core/game_controller.h"
 #include "core/my_constant.h"
 #include "engine/core/clock.h"
+#include "engine/ui/drag_drop.h"
 #include "engine/ui/label.h"
+#include "engine/ui/sprite.h"
 #include "engine/ui/text_input.h"
 #include "server/server_comunication.h"
 #include "shell/toast_message.h"
@@ -128,6 +130,36 @@ TEST_F(GameSceneTest, TypingGoesToTheFocusedFieldMaskedForPasswords) {
     EXPECT_EQ(password->textLabel->text, "\u2022\u2022\u2022\u2022\u2022");
     EXPECT_EQ(email->text, "ann@example.com");
     EXPECT_TRUE(email->focused());
+}
+
+TEST_F(GameSceneTest, ScriptDragsFromOneNamedObjectToAnother) {
+    // A car stand-in on slot 3; the board's own cars come with the board.
+    auto* slot3 = app->world().find("Slot3");
+    engine::DragDropItem* car = nullptr;
+    app->world().build([&] {
+        auto& o = slot3->addChild("car");
+        auto& s = o.addComponent<engine::Sprite>();
+        s.spriteName = "xe_3";
+        s.size = {1.3f, 1.3f};
+        car = &o.addComponent<engine::DragDropItem>();
+        car->cloneOnDrag = true;
+    });
+    std::vector<std::string> seen;
+    engine::Vec3 end{};
+    car->onDragStart.subscribe(this, [&](const engine::PointerEvent&) { seen.push_back("start"); });
+    car->onDrag.subscribe(this, [&](const engine::PointerEvent&) {
+        if (seen.back() != "drag") seen.push_back("drag");
+    });
+    car->onDragEnd.subscribe(this, [&](const engine::PointerEvent& e) {
+        seen.push_back("end");
+        end = e.world;
+    });
+    play("wait 1; drag Slot3 Slot7");
+    EXPECT_EQ(seen, (std::vector<std::string>{"start", "drag", "end"}));
+    const auto target = app->world().find("Slot7")->transform().position();
+    EXPECT_NEAR(end.x, target.x, 0.02f);
+    EXPECT_NEAR(end.y, target.y, 0.02f);
+    EXPECT_EQ(app->world().find("car (drag)"), nullptr);
 }
 
 TEST_F(GameSceneTest, ScriptReportsMissingObjectsAndBoundsStopIt) {
