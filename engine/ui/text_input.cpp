@@ -86,7 +86,7 @@ std::string TextInput::displayText() const {
     } else {
         shown = text;
     }
-    if (focused_) shown.insert(caretAt, "|");
+    if (focused_) shown = shown.substr(0, caretAt) + "|" + shown.substr(caretAt);
     return shown;
 }
 
