@@ -104,6 +104,7 @@ void GameController::start() {
     if (serverComunication) serverComunication->getTransferredDEder().start(*this);
     // The advert load starts here once the advert manager is in the scene.
     gameLoaded_ = true;
+    onStarted.raise();
 }
 
 void GameController::loadSavedDataToScene() {

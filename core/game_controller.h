@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/player_data.h"
+#include "engine/core/event.h"
 #include "engine/core/object.h"
 #include "engine/core/world.h"
 #include "server/records.h"
@@ -135,6 +136,9 @@ public:
     void hideAddGoldAnimation();
 
     bool gameLoaded() const { return gameLoaded_; }
+    // Raised at the end of start, once the record is in the scene and the
+    // server client is found; the screen controller's start waits for it.
+    engine::Event<> onStarted;
 
 private:
     bool gameLoaded_ = false;
