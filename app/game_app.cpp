@@ -1,9 +1,13 @@
 #include "app/game_app.h"
 
+#include "app/art.h"
+#include "app/palette.h"
+#include "core/game_controller.h"
 #include "core/my_constant.h"
 #include "core/save_data.h"
 #include "engine/core/files.h"
 #include "engine/core/log.h"
+#include "engine/sdl/screenshot.h"
 #include "server/server_comunication.h"
 
 #ifndef MERGEROAD_VERSION_NUMBER
@@ -28,19 +32,49 @@ GameApp::GameApp(GameOptions options) {
     http_ = std::make_unique<engine::http::Client>();
     http_->attach(*world_);
     ServerComunication::bindHttp(http_.get());
+    if (options.serverURL.empty() && options.embeddedServer) {
+        server_ = backend::EmbeddedServer::start(platform_.dataFolder, *options.embeddedServer);
+        if (server_) {
+            options.serverURL = server_->baseUrl();
+            options.timeServiceURL = server_->baseUrl();
+            engine::Log::info("Playing against the embedded server at " + server_->baseUrl());
+        }
+    }
     ServerComunication::serverURL = options.serverURL;
     ServerComunication::timeServiceURL = options.timeServiceURL;
     if (!options.serverURL.empty() && !engine::http::isSecureOrLoopback(options.serverURL))
         engine::Log::error(
             "The server address " + options.serverURL +
             " is not https://; every server request will be refused (plain http:// is for loopback only)");
+    input_ = std::make_unique<engine::Input>(*world_);
+    input_->clipboard = platform_.clipboard;
+    world_->addHook(engine::Phase::Render, [this](engine::World& w) {
+        if (renderer_) renderer_->render(w);
+    });
+    defineGameArt(sprites_);
     registerGameScenes(*world_);
 }
 
 GameApp::~GameApp() {
     ServerComunication::bindHttp(nullptr);
     http_.reset();  // before the world: it unhooks itself from the frame loop
+    input_.reset();
     world_.reset();
+    server_.reset();  // last: nothing in the game talks to it any more
+}
+
+void GameApp::useClipboard(engine::Clipboard& clipboard) {
+    platform_.clipboard = &clipboard;
+    input_->clipboard = &clipboard;
+}
+
+void GameApp::saveBeforeExit() {
+    if (auto* hub = world_->findWithTag(MyConstant::TAG_GAME_CONTROLLER))
+        if (auto* gc = hub->getComponent<GameController>(); gc && gc->gameLoaded()) gc->saveData("Quit");
+}
+
+bool GameApp::screenshot(const std::filesystem::path& path, std::string* error) const {
+    return engine::sdl::saveScreenshot(*world_, sprites_, path, palette::navy, error);
 }
 
 void GameApp::startOnLocalRecord() {

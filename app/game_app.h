@@ -3,11 +3,16 @@
 // scenes. The executable and the scene tests both start the game through it.
 #include <filesystem>
 #include <memory>
+#include <optional>
 
+#include "backend/embedded_server.h"
 #include "engine/core/clock.h"
 #include "engine/core/platform.h"
 #include "engine/core/world.h"
 #include "engine/http/http_client.h"
+#include "engine/ui/input.h"
+#include "engine/ui/render.h"
+#include "engine/ui/sprite_registry.h"
 
 struct GameOptions {
     std::filesystem::path dataFolder;      // empty: the default data folder
@@ -17,6 +22,9 @@ struct GameOptions {
     // unless it is a loopback address.
     std::string serverURL{};
     std::string timeServiceURL{};
+    // With no server address: run the stand-in server inside the game on
+    // loopback with these settings and use it for both addresses.
+    std::optional<backend::BackendSettings> embeddedServer{};
 };
 
 class GameApp {
@@ -26,13 +34,26 @@ public:
 
     engine::World& world() { return *world_; }
     engine::http::Client& http() { return *http_; }
+    engine::Input& input() { return *input_; }
+    const engine::SpriteRegistry& sprites() const { return sprites_; }
+    // The renderer the world's Render phase calls: the headless one unless
+    // replaced; nullptr when the window's loop draws by itself.
+    void setRenderer(engine::Renderer* renderer) { renderer_ = renderer; }
+    const engine::HeadlessRenderer& headlessRenderer() const { return headless_; }
     engine::Platform& platform() { return platform_; }
+    backend::EmbeddedServer* embeddedServer() { return server_.get(); }
     const std::filesystem::path& dataFolder() const { return platform_.dataFolder; }
 
     // Starts the game scene on the record saved in the local file.
     void startOnLocalRecord();
     // Advances the world by `seconds` in frames of `frameSeconds`.
     void run(double seconds, float frameSeconds = 1.0f / 60);
+    // Saves the game scene's record (when the scene is up) before the program ends.
+    void saveBeforeExit();
+    // The system clipboard instead of the in-memory one (the window's).
+    void useClipboard(engine::Clipboard& clipboard);
+    // Writes the world as the player would see it to a PNG.
+    bool screenshot(const std::filesystem::path& path, std::string* error = nullptr) const;
 
 private:
     engine::SystemClock systemClock_;
@@ -40,8 +61,13 @@ private:
     std::unique_ptr<engine::ProtectedStorage> protected_;
     engine::MemoryClipboard clipboard_;
     engine::Platform platform_;
+    engine::SpriteRegistry sprites_;
+    engine::HeadlessRenderer headless_;
+    engine::Renderer* renderer_ = &headless_;
     std::unique_ptr<engine::World> world_;
     std::unique_ptr<engine::http::Client> http_;
+    std::unique_ptr<backend::EmbeddedServer> server_;
+    std::unique_ptr<engine::Input> input_;
 };
 
 // Scene builders: the objects, layout and bindings of each scene.

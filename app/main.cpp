@@ -1,36 +1,112 @@
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 
 #include "app/game_app.h"
+#include "app/headless.h"
+#include "app/palette.h"
+#include "app/settings.h"
 #include "core/game_controller.h"
 #include "core/my_constant.h"
+#include "engine/core/files.h"
 #include "engine/core/log.h"
+#include "engine/sdl/window.h"
+
+namespace {
+
+int playInWindow(GameApp& app) {
+    engine::sdl::SdlClipboard clipboard;
+    std::string error;
+    auto window = engine::sdl::SdlWindow::create(app.world(), app.input(), app.sprites(),
+                                                 {"Merge Road", 450, 800, palette::navy}, &error);
+    if (!window) {
+        engine::Log::error(error + " (try --headless)");
+        return 1;
+    }
+    app.useClipboard(clipboard);
+    app.setRenderer(nullptr);  // the window draws changed frames itself
+    app.platform().openUrl = engine::sdl::openUrl;
+    app.platform().keepScreenAwake = [](bool awake) { awake ? SDL_DisableScreenSaver() : SDL_EnableScreenSaver(); };
+    // Until the login scene exists the game starts on the record in the local file.
+    app.startOnLocalRecord();
+    window->run();
+    const auto& stats = window->stats();
+    engine::Log::info("Frames: " + std::to_string(stats.frames) + " run, " + std::to_string(stats.painted) +
+                      " painted, " + std::to_string(stats.idleWaits) + " idle waits");
+    app.saveBeforeExit();
+    return 0;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     CLI::App cli{"Merge Road"};
-    std::string dataFolder;
-    double seconds = 10;
+    std::string dataFolder, scriptFile, script, screenshotPath;
+    double seconds = -1;
+    long long frames = -1;
     bool headless = false;
     std::string serverURL, timeServiceURL;
     cli.add_option("--data-dir", dataFolder, "Folder for the save file, preferences and credentials");
     cli.add_flag("--headless", headless, "Run without a window");
-    cli.add_option("--seconds", seconds, "Game time to run headless");
-    cli.add_option("--server-url", serverURL, "Base address of the game server, ending with /");
-    cli.add_option("--time-url", timeServiceURL, "Base address of the time service, ending with /");
+    cli.add_option("--seconds", seconds, "Headless: game time to run (default: the script's length, or 10 s)");
+    cli.add_option("--frames", frames, "Headless: frames to run");
+    cli.add_option("--script", scriptFile, "Headless: a file of pointer actions and waits (see README)");
+    cli.add_option("--do", script, "Headless: the same commands inline, separated by ';'");
+    cli.add_option("--screenshot", screenshotPath, "Headless: write the screen to this PNG at the end");
+    cli.add_option("--server-url", serverURL, "Base address of the game server (default: the embedded server)");
+    cli.add_option("--time-url", timeServiceURL, "Base address of the time service (default: the game server's)");
     CLI11_PARSE(cli, argc, argv);
 
     GameOptions options{dataFolder};
-    options.serverURL = serverURL;
-    options.timeServiceURL = timeServiceURL;
+    GameSettings settings =
+        GameSettings::load(dataFolder.empty() ? engine::defaultDataFolder() : std::filesystem::path(dataFolder));
+    if (!serverURL.empty()) settings.serverURL = GameSettings::withSlash(serverURL);
+    if (!timeServiceURL.empty()) settings.timeServiceURL = GameSettings::withSlash(timeServiceURL);
+    if (settings.timeServiceURL.empty()) settings.timeServiceURL = settings.serverURL;
+    options.serverURL = settings.serverURL;
+    options.timeServiceURL = settings.timeServiceURL;
+    if (settings.useEmbeddedServer()) {
+        backend::BackendSettings embedded;
+        embedded.workerThreads = 4;  // one player: a few keep-alive connections at most
+        options.embeddedServer = embedded;
+    }
     GameApp app(options);
+    if (!headless) return playInWindow(app);
+    if (!scriptFile.empty()) {
+        std::ifstream in(scriptFile);
+        if (!in) {
+            engine::Log::error("Cannot read the script " + scriptFile);
+            return 2;
+        }
+        std::stringstream text;
+        text << in.rdbuf();
+        script = text.str() + "\n" + script;
+    }
+    std::string error;
+    auto steps = parseScript(script, &error);
+    if (!steps) {
+        engine::Log::error("Script " + error);
+        return 2;
+    }
+    RunBounds bounds{seconds, frames};
+    if (seconds < 0 && frames < 0 && steps->empty()) bounds.seconds = 10;
+
     app.startOnLocalRecord();
-    // The window comes with the screens; until then the game runs headless.
-    engine::Log::info("Running the game scene headless for " + std::to_string(seconds) + " s (data in " +
-                      app.dataFolder().string() + ")");
-    app.run(seconds);
+    engine::Log::info("Running the game scene headless (data in " + app.dataFolder().string() + ")");
+    int status = 0;
+    for (const auto& e : runScript(app, std::move(*steps), bounds)) {
+        engine::Log::error("Script: " + e);
+        status = 3;
+    }
+    if (!screenshotPath.empty() && !app.screenshot(screenshotPath, &error)) {
+        engine::Log::error(error);
+        status = 4;
+    }
+    app.saveBeforeExit();
     if (auto* hub = app.world().findWithTag(MyConstant::TAG_GAME_CONTROLLER))
         if (auto* gc = hub->getComponent<GameController>())
             std::printf("Gold: %s\n", MyConstant::convertDisplayGold(gc->playerData->totalGold).c_str());
-    return 0;
+    return status;
 }

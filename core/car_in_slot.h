@@ -1,16 +1,51 @@
 #pragma once
-// One of the ten board slots and the car it holds (0: empty).
+// One of the ten board slots and the car it holds (0: empty), with the
+// gestures the player makes on it. The input layer calls the handlers through
+// the slot's DragHandle.
 #include <cstdint>
 
-#include "engine/core/object.h"
+#include "core/car_attribute.h"
+#include "engine/core/world.h"
 
-class CarInSlot : public engine::Component {
+class GameController;
+namespace engine {
+class Label;
+class Sprite;
+class DragHandle;
+}  // namespace engine
+
+class CarInSlot : public CarAttribute {
 public:
-    std::int32_t carID = 0;
-    std::int32_t slotNumber = 0;
-    std::int64_t carGoldPerSecond = 0;
+    GameController* gameController = nullptr;
+    engine::Sprite* carImage = nullptr;
     bool isOnRoad = false;
+    engine::GameObject* mergeCarAnimation = nullptr;
+    engine::GameObject* carLevelImage = nullptr;
+    engine::Label* lvlCarLevel = nullptr;
+    engine::GameObject* getBackImage = nullptr;
+    engine::World::Template expPrefab;  // the floating experience label of a merge
 
-    // Shows the saved car; the board's drawing and drag handling build on it.
+    void start() override;
+
+    // Refresh after carID changed; also rewrites the saved board list.
+    void upgradeCar();
+    // The same refresh while the scene is laid out from the saved game.
     void initFromSave();
+    void setOnRoadEffect(CarInSlot& carInSlotRef);
+    void showGetBackImage(bool isShow);
+
+    // ---- gestures ----
+    void onPress(bool pressed);
+    void onClick();
+    void onDragStart();
+    void onDragEnd();
+    // The drop test at the end of every drag: sell, merge or swap.
+    void detectOverlayCar();
+
+private:
+    void findController();
+    void refresh(bool saveBoardList);
+    void merge(CarInSlot& dragged, CarInSlot& target);
+    void swap(CarInSlot& dragged, CarInSlot& target);
+    void sell(CarInSlot& dragged);
 };

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <numeric>
 
+#include "core/button_purchase_car.h"
 #include "core/car_in_slot.h"
 #include "core/car_on_road.h"
 #include "core/my_constant.h"
@@ -103,6 +104,7 @@ void GameController::start() {
     if (serverComunication) serverComunication->getTransferredDEder().start(*this);
     // The advert load starts here once the advert manager is in the scene.
     gameLoaded_ = true;
+    onStarted.raise();
 }
 
 void GameController::loadSavedDataToScene() {
@@ -124,7 +126,7 @@ void GameController::loadSavedDataToScene() {
         listCarInSlot[i]->carID = playerData->listCarInSlotID[i];
         listCarInSlot[i]->initFromSave();
     }
-    // The saved road cars are put back here once the road exists.
+    for (std::int32_t slot : playerData->listCarOnRoadSlotNumber) initCarOnRoadFromSave(getCarFromSlotNumber(slot));
     if (serverComunication) serverComunication->getRealTime().start(*this);
 }
 
@@ -157,6 +159,8 @@ void GameController::updatePlayerCurrentGold() {
     const std::string text = MyConstant::convertDisplayGold(playerData->totalGold);
     if (lblTotalGold) lblTotalGold->text = text;
     if (lblGoldInShop) lblGoldInShop->text = text;
+    if (buttonPurchaseCar)
+        if (auto* button = buttonPurchaseCar->getComponent<ButtonPurchaseCar>()) button->checkAvailable();
 }
 
 void GameController::updatePlayerCurrentDEder() {
@@ -221,12 +225,11 @@ void GameController::addGoldSchedule() {
         const std::int64_t gold = 3 * getTotalGoldPerSec();
         playerData->totalGold += gold;
         playerData->lastTimeGetGold = tickstamp::now(world().clock());
+        playAddGoldAnimation(gold);
         updatePlayerCurrentGold();
     }
     saveData("Add Gold");
 }
-
-void GameController::setCarPurchaseButton() {}
 
 void GameController::onGetRealTime(const std::string&, bool) {}
 

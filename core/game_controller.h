@@ -3,12 +3,16 @@
 // tick and the balance tables every other part reads.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "core/player_data.h"
+#include "engine/core/event.h"
 #include "engine/core/object.h"
+#include "engine/core/world.h"
+#include "server/records.h"
 
 class CarInSlot;
 class CarOnRoad;
@@ -16,6 +20,7 @@ class AdManager;
 class ServerComunication;
 class UIController;
 class DialogTutorial;
+class Levels;
 namespace engine {
 class Label;
 }
@@ -76,6 +81,13 @@ public:
     engine::Label* lblGoldAdded = nullptr;
     engine::Label* lblGoldInShop = nullptr;
     std::string unixTimeString;
+    // ---- board wiring, bound by the scene ----
+    engine::World::Template carInslotPrefab;
+    engine::World::Template carOnRoadPrefab;
+    Levels* levels = nullptr;
+    // The screen controller's toast and not-enough-money dialog.
+    std::function<void(const std::string&)> showToast;
+    std::function<void()> openDialogNotEnoughMoney;
 
     GameController();
 
@@ -102,7 +114,31 @@ public:
     void onCarMerge(int carID, bool success);
     void onTransferDEder(const std::string& msg, bool success);
 
+    // ---- board (game_controller_board.cpp) ----
+    bool addCarToInventory(std::int32_t carID);
+    void refreshCarSlotGrid();
+    CarInSlot* getCarFromSlotNumber(std::int32_t slotNumber);
+    std::int64_t getHighestCarPower() const;
+    void resetCarInSlotAlpha();
+    void sellCar(CarInSlot& carInSlot);
+    void unlockCar(std::int32_t carID);
+    MergeCarAPI requestMergeCar(std::int32_t carID);
+
+    // ---- road (game_controller_road.cpp) ----
+    void generateCar(CarInSlot& carInSlot);
+    void initCarOnRoadFromSave(CarInSlot* carInSlot);
+    bool hasCarOnRoad(std::int32_t slotNumber) const;
+    void removeOnRoadCar(CarInSlot& carInSlot);
+    void addObjectToCarOnRoadList(CarOnRoad& car);
+    void removeObjectFromCarOnRoadList(CarOnRoad& car);
+    void checkCarOnRoadToEnableGetBackButton();
+    void playAddGoldAnimation(std::int64_t amount);
+    void hideAddGoldAnimation();
+
     bool gameLoaded() const { return gameLoaded_; }
+    // Raised at the end of start, once the record is in the scene and the
+    // server client is found; the screen controller's start waits for it.
+    engine::Event<> onStarted;
 
 private:
     bool gameLoaded_ = false;

@@ -11,10 +11,11 @@ namespace engine {
 class Sprite : public Component {
 public:
     std::string spriteName;
-    Color color{};          // color.a is the alpha
-    float fillAmount = 1;   // 0..1, horizontal fill from the left
+    Color color{};         // color.a is the alpha
+    float fillAmount = 1;  // 0..1, horizontal fill from the left
     int sortingOrder = 0;
-    Vec2 size{1, 1};        // world units before the transform's scale
+    Vec2 size{1, 1};             // world units before the transform's scale
+    bool raycastTarget = false;  // catches the pointer so that widgets beneath do not get it
 
     float alpha() const { return color.a; }
     void setAlpha(float a) { color.a = a; }

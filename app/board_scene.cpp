@@ -1,0 +1,319 @@
+#include "app/board_scene.h"
+
+#include "app/car_art.h"
+#include "core/button_purchase_car.h"
+#include "core/car_in_slot.h"
+#include "core/car_on_road.h"
+#include "core/game_controller.h"
+#include "core/merge_car_animation.h"
+#include "core/my_constant.h"
+#include "core/route.h"
+#include "core/route_follow.h"
+#include "core/unlock_new_car.h"
+#include "engine/anim/slide_fade.h"
+#include "engine/core/physics.h"
+#include "engine/ui/button.h"
+#include "engine/ui/drag_handle.h"
+#include "engine/ui/grid_layout.h"
+#include "engine/ui/label.h"
+#include "engine/ui/sprite.h"
+#include "shell/award_exp.h"
+#include "shell/levels.h"
+
+using engine::GameObject;
+using engine::Vec2;
+using engine::Vec3;
+using engine::World;
+
+namespace {
+
+engine::Sprite& addSprite(GameObject& obj, std::string picture, Vec2 size, int order = 0) {
+    auto& sprite = obj.addComponent<engine::Sprite>();
+    sprite.spriteName = std::move(picture);
+    sprite.size = size;
+    sprite.sortingOrder = order;
+    return sprite;
+}
+
+engine::Label& addLabel(GameObject& obj, std::string text, float fontSize, engine::Color colour = {}) {
+    auto& label = obj.addComponent<engine::Label>();
+    label.text = std::move(text);
+    label.fontSize = fontSize;
+    label.color = colour;
+    return label;
+}
+
+engine::BoxCollider& addBox(GameObject& obj, Vec3 size) {
+    auto& box = obj.addComponent<engine::BoxCollider>();
+    box.size = size;
+    return box;
+}
+
+// The car pair flies together, flashes and the result grows out of the flash.
+std::shared_ptr<const engine::SkeletonData> makeMergeSkeleton(const char* animation, float duration, float spread,
+                                                              float carScale, float spin) {
+    using engine::SlotKey;
+    using engine::SlotPose;
+    auto data = std::make_shared<engine::SkeletonData>();
+    const Vec2 car{150, 100};
+    data->slots = {{"xe_1", "xe_1", {{-spread, 0}, carScale, 0, 1}, car},
+                   {"xe_2", "xe_1", {{spread, 0}, carScale, 0, 1}, car},
+                   {"light", BoardLayout::kFlashPicture, {{0, 0}, 0.5f, 0, 0}, {160, 160}},
+                   {"xe_3", "xe_2", {{0, 0}, carScale * 0.6f, 0, 0}, car}};
+    const float meet = duration * 0.45f, flash = duration * 0.55f;
+    engine::SkeletonClip clip{animation, duration, {}};
+    for (auto [slot, side] : {std::pair{"xe_1", -1.0f}, std::pair{"xe_2", 1.0f}})
+        clip.keys[slot] = {SlotKey{0, SlotPose{{side * spread, 0}, carScale, 0, 1}},
+                           SlotKey{meet, SlotPose{{0, 0}, carScale * 0.9f, side * spin, 1}},
+                           SlotKey{flash, SlotPose{{0, 0}, carScale * 0.7f, side * spin, 0}}};
+    clip.keys["light"] = {SlotKey{meet * 0.9f, SlotPose{{0, 0}, 0.5f, 0, 0}},
+                          SlotKey{flash, SlotPose{{0, 0}, carScale * 1.5f, 45, 1}},
+                          SlotKey{duration, SlotPose{{0, 0}, carScale * 1.9f, 90, 0}}};
+    clip.keys["xe_3"] = {SlotKey{meet, SlotPose{{0, 0}, carScale * 0.6f, 0, 0}},
+                         SlotKey{flash + (duration - flash) * 0.4f, SlotPose{{0, 0}, carScale * 1.15f, 0, 1}},
+                         SlotKey{duration, SlotPose{{0, 0}, carScale, 0, 1}}};
+    data->animations.push_back(std::move(clip));
+    return data;
+}
+
+GameObject& addMergeAnimation(GameObject& parent, const std::shared_ptr<const engine::SkeletonData>& skeleton,
+                              int order) {
+    auto& obj = parent.addChild("mergeCarAnimation");
+    obj.transform().localPosition.z = -1;
+    auto& anim = obj.addComponent<engine::SkeletonAnimation>();
+    anim.skeletonData = skeleton;
+    anim.sortingOrder = order;
+    obj.addComponent<engine::SlotPictureAttacher>();
+    return obj;
+}
+
+// The floating experience number: rises 100 units and fades out in a second.
+GameObject& buildExpPopup(World& world, GameObject* parent) {
+    auto& obj = world.createObject("AwardExp", parent);
+    obj.transform().localPosition.z = -2;
+    auto& label = addLabel(obj, "", 40, {1.0f, 0.85f, 0.2f, 1});
+    label.bold = true;
+    auto& motion = obj.addComponent<engine::SlideFade>();
+    motion.duration = 1.0f;
+    motion.alphaFrom = 1;
+    motion.alphaTo = 0;
+    obj.addComponent<AwardExp>().lblAmount = &label;
+    return obj;
+}
+
+struct SlotParts {
+    GameObject* object;
+    CarInSlot* car;
+};
+
+// One board slot; a drag copy is the same picture without collider, handle or animation.
+SlotParts buildSlot(World& world, GameObject* parent, const BoardLayout& layout, std::string name, bool dragCopy) {
+    auto& obj = world.createObject(std::move(name), parent);
+    addSprite(obj, "", layout.carSize, dragCopy ? 10 : 1);
+    if (!dragCopy) {  // marks the place of an empty slot
+        auto& base = obj.addChild("slotBase");
+        base.transform().localPosition.z = 0.5f;
+        addSprite(base, BoardLayout::kSlotPicture, {layout.cellSize.x - 14, layout.cellSize.y - 24}, 0);
+    }
+    auto& car = obj.addComponent<CarInSlot>();
+    for (int level = 1; level <= 30; ++level)
+        car.listCarOnRoadImages[static_cast<std::size_t>(level - 1)] = roadCarPictureName(level);
+    auto& badge = obj.addChild("carLevelImage");
+    badge.transform().localPosition = {-56, 31, -0.5f};  // over the badge the car pictures carry
+    addSprite(badge, BoardLayout::kBadgePicture, {34, 34}, 2);
+    car.carLevelImage = &badge;
+    auto& level = badge.addChild("lvlCarLevel");
+    car.lvlCarLevel = &addLabel(level, "0", 22);
+    auto& back = obj.addChild("getBackImage");
+    back.transform().localPosition = {55, 40, -0.5f};
+    addSprite(back, BoardLayout::kGetBackPicture, {34, 34}, 3);
+    back.setActive(false);
+    car.getBackImage = &back;
+    auto& merge = addMergeAnimation(obj, mergeCarSkeleton(), 4);
+    auto& mergeComponent = merge.addComponent<MergeCarAnimation>();
+    mergeComponent.regionAttacher = merge.getComponent<engine::SlotPictureAttacher>();
+    merge.setActive(false);
+    car.mergeCarAnimation = &merge;
+    car.expPrefab = buildExpPopup;
+    if (!dragCopy) {
+        obj.addComponent<engine::DragHandle>();
+        addBox(obj, {layout.cellSize.x - 10, layout.cellSize.y - 20, 10});
+    }
+    return {&obj, &car};
+}
+
+void bindGestures(CarInSlot& car, GameObject& dragParent, const BoardLayout& layout) {
+    auto* handle = car.gameObject().getComponent<engine::DragHandle>();
+    handle->onPress.push_back([&car](bool pressed) { car.onPress(pressed); });
+    handle->onClick.push_back([&car] { car.onClick(); });
+    handle->onDragStart.push_back([&car] { car.onDragStart(); });
+    handle->onDragEnd.push_back([&car] { car.onDragEnd(); });
+    handle->dragParent = &dragParent;
+    handle->dragVisual = [&car, layout](World& world, GameObject* parent) -> GameObject& {
+        auto copy = buildSlot(world, parent, layout, "dragClone", true);
+        copy.car->carID = car.carID;
+        copy.object->transform().localPosition.z = -3;
+        return *copy.object;
+    };
+}
+
+GameObject& buildUnlockScreen(World& world, GameObject& root, GameController& controller, const BoardLayout& layout) {
+    auto& screen = world.createObject("UnlockNewCarScreen", &root);
+    screen.transform().localPosition = {0, 0, -5};
+    addSprite(screen, BoardLayout::kBackdropPicture, layout.screenSize, 20);
+    addBox(screen, {layout.screenSize.x, layout.screenSize.y, 10});
+    auto& unlock = screen.addComponent<UnlockNewCar>();
+    unlock.gameController = &controller;
+    auto& light = screen.addChild("lightEffect");
+    light.transform().localPosition = {0, 60, -0.5f};
+    addSprite(light, BoardLayout::kFlashPicture, {520, 520}, 21);
+    unlock.lightEffect = &light;
+    auto& anim = addMergeAnimation(screen, unlockCarSkeleton(), 22);
+    anim.name = "unlockNewCarAnimation";
+    anim.transform().localPosition.y = 60;
+    unlock.unlockNewCarAnimation = &anim;
+    unlock.regionAttacher = anim.getComponent<engine::SlotPictureAttacher>();
+    auto& power = screen.addChild("lblCarPower");
+    power.transform().localPosition = {0, -220, -1};
+    unlock.lblCarPower = &addLabel(power, "", 48, {1, 0.85f, 0.2f, 1});
+    // The tap that closes the screen exists only once the reveal has ended.
+    auto& tap = screen.addChild("tapToContinue");
+    tap.transform().localPosition = {0, 0, -2};
+    addLabel(tap, "Tap to continue", 32);
+    addBox(tap, {layout.screenSize.x, layout.screenSize.y, 10});
+    tap.addComponent<engine::Button>().onClick.push_back([&unlock] { unlock.close(); });
+    unlock.tapToContinue = &tap;
+    screen.setActive(false);
+    return screen;
+}
+
+GameObject& buildPurchaseButton(World& world, GameObject& root, const BoardLayout& layout) {
+    auto& obj = world.createObject("ButtonPurchaseCar", &root);
+    obj.transform().localPosition = layout.buttonPosition;
+    addSprite(obj, BoardLayout::kButtonPicture, {260, 110}, 1);
+    addBox(obj, {260, 110, 10});
+    auto& purchase = obj.addComponent<ButtonPurchaseCar>();
+    obj.addComponent<engine::Button>().onClick.push_back([&purchase] { purchase.purchaseCar(); });
+    auto& picture = obj.addChild("imgCarImage");
+    picture.transform().localPosition = {-60, 0, -0.5f};
+    purchase.imgCarImage = &addSprite(picture, "xe_1", {96, 64}, 2);
+    auto& price = obj.addChild("lblCarPrice");
+    price.transform().localPosition = {50, 0, -0.5f};
+    purchase.lblCarPrice = &addLabel(price, "", 34);
+    return obj;
+}
+
+void buildRoad(World& world, GameController& controller, BoardObjects& board, const BoardLayout& layout) {
+    auto& road = world.createObject("Route");
+    road.tag = MyConstant::TAG_ROUTE;
+    road.transform().localPosition = {layout.roadCentre.x, layout.roadCentre.y, 1};
+    road.addComponent<engine::BezierPathComponent>().path = boardRoadPath(layout);
+    road.addComponent<Route>();
+    addSprite(road, BoardLayout::kRoadPicture, layout.roadSize, -10);
+    board.route = &road;
+
+    auto& entry = world.createObject("StartPoint");
+    entry.tag = MyConstant::TAG_START_POINT;
+    entry.transform().localPosition = {layout.roadCentre.x, layout.roadCentre.y, 0};
+    addSprite(entry, "StartPoint", layout.entrySize, -5);
+    addBox(entry, {layout.entrySize.x, layout.entrySize.y, 0.1f});
+    board.startPoint = &entry;
+
+    const Vec2 first = boardRoadPath(layout).pointAtDistance(0);
+    auto& spawn = world.createObject("startingPoint");
+    spawn.transform().localPosition = {first.x, first.y, 0};
+    controller.startingPoint = &spawn;
+
+    controller.carOnRoadPrefab = [size = layout.roadCarSize](World& w, GameObject* parent) -> GameObject& {
+        auto& car = w.createObject("CarOnRoad", parent);
+        car.transform().localPosition.z = -0.2f;
+        auto& picture = addSprite(car, "", size, 5);
+        car.addComponent<CarOnRoad>().carOnRoadImage = &picture;
+        car.addComponent<RouteFollow>();
+        return car;
+    };
+}
+
+void bindLabels(World& world, GameController& controller, GameObject& root) {
+    if (!controller.lblTotalGoldPerSec) {
+        auto& rate = world.createObject("lblTotalGoldPerSec", &root);
+        rate.transform().localPosition = {0, 620, 0};
+        controller.lblTotalGoldPerSec = &addLabel(rate, "0/s", 36);
+    }
+    if (!controller.lblGoldAdded) {
+        auto& added = world.createObject("lblGoldAdded", &root);
+        added.transform().localPosition = {-25, 462, -1};
+        controller.lblGoldAdded = &addLabel(added, "", 40, {1, 0.85f, 0.2f, 1});
+        auto& motion = added.addComponent<engine::SlideFade>();
+        motion.duration = 0.6f;
+        motion.onFinished.push_back([&controller] { controller.hideAddGoldAnimation(); });
+        added.setActive(false);
+    }
+    if (!controller.levels) {
+        auto& levels = controller.gameObject().addComponent<Levels>();
+        levels.gameController = &controller;
+        controller.levels = &levels;
+    }
+}
+
+}  // namespace
+
+engine::BezierPath boardRoadPath(const BoardLayout& layout) {
+    // The middle of the road, inside the road picture's frame.
+    const float inset = layout.roadWidth / 2 + 0.2f;
+    return engine::BezierPath::roundedRectangle(layout.roadCentre,
+                                                {layout.roadSize.x / 2 - inset, layout.roadSize.y / 2 - inset}, 1.4f);
+}
+
+std::shared_ptr<const engine::SkeletonData> mergeCarSkeleton() {
+    static const auto data = makeMergeSkeleton("light_merge_car", 0.8f, 60, 1.0f, 0);
+    return data;
+}
+
+std::shared_ptr<const engine::SkeletonData> unlockCarSkeleton() {
+    static const auto data = makeMergeSkeleton("animation", 2.0f, 260, 2.0f, 20);
+    return data;
+}
+
+BoardObjects buildBoard(World& world, GameController& controller, const BoardLayout& layout) {
+    BoardObjects board;
+    world.build([&] {
+        auto& root = world.createObject("BoardRoot");
+        root.transform().localScale = {layout.uiScale, layout.uiScale, layout.uiScale};
+        board.root = &root;
+
+        auto& grid = world.createObject("gridCarInSlot", &root);
+        grid.transform().localPosition = {layout.gridOrigin.x, layout.gridOrigin.y, 0};
+        auto& gridLayout = grid.addComponent<engine::GridLayout>();
+        gridLayout.columns = layout.columns;
+        gridLayout.cellSize = layout.cellSize;
+        board.grid = &grid;
+        controller.gridCarInSlot = &grid;
+        controller.listCarInSlot.clear();
+        for (int i = 0; i < 10; ++i) {
+            auto slot = buildSlot(world, &grid, layout, "CarInSlotPrefab (" + std::to_string(i + 1) + ")", false);
+            slot.car->slotNumber = i + 1;
+            bindGestures(*slot.car, root, layout);
+            board.slots[static_cast<std::size_t>(i)] = slot.car;
+            controller.listCarInSlot.push_back(slot.car);
+        }
+        gridLayout.reposition();
+        controller.carInslotPrefab = [layout](World& w, GameObject* parent) -> GameObject& {
+            return *buildSlot(w, parent, layout, "CarInSlotPrefab", false).object;
+        };
+
+        auto& bin = world.createObject("TrashBin", &root);
+        bin.transform().localPosition = layout.binPosition;
+        addSprite(bin, "TrashBin", {110, 124}, 1);
+        addBox(bin, {120, 130, 10});
+        board.trashBin = &bin;
+
+        board.purchaseButton = &buildPurchaseButton(world, root, layout);
+        controller.buttonPurchaseCar = board.purchaseButton;
+        board.unlockScreen = &buildUnlockScreen(world, root, controller, layout);
+        controller.unlockNewCarScreen = board.unlockScreen;
+        buildRoad(world, controller, board, layout);
+        bindLabels(world, controller, root);
+    });
+    return board;
+}

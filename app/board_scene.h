@@ -1,0 +1,63 @@
+#pragma once
+// The board of the "GamePlay" scene: ten slots in a grid, the bin, the road
+// with its entry area, the purchase button, the unlock screen and the
+// templates of road cars, drag copies and experience pop-ups.
+#include <array>
+#include <memory>
+#include <string>
+
+#include "engine/anim/bezier_path.h"
+#include "engine/anim/skeleton_animation.h"
+#include "engine/core/world.h"
+
+class GameController;
+class CarInSlot;
+
+struct BoardLayout {
+    static constexpr const char* kRoadPicture = "Road";
+    static constexpr const char* kGetBackPicture = "GetBack";
+    static constexpr const char* kFlashPicture = "MergeFlash";
+    static constexpr const char* kButtonPicture = "PurchaseButton";
+    static constexpr const char* kSlotPicture = "SlotBase";
+    static constexpr const char* kBackdropPicture = "UnlockBackdrop";
+    static constexpr const char* kBadgePicture = "LevelBadge";
+
+    // The board is laid out in screen units: its root scales them to the world.
+    float uiScale = 0.01f;
+    engine::Vec2 screenSize{900, 1600};
+    engine::Vec2 gridOrigin{-340, -250};  // centre of the first slot
+    engine::Vec2 cellSize{170, 180};
+    int columns = 5;
+    engine::Vec2 carSize{150, 100};
+    engine::Vec3 binPosition{340, -650, 0};
+    engine::Vec3 buttonPosition{0, -650, 0};
+    // The road lives in world units.
+    engine::Vec2 roadCentre{0, 2.6f};
+    engine::Vec2 roadSize{8.6f, 6.8f};
+    float roadWidth = 0.9f;
+    engine::Vec2 entrySize{3.2f, 2.2f};
+    engine::Vec2 roadCarSize{1.0f, 0.58f};
+};
+
+struct BoardObjects {
+    engine::GameObject* root = nullptr;
+    engine::GameObject* grid = nullptr;
+    std::array<CarInSlot*, 10> slots{};
+    engine::GameObject* trashBin = nullptr;
+    engine::GameObject* startPoint = nullptr;
+    engine::GameObject* route = nullptr;
+    engine::GameObject* purchaseButton = nullptr;
+    engine::GameObject* unlockScreen = nullptr;
+};
+
+// The road loop the cars drive, in world units.
+engine::BezierPath boardRoadPath(const BoardLayout& layout = {});
+// "light_merge_car" (slot size) and "animation" (the unlock reveal): three car
+// slots "xe_1", "xe_2", "xe_3" and a flash.
+std::shared_ptr<const engine::SkeletonData> mergeCarSkeleton();
+std::shared_ptr<const engine::SkeletonData> unlockCarSkeleton();
+
+// Builds the board into the current scene and binds it to `controller`. Call
+// it from the scene builder, before the first frame. Labels the controller
+// already has (gold per second, the "+" of a tick) are kept.
+BoardObjects buildBoard(engine::World& world, GameController& controller, const BoardLayout& layout = {});

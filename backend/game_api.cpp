@@ -1,0 +1,665 @@
+#include "backend/game_api.h"
+
+#include <httplib.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cfloat>
+#include <cmath>
+#include <ctime>
+#include <string_view>
+
+#include "backend/security.h"
+#include "core/game_controller.h"
+#include "core/player_data.h"
+#include "core/tick_stamp.h"
+#include "engine/core/clock.h"
+#include "engine/core/log.h"
+#include "server/records.h"
+
+namespace backend {
+namespace {
+
+using engine::Log;
+using nlohmann::json;
+
+const engine::SystemClock kSystemClock;
+
+constexpr std::string_view kSessionExpired = "Session expired. Please log in again.";
+constexpr std::string_view kBadRequest = "The request is not valid.";
+
+std::string dump(const json& j) { return j.dump(-1, ' ', false, json::error_handler_t::replace); }
+
+// The body as a JSON object; anything else (not JSON, an array, bad UTF-8) is an empty object.
+json bodyObject(const std::string& body) {
+    json j = engine::json::parse(body);
+    return j.is_object() ? j : json::object();
+}
+
+template <class T>
+std::optional<T> member(const json& obj, const char* key) {
+    auto it = obj.find(key);
+    if (it == obj.end()) return std::nullopt;
+    T value{};
+    if (!engine::json::readValue(*it, value)) return std::nullopt;
+    return value;
+}
+
+std::string refusal(std::string_view key, std::string_view reason) { return dump(json{{key, reason}}); }
+
+std::string isoTime(std::int64_t unixSeconds) {
+    if (unixSeconds == 0) return {};
+    std::time_t t = static_cast<std::time_t>(unixSeconds);
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &tm);
+    return buf;
+}
+
+// Code points of valid UTF-8, or -1 when the bytes are not UTF-8 (or hold a
+// control character, unless those are allowed).
+long utf8Length(std::string_view s, bool allowControl = false) {
+    long count = 0;
+    for (std::size_t i = 0; i < s.size();) {
+        auto c = static_cast<unsigned char>(s[i]);
+        std::size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+        if (n == 0 || i + n > s.size()) return -1;
+        for (std::size_t k = 1; k < n; ++k)
+            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return -1;
+        if (n == 1 && !allowControl && (c < 0x20 || c == 0x7F)) return -1;
+        i += n;
+        ++count;
+    }
+    return count;
+}
+
+std::string validEmailProblem(const std::string& email) {
+    auto at = email.find('@');
+    if (at == std::string::npos || at == 0 || at + 1 == email.size() || email.find(' ') != std::string::npos ||
+        utf8Length(email) < 0)
+        return "The email must be a valid email address.";
+    if (email.size() > 254) return "The email must not be greater than 254 characters.";
+    return {};
+}
+
+// What the sign-up and guest-binding forms have in common.
+std::string accountFormProblem(const std::string& email, const std::string& password, const std::string& confirm,
+                               const std::string& name) {
+    if (auto p = validEmailProblem(email); !p.empty()) return p;
+    if (utf8Length(password, true) < 6) return "The password must be at least 6 characters.";
+    if (password.size() > 1024) return "The password must not be greater than 1024 characters.";
+    if (password != confirm) return "The password confirmation does not match.";
+    if (utf8Length(name) < 0 || name.size() > 254) return "The name is not valid.";
+    return {};
+}
+
+std::string nameFromEmail(const std::string& email) { return email.substr(0, email.find('@')); }
+
+// Referred players' addresses are shown to others: keep only enough to recognise them.
+std::string maskedEmail(const std::string& email) {
+    auto at = email.find('@');
+    if (at == std::string::npos) return "***";
+    std::size_t keep = std::min<std::size_t>(2, at);
+    while (keep > 0 && (static_cast<unsigned char>(email[keep]) & 0xC0) == 0x80) --keep;
+    return email.substr(0, keep) + "***" + email.substr(at);
+}
+
+std::optional<double> decimalAmount(const std::string& text) {
+    if (text.empty() || text.size() > 32) return std::nullopt;
+    bool dot = false, digits = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c >= '0' && c <= '9') {
+            digits = true;
+        } else if (c == '.' && !dot && digits && i + 1 < text.size()) {
+            dot = true;
+        } else {
+            return std::nullopt;
+        }
+    }
+    double value = std::strtod(text.c_str(), nullptr);
+    if (!std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
+// A saved game must carry every field of the record with its type.
+bool isSavedGame(const std::string& text, PlayerData& out) {
+    json j = engine::json::parse(text);
+    if (!j.is_object()) return false;
+    bool ok = true;
+    std::apply(
+        [&](const auto&... f) {
+            (
+                [&] {
+                    auto it = j.find(f.name);
+                    ok = ok && it != j.end() && engine::json::readValue(*it, out.*(f.member));
+                }(),
+                ...);
+        },
+        PlayerData::jsonFields());
+    return ok;
+}
+
+std::vector<VipCarLife> vipCarLives(const PlayerData& game, const engine::DeviceClock& clock) {
+    std::vector<VipCarLife> out;
+    for (const auto& car : game.listVIPCar) {
+        if (car.carID < 31 || car.carID > 40) continue;
+        auto created = tickstamp::read(car.createdTime, clock);
+        if (!created) continue;
+        constexpr std::int64_t kMaxLife = 200LL * 365 * 24 * 3600;
+        std::int64_t life = std::clamp<std::int64_t>(car.lifeTimeInSeconds, 0, kMaxLife);
+        out.push_back({car.carID, engine::DeviceClock::floorDiv(created->unixMicros, 1'000'000) + life});
+    }
+    return out;
+}
+
+std::string bearerToken(const std::string& header) {
+    constexpr std::string_view kPrefix = "Bearer ";
+    if (header.size() <= kPrefix.size() || header.compare(0, kPrefix.size(), kPrefix) != 0) return {};
+    return header.substr(kPrefix.size());
+}
+
+}  // namespace
+
+GameApi::GameApi(Storage& storage, const BackendSettings& settings) : storage_(storage), settings_(settings) {
+    security::init();
+    dummyHash_ = hash(security::randomHex(16)).value_or("");
+    if (settings_.spinPercent.empty()) {
+        for (auto w : GameController::defaultSpinRate) {
+            if (!spinPercent_.empty()) spinPercent_ += ',';
+            spinPercent_ += std::to_string(w);
+        }
+    } else {
+        spinPercent_ = settings_.spinPercent;
+    }
+}
+
+GameApi::~GameApi() = default;
+
+std::int64_t GameApi::now() const { return (settings_.clock ? *settings_.clock : kSystemClock).nowUnixSeconds(); }
+
+std::optional<std::string> GameApi::hash(const std::string& password) const {
+    return security::hashPassword(password, settings_.passwordHashOps, settings_.passwordHashMemory);
+}
+
+std::optional<std::int64_t> GameApi::authorise(const Request& r, SessionKind kind) {
+    std::string token = bearerToken(r.authorization);
+    if (token.size() != 64) return std::nullopt;
+    return storage_.useSession(security::tokenHash(token), kind, now(), settings_.sessionIdleSeconds);
+}
+
+std::string GameApi::startSession(std::int64_t accountId, SessionKind kind) {
+    std::string token = security::newToken();
+    auto t = now();
+    storage_.createSession(security::tokenHash(token), accountId, kind, t, t - settings_.sessionIdleSeconds);
+    return token;
+}
+
+bool GameApi::rateLimited(const std::string& key, int limit) {
+    return storage_.limitReached(key, now(), settings_.rateWindowSeconds, limit);
+}
+
+bool GameApi::countAndCheck(const std::string& key, int limit) {
+    return storage_.countEvent(key, now(), settings_.rateWindowSeconds, limit);
+}
+
+GameApi::PasswordCheck GameApi::checkPassword(const Request& r, const std::string& email, const std::string& password,
+                                              std::optional<Account>& account) {
+    const std::string addressKey = "login-address:" + r.clientAddress;
+    std::string folded = email;  // e-mails compare without case, and so do their limits
+    for (auto& c : folded) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string accountKey = "login-account:" + security::hexDigest(folded);
+    if (rateLimited(addressKey, settings_.failedLoginsPerAddress) ||
+        rateLimited(accountKey, settings_.failedLoginsPerAccount))
+        return PasswordCheck::Limited;
+    account = storage_.accountByEmail(email);
+    bool ok = account ? security::verifyPassword(account->passwordHash, password)
+                      : (security::verifyPassword(dummyHash_, password), false);
+    if (!ok) {
+        countAndCheck(addressKey, settings_.failedLoginsPerAddress);
+        countAndCheck(accountKey, settings_.failedLoginsPerAccount);
+        return PasswordCheck::Wrong;
+    }
+    storage_.clearEvents(accountKey);
+    return PasswordCheck::Ok;
+}
+
+CreateResult GameApi::createAccount(NewAccount account, std::int64_t& id) {
+    // A clash of the random code or address is rare; draw again a few times.
+    CreateResult result = CreateResult::CodeTaken;
+    for (int attempt = 0; attempt < 5 && result == CreateResult::CodeTaken; ++attempt) {
+        account.refCode = security::randomCode(8);
+        account.address = security::randomAddress();
+        result = storage_.createAccount(account, now(), id);
+    }
+    return result;
+}
+
+std::string GameApi::userRecord(std::int64_t accountId) {
+    DailyCounters fresh{settings_.dailyFreeSpins, settings_.dailyDEderSpins, settings_.dailyFreeGold};
+    auto account = storage_.accountForDay(accountId, engine::DeviceClock::floorDiv(now(), 86400), fresh);
+    if (!account) return {};
+    UserInfo u;
+    u.id = static_cast<std::int32_t>(account->id);
+    u.name = account->name;
+    u.email = account->email;
+    u.email_verified_at = isoTime(account->verifiedAt);
+    u.created_at = isoTime(account->createdAt);
+    u.updated_at = isoTime(account->updatedAt);
+    u.gold = account->freeGoldCount;
+    u.deder = static_cast<float>(account->deder);
+    u.ref_code = account->refCode;
+    u.spin_percent = spinPercent_;
+    u.address = account->address;
+    u.freegoldcount = account->freeGoldCount;
+    u.freespincount = account->freeSpinCount;
+    u.xcoinspincount = account->xcoinSpinCount;
+    auto fill = [](const std::vector<ReferredAccount>& from, std::vector<RefferalUserInfo>& to, float& total) {
+        for (const auto& r : from) {
+            to.push_back({r.name, maskedEmail(r.email), static_cast<float>(r.credited),
+                          static_cast<std::int32_t>(r.referrerId)});
+            total += static_cast<float>(r.credited);
+        }
+    };
+    fill(storage_.referredTier1(accountId), u.totalref_deder.level1, u.totalref_deder.totalCoin_l1);
+    fill(storage_.referredTier2(accountId), u.totalref_deder.level2, u.totalref_deder.totalCoin_l2);
+    return engine::json::write(u);
+}
+
+// ---- accounts ----
+
+std::string GameApi::registerAccount(const Request& r) {
+    json body = bodyObject(r.body);
+    auto email = member<std::string>(body, "email");
+    auto password = member<std::string>(body, "password");
+    auto confirm = member<std::string>(body, "c_password");
+    auto invite = body.contains("invite_code") ? member<std::string>(body, "invite_code") : std::string();
+    if (!email || !password || !confirm || !invite) return refusal("error", kBadRequest);
+    auto name = body.contains("name") ? member<std::string>(body, "name") : std::string();
+    if (!name) return refusal("error", kBadRequest);
+    if (name->empty()) name = nameFromEmail(*email);
+    if (auto problem = accountFormProblem(*email, *password, *confirm, *name); !problem.empty())
+        return refusal("error", problem);
+    if (!countAndCheck("register:" + r.clientAddress, settings_.registrationsPerAddress))
+        return refusal("error", "Too many accounts from this address. Please try again later.");
+    auto passwordHash = hash(*password);
+    if (!passwordHash) throw std::runtime_error("password hashing failed");
+
+    NewAccount account{*email, *name, *passwordHash, false, !settings_.requireEmailVerification, {}, {}, *invite};
+    std::int64_t id = 0;
+    switch (createAccount(account, id)) {
+        case CreateResult::EmailTaken:
+            return refusal("error", "The email has already been taken.");
+        case CreateResult::UnknownInvite:
+            return refusal("error", "The invite code is not valid.");
+        case CreateResult::CodeTaken:
+            throw std::runtime_error("no free referral code or wallet address");
+        case CreateResult::Created:
+            break;
+    }
+    Log::info("Server: account " + std::to_string(id) + " registered");
+    if (!settings_.requireEmailVerification) return R"({"success":{"error":0}})";
+    // The resend credential only lets the player ask for another confirmation mail.
+    return dump(json{{"success",
+                      {{"token", startSession(id, SessionKind::Resend)},
+                       {"message", "Please check your email to verify your account."}}}});
+}
+
+std::string GameApi::registerGuest(const Request& r) {
+    if (!countAndCheck("guest:" + r.clientAddress, settings_.guestRegistrationsPerAddress))
+        return refusal("error", "Too many guest accounts from this address. Please try again later.");
+    std::string password = security::randomHex(12);
+    auto passwordHash = hash(password);
+    if (!passwordHash) throw std::runtime_error("password hashing failed");
+    NewAccount account{"guest_" + security::randomHex(8) + "@guest.mergeroad",
+                       "Guest" + security::randomCode(5),
+                       *passwordHash,
+                       true,
+                       true,
+                       {},
+                       {},
+                       {}};
+    std::int64_t id = 0;
+    if (createAccount(account, id) != CreateResult::Created)
+        return refusal("error", "The guest account could not be created. Please try again.");
+    Log::info("Server: guest account " + std::to_string(id) + " registered");
+    return dump(json{{"success", {{"user", {{"email", account.email}, {"pass", password}}}}}});
+}
+
+std::string GameApi::login(const Request& r) {
+    auto refuse = [](std::string_view msg) { return dump(json{{"success", {{"error", 1}, {"msg", msg}}}}); };
+    json body = bodyObject(r.body);
+    auto email = member<std::string>(body, "email");
+    auto password = member<std::string>(body, "password");
+    if (!email || !password || email->empty() || email->size() > 254)
+        return refuse("Please enter your email and password.");
+    std::optional<Account> account;
+    switch (checkPassword(r, *email, *password, account)) {
+        case PasswordCheck::Limited:
+            return refuse("Too many failed logins. Please try again later.");
+        case PasswordCheck::Wrong:
+            return refuse("These credentials do not match our records.");
+        case PasswordCheck::Ok:
+            break;
+    }
+    if (settings_.requireEmailVerification && account->verifiedAt == 0 && !account->guest)
+        return dump(json{{"success",
+                          {{"error", 1},
+                           {"msg", "Please verify your email address first."},
+                           {"token", startSession(account->id, SessionKind::Resend)}}}});
+    std::string out = R"({"success":{"error":0,"token":)";
+    engine::json::appendString(out, startSession(account->id, SessionKind::Login));
+    out += R"(,"user":)" + userRecord(account->id) + "}}";
+    return out;
+}
+
+std::string GameApi::logout(const Request& r) {
+    std::string token = bearerToken(r.authorization);
+    if (token.size() == 64) storage_.deleteSession(security::tokenHash(token));
+    return R"({"success":true})";
+}
+
+std::string GameApi::forgotPassword(const Request& r) {
+    auto email = member<std::string>(bodyObject(r.body), "email");
+    if (!email || !validEmailProblem(*email).empty())
+        return dump(json{{"error", 1}, {"message", "Please enter a valid email address."}});
+    if (!countAndCheck("forgot:" + r.clientAddress, settings_.passwordMailsPerAddress))
+        return dump(json{{"error", 1}, {"message", "Too many requests. Please try again later."}});
+    // The same answer whether or not the account exists, so the path tells no one who plays.
+    // This server has no mail sender; the reset mail is left to a deployment that has one.
+    return dump(
+        json{{"error", 0}, {"message", "If an account exists for this email, a password reset link has been sent."}});
+}
+
+std::string GameApi::resetPassword(const Request& r) {
+    auto answer = [](int error, std::string_view message) {
+        return dump(json{{"error", error}, {"message", message}});
+    };
+    json body = bodyObject(r.body);
+    auto email = member<std::string>(body, "email");
+    auto current = member<std::string>(body, "password");
+    auto next = member<std::string>(body, "n_password");
+    if (!email || !current || !next) return answer(1, kBadRequest);
+    if (utf8Length(*next, true) < 6 || next->size() > 1024)
+        return answer(1, "The new password must be at least 6 characters.");
+    std::optional<Account> account;
+    switch (checkPassword(r, *email, *current, account)) {
+        case PasswordCheck::Limited:
+            return answer(1, "Too many failed attempts. Please try again later.");
+        case PasswordCheck::Wrong:
+            return answer(1, "The current password is not correct.");
+        case PasswordCheck::Ok:
+            break;
+    }
+    auto passwordHash = hash(*next);
+    if (!passwordHash) throw std::runtime_error("password hashing failed");
+    storage_.setPasswordHash(account->id, *passwordHash, now());
+    Log::info("Server: password changed for account " + std::to_string(account->id));
+    return answer(0, "Your password has been changed.");
+}
+
+std::string GameApi::resendEmail(const Request& r) {
+    if (!authorise(r, SessionKind::Resend)) return refusal("error", "The verification email could not be sent.");
+    // No mail sender here either: the credential is checked and the request acknowledged.
+    return dump(json{{"message", "A new verification link has been sent to your email address."}});
+}
+
+std::string GameApi::updateGuestInfo(const Request& r) {
+    auto id = authorise(r);
+    if (!id) return refusal("error", kSessionExpired);
+    json body = bodyObject(r.body);
+    auto email = member<std::string>(body, "email");
+    auto password = member<std::string>(body, "password");
+    auto confirm = member<std::string>(body, "c_password");
+    auto name = member<std::string>(body, "name");
+    if (!email || !password || !confirm || !name) return refusal("error", kBadRequest);
+    if (name->empty()) name = nameFromEmail(*email);
+    if (auto problem = accountFormProblem(*email, *password, *confirm, *name); !problem.empty())
+        return refusal("error", problem);
+    auto passwordHash = hash(*password);
+    if (!passwordHash) throw std::runtime_error("password hashing failed");
+    switch (storage_.bindGuest(*id, *email, *name, *passwordHash, !settings_.requireEmailVerification, now())) {
+        case GuestUpdateResult::NotGuest:
+            return refusal("error", "Only a guest account can be bound to an email.");
+        case GuestUpdateResult::EmailTaken:
+            return refusal("error", "The email has already been taken.");
+        case GuestUpdateResult::Done:
+            break;
+    }
+    Log::info("Server: guest account " + std::to_string(*id) + " bound to an email");
+    return R"({"success":{"error":0}})";
+}
+
+// ---- game data ----
+
+std::string GameApi::saveGame(const Request& r) {
+    auto id = authorise(r);
+    if (!id) return refusal("msg", kSessionExpired);
+    json body = bodyObject(r.body);
+    auto version = member<std::int32_t>(body, "version").value_or(0);
+    if (version < settings_.minClientVersion) return refusal("msg", "Please update the game to continue.");
+    auto data = member<std::string>(body, "data");
+    auto msg = body.contains("msg") ? member<std::string>(body, "msg") : std::string();
+    if (data && data->size() > static_cast<std::size_t>(settings_.saveDataLimit))
+        return refusal("msg", "The saved game is too large.");
+    PlayerData game;
+    if (!data || !msg || msg->size() > 200 || utf8Length(*msg) < 0 || !isSavedGame(*data, game))
+        return refusal("msg", "The saved game is not valid.");
+    storage_.storeSave(*id, SavedGame{*data, *msg, version},
+                       vipCarLives(game, settings_.clock ? *settings_.clock : kSystemClock), now(),
+                       settings_.saveHistory);
+    return R"({"success":true})";
+}
+
+std::string GameApi::loadGame(const Request& r) {
+    auto id = authorise(r);
+    if (!id) return refusal("msg", kSessionExpired);
+    auto version = member<std::int32_t>(bodyObject(r.body), "version").value_or(0);
+    if (version < settings_.minClientVersion) return refusal("msg", "Please update the game to continue.");
+    auto save = storage_.latestSave(*id);
+    if (!save) return R"({"success":[]})";
+    return R"({"success":[)" + engine::json::write(APISaveData{save->data, save->msg, save->version}) + "]}";
+}
+
+std::string GameApi::mergeCar(const Request& r) {
+    if (!authorise(r)) return refusal("error", kSessionExpired);
+    auto level = member<std::int32_t>(bodyObject(r.body), "currentlevelcar");
+    if (!level || *level < 1 || *level > 30) return refusal("error", "The merged car level is not valid.");
+    MergeCarResponse answer{false, 0, "No VIP car this time."};
+    constexpr std::uint32_t kScale = 1'000'000;
+    if (security::randomBelow(kScale) < static_cast<std::uint32_t>(settings_.vipGiftProbability * kScale)) {
+        std::uint32_t total = 0;
+        for (auto w : settings_.vipLevelWeights) total += static_cast<std::uint32_t>(w);
+        std::uint32_t pick = security::randomBelow(total);
+        int index = 0;
+        while (pick >= static_cast<std::uint32_t>(settings_.vipLevelWeights[index])) {
+            pick -= static_cast<std::uint32_t>(settings_.vipLevelWeights[index]);
+            ++index;
+        }
+        answer = {true, 31 + index, "Congratulations! You got a VIP car."};
+    }
+    return engine::json::write(answer);
+}
+
+std::string GameApi::updateDEder(const Request& r) {
+    auto id = authorise(r);
+    if (!id) return refusal("error", kSessionExpired);
+    auto coin = member<double>(bodyObject(r.body), "coin");
+    if (!coin || !std::isfinite(*coin) || *coin < 0 || *coin > FLT_MAX)
+        return refusal("error", "The DEder balance is not valid.");
+    storage_.setDeder(*id, *coin, now());
+    return R"({"success":true})";
+}
+
+std::string GameApi::updateFreeCount(const Request& r) {
+    auto id = authorise(r);
+    if (!id) return refusal("error", kSessionExpired);
+    json body = bodyObject(r.body);
+    auto spin = member<std::int32_t>(body, "freespincount");
+    auto xcoin = member<std::int32_t>(body, "xcoinspincount");
+    auto gold = member<std::int32_t>(body, "freegoldcount");
+    if (!spin || !xcoin || !gold || *spin < 0 || *xcoin < 0 || *gold < 0)
+        return refusal("error", "The counters are not valid.");
+    storage_.setCounters(*id, {*spin, *xcoin, *gold}, engine::DeviceClock::floorDiv(now(), 86400), now());
+    return R"({"success":true})";
+}
+
+std::string GameApi::checkTime(const Request&) { return dump(json{{"error", 0}, {"message", std::to_string(now())}}); }
+
+// ---- community and wallet ----
+
+std::string GameApi::top200(const Request& r) {
+    if (!authorise(r)) return refusal("error", kSessionExpired);
+    TopInfo info;
+    for (const auto& row : storage_.top(200)) info.success.push_back({row.name, static_cast<float>(row.deder)});
+    return engine::json::write(info);
+}
+
+std::string GameApi::totalCar(const Request& r) {
+    if (!authorise(r)) return refusal("error", kSessionExpired);
+    static constexpr std::string CarStatistic::*kLevels[] = {
+        &CarStatistic::car_31, &CarStatistic::car_32, &CarStatistic::car_33, &CarStatistic::car_34,
+        &CarStatistic::car_35, &CarStatistic::car_36, &CarStatistic::car_37, &CarStatistic::car_38,
+        &CarStatistic::car_39, &CarStatistic::car_40};
+    TotalCarStatistic stats;
+    stats.success = "ok";
+    auto counts = storage_.liveVipCars(now());
+    for (std::size_t i = 0; i < 10; ++i) stats.data.*kLevels[i] = std::to_string(counts[i]);
+    return engine::json::write(stats);
+}
+
+std::string GameApi::takeTransferred(const Request& r) {
+    auto id = authorise(r);
+    if (!id) return refusal("error", kSessionExpired);
+    std::string out = R"({"success":{"deder_transfer_recieved":)";
+    engine::json::appendFloat(out, static_cast<float>(storage_.takeReceived(*id)));
+    return out + "}}";
+}
+
+std::string GameApi::userDetail(const Request& r) {
+    auto id = authorise(r);
+    if (!id) return refusal("error", kSessionExpired);
+    auto user = userRecord(*id);
+    if (user.empty()) return refusal("error", kSessionExpired);
+    return R"({"success":)" + user + "}";
+}
+
+std::string GameApi::referralLevel(const Request& r) {
+    auto id = authorise(r);
+    if (!id) return refusal("error", kSessionExpired);
+    auto level = member<std::int32_t>(bodyObject(r.body), "level");
+    if (!level || *level != settings_.referralLevel) return refusal("error", "This level earns no referral bonus.");
+    bool first = storage_.reportReferralLevel(*id, settings_.referralBonusTier1, settings_.referralBonusTier2, now());
+    return dump(json{{"success", {{"error", 0}, {"credited", first}}}});
+}
+
+std::string GameApi::transfer(const Request& r) {
+    auto id = authorise(r);
+    if (!id) return refusal("error", kSessionExpired);
+    json body = bodyObject(r.body);
+    auto address = member<std::string>(body, "address");
+    auto coin = member<std::string>(body, "coin");
+    if (!address || !coin) return refusal("error", kBadRequest);
+    auto amount = decimalAmount(*coin);
+    if (!amount || !(*amount > settings_.minTransfer))
+        return refusal("error", "The amount must be a number greater than " +
+                                    engine::json::write(static_cast<float>(settings_.minTransfer)) + ".");
+    if (address->empty() || address->size() > 64) return refusal("error", "The wallet address is not valid.");
+    switch (storage_.transfer(*id, *address, *amount, now())) {
+        case TransferResult::UnknownAddress:
+            return refusal("error", "The wallet address is not valid.");
+        case TransferResult::OwnAddress:
+            return refusal("error", "You cannot send DEder to your own wallet.");
+        case TransferResult::NotEnough:
+            return refusal("error", "Your DEder balance is not enough.");
+        case TransferResult::Done:
+            break;
+    }
+    return R"({"success":{"error":0,"message":"DEder sent."}})";
+}
+
+// ---- serving ----
+
+void GameApi::serve(httplib::Server& server) {
+    const int workers = settings_.workerThreads;
+    server.new_task_queue = [workers] { return new httplib::ThreadPool(static_cast<std::size_t>(workers)); };
+    server.set_tcp_nodelay(true);
+    server.set_payload_max_length(static_cast<std::size_t>(settings_.payloadLimit));
+    server.set_keep_alive_max_count(static_cast<std::size_t>(settings_.keepAliveMaxCount));
+    server.set_keep_alive_timeout(settings_.keepAliveTimeoutSeconds);
+    server.set_read_timeout(settings_.readTimeoutSeconds, 0);
+    server.set_write_timeout(settings_.readTimeoutSeconds, 0);
+
+    struct Route {
+        const char* method;
+        const char* path;
+        std::string (GameApi::*handler)(const Request&);
+    };
+    static const Route kRoutes[] = {
+        {"POST", "/api/register", &GameApi::registerAccount},
+        {"GET", "/api/guestregister", &GameApi::registerGuest},
+        {"POST", "/api/login", &GameApi::login},
+        {"GET", "/api/logout", &GameApi::logout},
+        {"POST", "/api/forgotpassword", &GameApi::forgotPassword},
+        {"POST", "/api/resetpassword", &GameApi::resetPassword},
+        {"GET", "/api/email/resend", &GameApi::resendEmail},
+        {"POST", "/api/updateguestinfo", &GameApi::updateGuestInfo},
+        {"POST", "/api/savegame", &GameApi::saveGame},
+        {"POST", "/api/loadgame", &GameApi::loadGame},
+        {"POST", "/api/merge_car", &GameApi::mergeCar},
+        {"POST", "/api/updatexcoin", &GameApi::updateDEder},
+        {"POST", "/api/update_free_count", &GameApi::updateFreeCount},
+        {"POST", "/api/checktime", &GameApi::checkTime},
+        {"GET", "/api/top200", &GameApi::top200},
+        {"GET", "/api/total_car", &GameApi::totalCar},
+        {"GET", "/api/get_transfer_coin", &GameApi::takeTransferred},
+        {"GET", "/api/userdetail", &GameApi::userDetail},
+        {"POST", "/api/ref_level6", &GameApi::referralLevel},
+        {"POST", "/api/transfer", &GameApi::transfer},
+    };
+    for (const auto& route : kRoutes) {
+        auto handler = [this, h = route.handler](const httplib::Request& req, httplib::Response& res) {
+            Request r{req.body, req.get_header_value("Authorization"), req.remote_addr};
+            if (settings_.trustForwardedFor && req.has_header("X-Forwarded-For")) {
+                // The proxy appends the peer it saw; earlier entries are the client's own claims.
+                std::string chain = req.get_header_value("X-Forwarded-For");
+                auto comma = chain.rfind(',');
+                r.clientAddress = chain.substr(comma == std::string::npos ? 0 : comma + 1);
+                while (!r.clientAddress.empty() && r.clientAddress.front() == ' ') r.clientAddress.erase(0, 1);
+            }
+            res.set_content((this->*h)(r), "application/json");
+        };
+        if (std::string_view(route.method) == "GET")
+            server.Get(route.path, handler);
+        else
+            server.Post(route.path, handler);
+    }
+    server.Get("/UnixTime/tounix", [this](const httplib::Request& req, httplib::Response& res) {
+        if (req.get_param_value("date") != "now") {
+            res.status = 400;
+            res.set_content("only date=now is served", "text/plain");
+            return;
+        }
+        res.set_content(std::to_string(now()), "text/plain");
+    });
+    server.set_exception_handler([](const httplib::Request& req, httplib::Response& res, std::exception_ptr ep) {
+        std::string what = "unknown error";
+        try {
+            if (ep) std::rethrow_exception(ep);
+        } catch (const std::exception& e) {
+            what = e.what();
+        } catch (...) {
+        }
+        // Only the path: bodies and headers may hold passwords or tokens.
+        Log::error("Server: " + req.path + " failed: " + what);
+        res.status = 500;
+        res.set_content(R"({"error":"The server could not answer."})", "application/json");
+    });
+    server.set_logger([](const httplib::Request& req, const httplib::Response& res) {
+        if (res.status >= 400)
+            Log::warning("Server: " + req.method + " " + req.path + " -> " + std::to_string(res.status));
+    });
+}
+
+}  // namespace backend

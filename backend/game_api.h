@@ -1,0 +1,76 @@
+#pragma once
+// The game server's paths and the time service on one cpp-httplib server.
+// Every answer the game reads comes with HTTP 200: the game counts any error
+// status as a network failure, so refusals travel in the JSON shapes it reads.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "backend/settings.h"
+#include "backend/storage.h"
+
+namespace httplib {
+class Server;
+}
+
+namespace backend {
+
+class GameApi {
+public:
+    // Neither is copied: both must outlive the api.
+    GameApi(Storage& storage, const BackendSettings& settings);
+    ~GameApi();
+
+    // Sets the server's limits and worker pool and adds every path.
+    void serve(httplib::Server& server);
+
+private:
+    struct Request {
+        std::string body;
+        std::string authorization;  // the whole header value
+        std::string clientAddress;
+    };
+
+    // ---- the paths (each returns the JSON answer) ----
+    std::string registerAccount(const Request& r);
+    std::string registerGuest(const Request& r);
+    std::string login(const Request& r);
+    std::string logout(const Request& r);
+    std::string forgotPassword(const Request& r);
+    std::string resetPassword(const Request& r);
+    std::string resendEmail(const Request& r);
+    std::string updateGuestInfo(const Request& r);
+    std::string saveGame(const Request& r);
+    std::string loadGame(const Request& r);
+    std::string mergeCar(const Request& r);
+    std::string updateDEder(const Request& r);
+    std::string updateFreeCount(const Request& r);
+    std::string checkTime(const Request& r);
+    std::string top200(const Request& r);
+    std::string totalCar(const Request& r);
+    std::string takeTransferred(const Request& r);
+    std::string userDetail(const Request& r);
+    std::string referralLevel(const Request& r);
+    std::string transfer(const Request& r);
+
+    std::int64_t now() const;
+    std::optional<std::int64_t> authorise(const Request& r, SessionKind kind = SessionKind::Login);
+    std::string startSession(std::int64_t accountId, SessionKind kind);
+    std::string userRecord(std::int64_t accountId);
+    bool rateLimited(const std::string& key, int limit);
+    bool countAndCheck(const std::string& key, int limit);
+    std::optional<std::string> hash(const std::string& password) const;
+    CreateResult createAccount(NewAccount account, std::int64_t& id);
+    // Checks an e-mail and password under the failed-login limits.
+    enum class PasswordCheck { Ok, Wrong, Limited };
+    PasswordCheck checkPassword(const Request& r, const std::string& email, const std::string& password,
+                                std::optional<Account>& account);
+
+    Storage& storage_;
+    const BackendSettings& settings_;
+    std::string dummyHash_;  // verified against when an e-mail is unknown, so both cases cost the same
+    std::string spinPercent_;
+};
+
+}  // namespace backend

@@ -1,0 +1,65 @@
+#include "backend/security.h"
+
+#include <sodium.h>
+
+namespace backend::security {
+namespace {
+
+std::string toHex(const std::string& raw) {
+    std::string hex(raw.size() * 2 + 1, '\0');
+    sodium_bin2hex(hex.data(), hex.size(), reinterpret_cast<const unsigned char*>(raw.data()), raw.size());
+    hex.pop_back();
+    return hex;
+}
+
+}  // namespace
+
+bool init() {
+    static const bool ok = sodium_init() >= 0;
+    return ok;
+}
+
+std::optional<std::string> hashPassword(std::string_view password, std::int64_t ops, std::int64_t memory) {
+    char out[crypto_pwhash_STRBYTES];
+    if (crypto_pwhash_str_alg(out, password.data(), password.size(), static_cast<unsigned long long>(ops),
+                              static_cast<std::size_t>(memory), crypto_pwhash_ALG_ARGON2ID13) != 0)
+        return std::nullopt;
+    return std::string(out);
+}
+
+bool verifyPassword(const std::string& hash, std::string_view password) {
+    return crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) == 0;
+}
+
+std::string randomHex(int bytes) {
+    std::string raw(static_cast<std::size_t>(bytes), '\0');
+    randombytes_buf(raw.data(), raw.size());
+    std::string hex = toHex(raw);
+    sodium_memzero(raw.data(), raw.size());
+    return hex;
+}
+
+std::string newToken() { return randomHex(32); }
+
+std::string tokenHash(std::string_view token) {
+    std::string out(crypto_hash_sha256_BYTES, '\0');
+    crypto_hash_sha256(reinterpret_cast<unsigned char*>(out.data()),
+                       reinterpret_cast<const unsigned char*>(token.data()), token.size());
+    return out;
+}
+
+std::string hexDigest(std::string_view text) { return toHex(tokenHash(text)); }
+
+std::string randomCode(int length) {
+    static constexpr std::string_view kAlphabet = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";
+    std::string code;
+    for (int i = 0; i < length; ++i)
+        code += kAlphabet[randombytes_uniform(static_cast<std::uint32_t>(kAlphabet.size()))];
+    return code;
+}
+
+std::string randomAddress() { return "0x" + randomHex(20); }
+
+std::uint32_t randomBelow(std::uint32_t bound) { return bound == 0 ? 0 : randombytes_uniform(bound); }
+
+}  // namespace backend::security

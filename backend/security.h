@@ -1,0 +1,33 @@
+#pragma once
+// Passwords, tokens and the random codes of new accounts, all from libsodium.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace backend::security {
+
+// Initialises libsodium once; false when the system has no usable randomness.
+bool init();
+
+// argon2id in libsodium's self-describing text form; nothing when out of memory.
+std::optional<std::string> hashPassword(std::string_view password, std::int64_t ops, std::int64_t memory);
+bool verifyPassword(const std::string& hash, std::string_view password);
+
+// A fresh bearer token: 32 random bytes as 64 hex digits.
+std::string newToken();
+// What is stored of a token: its SHA-256, as 32 raw bytes.
+std::string tokenHash(std::string_view token);
+
+// SHA-256 of a text as 64 hex digits, for keys that should not show what they stand for.
+std::string hexDigest(std::string_view text);
+
+// `length` characters from an alphabet without look-alike letters and digits.
+std::string randomCode(int length);
+// A wallet address: "0x" and 40 hex digits.
+std::string randomAddress();
+std::string randomHex(int bytes);
+// Uniform in [0, bound).
+std::uint32_t randomBelow(std::uint32_t bound);
+
+}  // namespace backend::security

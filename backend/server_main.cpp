@@ -1,0 +1,140 @@
+// mergeroad-server: the game server and time service for players on other machines.
+#include <httplib.h>
+#include <signal.h>
+
+#include <CLI/CLI.hpp>
+#include <atomic>
+#include <cstdio>
+#include <memory>
+#include <thread>
+
+#include "backend/game_api.h"
+#include "backend/sqlite_storage.h"
+#include "engine/core/files.h"
+#include "engine/core/log.h"
+
+namespace {
+
+bool isLoopback(const std::string& host) { return host == "localhost" || host == "::1" || host.rfind("127.", 0) == 0; }
+
+// "HOST:PORT", the host possibly in brackets for IPv6.
+bool splitListen(const std::string& text, std::string& host, int& port) {
+    auto colon = text.rfind(':');
+    if (colon == std::string::npos || colon == 0) return false;
+    host = text.substr(0, colon);
+    if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+    try {
+        std::size_t used = 0;
+        port = std::stoi(text.substr(colon + 1), &used);
+        return used == text.size() - colon - 1 && port > 0 && port < 65536;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using engine::Log;
+    CLI::App app{"Merge Road game server and time service"};
+    std::string listen = "127.0.0.1:8080";
+    std::string db = (engine::defaultDataFolder() / "mergeroad-server.db").string();
+    std::string settingsFile, certFile, keyFile;
+    bool behindProxy = false, printSettings = false;
+    app.add_option("--listen", listen, "HOST:PORT to listen on")->capture_default_str();
+    app.add_option("--db", db, "SQLite database file")->capture_default_str();
+    app.add_option("--settings", settingsFile, "JSON settings file")->check(CLI::ExistingFile);
+    app.add_option("--tls-cert", certFile, "TLS certificate (PEM)")->check(CLI::ExistingFile);
+    app.add_option("--tls-key", keyFile, "TLS private key (PEM)")->check(CLI::ExistingFile);
+    app.add_flag("--behind-tls-proxy", behindProxy,
+                 "A TLS proxy stands in front: allow plain HTTP on a non-loopback address and read X-Forwarded-For");
+    app.add_flag("--print-settings", printSettings, "Print the settings in effect as a settings file and exit");
+    CLI11_PARSE(app, argc, argv);
+
+    std::string host;
+    int port = 0;
+    if (!splitListen(listen, host, port)) {
+        Log::error("Server: --listen wants HOST:PORT, got \"" + listen + "\"");
+        return 2;
+    }
+    if (certFile.empty() != keyFile.empty()) {
+        Log::error("Server: --tls-cert and --tls-key go together");
+        return 2;
+    }
+    const bool tls = !certFile.empty();
+    // Passwords and tokens travel in these requests: in clear only on this machine or behind a proxy.
+    if (!isLoopback(host) && !tls && !behindProxy) {
+        Log::error("Server: listening on " + host + " needs --tls-cert/--tls-key or --behind-tls-proxy");
+        return 2;
+    }
+
+    backend::BackendSettings settings;
+    if (!settingsFile.empty()) {
+        std::string error;
+        auto loaded = backend::BackendSettings::fromFile(settingsFile, error);
+        if (!loaded) {
+            Log::error("Server: " + error);
+            return 2;
+        }
+        settings = *loaded;
+    }
+    if (behindProxy) settings.trustForwardedFor = true;
+    if (printSettings) {
+        std::printf("%s\n", engine::json::write(settings).c_str());
+        return 0;
+    }
+
+    // Signals go to one waiting thread, not to whichever worker they hit.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    std::unique_ptr<backend::SqliteStorage> storage;
+    try {
+        auto parent = std::filesystem::path(db).parent_path();
+        if (!parent.empty()) std::filesystem::create_directories(parent);
+        storage = std::make_unique<backend::SqliteStorage>(db, settings.workerThreads);
+    } catch (const std::exception& e) {
+        Log::error(std::string("Server: ") + e.what());
+        return 1;
+    }
+    std::unique_ptr<httplib::Server> http;
+    if (tls) {
+        auto secure = std::make_unique<httplib::SSLServer>(certFile.c_str(), keyFile.c_str());
+        if (!secure->is_valid()) {
+            Log::error("Server: the TLS certificate or key cannot be used");
+            return 1;
+        }
+        http = std::move(secure);
+    } else {
+        http = std::make_unique<httplib::Server>();
+    }
+    backend::GameApi api(*storage, settings);
+    api.serve(*http);
+    if (!http->bind_to_port(host, port)) {
+        Log::error("Server: cannot listen on " + listen);
+        return 1;
+    }
+
+    std::atomic<bool> finished{false};
+    std::thread waiter([&] {
+        int signal = 0;
+        sigwait(&stopSignals, &signal);
+        Log::info("Server: stopping");
+        // stop() reaches only a running loop: a signal right at start waits for it.
+        while (!http->is_running() && !finished) std::this_thread::yield();
+        http->stop();
+    });
+    Log::info("Server: serving on " + listen + (tls ? " with TLS" : ""));
+    bool served = http->listen_after_bind();
+    finished = true;
+    if (!served) {
+        // The loop ended by itself; wake the waiter so it can be joined.
+        pthread_kill(waiter.native_handle(), SIGTERM);
+    }
+    waiter.join();
+    Log::info("Server: stopped");
+    return served ? 0 : 1;
+}

@@ -1,0 +1,81 @@
+#include "backend/settings.h"
+
+#include <sodium.h>
+
+#include <cmath>
+
+#include "engine/core/files.h"
+
+namespace backend {
+
+BackendSettings& BackendSettings::withTestHashing() {
+    passwordHashOps = static_cast<std::int64_t>(crypto_pwhash_OPSLIMIT_MIN);
+    passwordHashMemory = static_cast<std::int64_t>(crypto_pwhash_MEMLIMIT_MIN);
+    return *this;
+}
+
+std::optional<BackendSettings> BackendSettings::fromFile(const std::filesystem::path& file, std::string& error) {
+    auto text = engine::readTextFile(file);
+    if (!text) {
+        error = "cannot read " + file.string();
+        return std::nullopt;
+    }
+    auto tree = engine::json::parse(*text);
+    if (!tree.is_object()) {
+        error = file.string() + " is not a JSON object";
+        return std::nullopt;
+    }
+    BackendSettings s;
+    for (const auto& [key, value] : tree.items()) {
+        bool known = false, typed = true;
+        std::apply(
+            [&](const auto&... f) {
+                (
+                    [&] {
+                        if (key != f.name) return;
+                        known = true;
+                        typed = engine::json::readValue(value, s.*(f.member));
+                    }(),
+                    ...);
+            },
+            jsonFields());
+        if (!known || !typed) {
+            error = (known ? "wrong type for setting \"" : "unknown setting \"") + key + "\"";
+            return std::nullopt;
+        }
+    }
+    error = s.problem();
+    // Only tests may hash cheaper, and they set that in code, never in a file.
+    if (error.empty() && (s.passwordHashOps < 2 || s.passwordHashMemory < 19 * 1024 * 1024))
+        error = "password hashing needs at least 2 passes and 19 MiB";
+    if (!error.empty()) return std::nullopt;
+    return s;
+}
+
+std::string BackendSettings::problem() const {
+    if (workerThreads < 1 || workerThreads > 256) return "workerThreads must be 1 to 256";
+    if (payloadLimit < 1024) return "payloadLimit must be at least 1024";
+    if (saveDataLimit < 1 || saveDataLimit > payloadLimit) return "saveDataLimit must be 1 to payloadLimit";
+    if (sessionIdleSeconds < 60) return "sessionIdleSeconds must be at least 60";
+    if (passwordHashOps < static_cast<std::int64_t>(crypto_pwhash_OPSLIMIT_MIN) ||
+        passwordHashMemory < static_cast<std::int64_t>(crypto_pwhash_MEMLIMIT_MIN))
+        return "password hashing cost is below what libsodium allows";
+    if (rateWindowSeconds < 1) return "rateWindowSeconds must be positive";
+    if (!(vipGiftProbability >= 0 && vipGiftProbability <= 1)) return "vipGiftProbability must be 0 to 1";
+    if (vipLevelWeights.size() != 10) return "vipLevelWeights needs ten weights (levels 31 to 40)";
+    std::int64_t sum = 0;
+    for (auto w : vipLevelWeights) {
+        if (w < 0) return "vipLevelWeights must not be negative";
+        sum += w;
+    }
+    if (sum <= 0) return "vipLevelWeights must not all be zero";
+    if (!std::isfinite(minTransfer) || minTransfer < 0) return "minTransfer must be a non-negative number";
+    if (!std::isfinite(referralBonusTier1) || !std::isfinite(referralBonusTier2) || referralBonusTier1 < 0 ||
+        referralBonusTier2 < 0)
+        return "referral bonuses must be non-negative numbers";
+    if (saveHistory < 1) return "saveHistory must be at least 1";
+    if (dailyFreeSpins < 0 || dailyDEderSpins < 0 || dailyFreeGold < 0) return "daily counters must not be negative";
+    return {};
+}
+
+}  // namespace backend

@@ -1,0 +1,98 @@
+#pragma once
+// The rules of the game server that an operator may change. A settings file is
+// one JSON object whose keys are the field names below; absent keys keep the
+// defaults.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "engine/core/json_record.h"
+
+namespace engine {
+class DeviceClock;
+}
+
+namespace backend {
+
+struct BackendSettings {
+    // ---- serving ----
+    // cpp-httplib keeps a worker per open keep-alive connection: size it for the connections expected.
+    std::int32_t workerThreads = 32;
+    std::int32_t keepAliveMaxCount = 100;
+    std::int32_t keepAliveTimeoutSeconds = 5;
+    std::int32_t readTimeoutSeconds = 10;
+    std::int32_t payloadLimit = 64 * 1024;
+    std::int32_t saveDataLimit = 32 * 1024;
+    // Take the client's address from X-Forwarded-For (only behind a trusted proxy).
+    bool trustForwardedFor = false;
+
+    // ---- accounts and sessions ----
+    std::int64_t sessionIdleSeconds = 30 * 24 * 3600;
+    bool requireEmailVerification = false;
+    // argon2id cost; never below 19 MiB and 2 passes outside tests.
+    std::int64_t passwordHashOps = 2;
+    std::int64_t passwordHashMemory = 19 * 1024 * 1024;
+    std::int32_t rateWindowSeconds = 15 * 60;
+    std::int32_t failedLoginsPerAddress = 30;
+    std::int32_t failedLoginsPerAccount = 10;
+    std::int32_t registrationsPerAddress = 20;
+    std::int32_t guestRegistrationsPerAddress = 20;
+    std::int32_t passwordMailsPerAddress = 10;
+
+    // ---- game rules ----
+    std::int32_t minClientVersion = 0;
+    std::int32_t saveHistory = 20;
+    double vipGiftProbability = 0.02;
+    std::vector<std::int32_t> vipLevelWeights = {40, 25, 12, 8, 5, 4, 3, 1, 1, 1};  // levels 31..40
+    std::string spinPercent;  // empty: the game's built-in spin table
+    double minTransfer = 50;
+    double referralBonusTier1 = 5;
+    double referralBonusTier2 = 2;
+    std::int32_t referralLevel = 8;
+    std::int32_t dailyFreeSpins = 5;
+    std::int32_t dailyDEderSpins = 5;
+    std::int32_t dailyFreeGold = 10;
+
+    // The server's clock; none means the system clock. Not read from files.
+    const engine::DeviceClock* clock = nullptr;
+
+    // The cheapest argon2id that libsodium allows, so that tests which create
+    // many accounts stay quick. Never for a real server.
+    BackendSettings& withTestHashing();
+
+    // Reads a settings file; nothing (and `error` set) when it cannot be read,
+    // is not a JSON object, has a value of the wrong type or a value out of range.
+    static std::optional<BackendSettings> fromFile(const std::filesystem::path& file, std::string& error);
+    // Why the settings cannot be used, or empty.
+    std::string problem() const;
+
+    static constexpr auto jsonFields() {
+        using engine::json::field;
+        using S = BackendSettings;
+        return std::make_tuple(
+            field("workerThreads", &S::workerThreads), field("keepAliveMaxCount", &S::keepAliveMaxCount),
+            field("keepAliveTimeoutSeconds", &S::keepAliveTimeoutSeconds),
+            field("readTimeoutSeconds", &S::readTimeoutSeconds), field("payloadLimit", &S::payloadLimit),
+            field("saveDataLimit", &S::saveDataLimit), field("trustForwardedFor", &S::trustForwardedFor),
+            field("sessionIdleSeconds", &S::sessionIdleSeconds),
+            field("requireEmailVerification", &S::requireEmailVerification),
+            field("passwordHashOps", &S::passwordHashOps), field("passwordHashMemory", &S::passwordHashMemory),
+            field("rateWindowSeconds", &S::rateWindowSeconds),
+            field("failedLoginsPerAddress", &S::failedLoginsPerAddress),
+            field("failedLoginsPerAccount", &S::failedLoginsPerAccount),
+            field("registrationsPerAddress", &S::registrationsPerAddress),
+            field("guestRegistrationsPerAddress", &S::guestRegistrationsPerAddress),
+            field("passwordMailsPerAddress", &S::passwordMailsPerAddress),
+            field("minClientVersion", &S::minClientVersion), field("saveHistory", &S::saveHistory),
+            field("vipGiftProbability", &S::vipGiftProbability), field("vipLevelWeights", &S::vipLevelWeights),
+            field("spinPercent", &S::spinPercent), field("minTransfer", &S::minTransfer),
+            field("referralBonusTier1", &S::referralBonusTier1), field("referralBonusTier2", &S::referralBonusTier2),
+            field("referralLevel", &S::referralLevel), field("dailyFreeSpins", &S::dailyFreeSpins),
+            field("dailyDEderSpins", &S::dailyDEderSpins), field("dailyFreeGold", &S::dailyFreeGold));
+    }
+};
+
+}  // namespace backend

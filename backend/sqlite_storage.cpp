@@ -1,0 +1,638 @@
+#include "backend/sqlite_storage.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <iterator>
+#include <stdexcept>
+#include <string_view>
+#include <unordered_map>
+
+namespace backend {
+namespace {
+
+// Each entry brings the schema from the version before it to its own number.
+constexpr const char* kMigrations[] = {
+    R"sql(
+CREATE TABLE accounts (
+    id INTEGER PRIMARY KEY,
+    email TEXT NOT NULL UNIQUE COLLATE NOCASE,
+    name TEXT NOT NULL,
+    password_hash TEXT NOT NULL,
+    guest INTEGER NOT NULL,
+    verified_at INTEGER NOT NULL DEFAULT 0,
+    created_at INTEGER NOT NULL,
+    updated_at INTEGER NOT NULL,
+    deder REAL NOT NULL DEFAULT 0,
+    ref_code TEXT NOT NULL UNIQUE,
+    address TEXT NOT NULL UNIQUE,
+    referrer_id INTEGER REFERENCES accounts(id),
+    free_spin INTEGER NOT NULL DEFAULT 5,
+    xcoin_spin INTEGER NOT NULL DEFAULT 5,
+    free_gold INTEGER NOT NULL DEFAULT 10,
+    counters_day INTEGER NOT NULL DEFAULT 0,
+    received REAL NOT NULL DEFAULT 0,
+    level_reported INTEGER NOT NULL DEFAULT 0
+);
+CREATE INDEX accounts_referrer ON accounts(referrer_id);
+CREATE INDEX accounts_rank ON accounts(deder DESC, id);
+CREATE TABLE sessions (
+    token_hash BLOB PRIMARY KEY,
+    account_id INTEGER NOT NULL REFERENCES accounts(id),
+    kind INTEGER NOT NULL,
+    created_at INTEGER NOT NULL,
+    last_used INTEGER NOT NULL
+) WITHOUT ROWID;
+CREATE INDEX sessions_last_used ON sessions(last_used);
+CREATE TABLE saves (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    account_id INTEGER NOT NULL REFERENCES accounts(id),
+    data TEXT NOT NULL,
+    msg TEXT NOT NULL,
+    version INTEGER NOT NULL,
+    saved_at INTEGER NOT NULL
+);
+CREATE INDEX saves_account ON saves(account_id, id);
+CREATE TABLE vip_cars (
+    account_id INTEGER NOT NULL REFERENCES accounts(id),
+    level INTEGER NOT NULL,
+    expires_at INTEGER NOT NULL
+);
+CREATE INDEX vip_cars_account ON vip_cars(account_id);
+CREATE TABLE credits (
+    id INTEGER PRIMARY KEY,
+    account_id INTEGER NOT NULL REFERENCES accounts(id),
+    source_id INTEGER NOT NULL REFERENCES accounts(id),
+    tier INTEGER NOT NULL,
+    amount REAL NOT NULL,
+    created_at INTEGER NOT NULL
+);
+CREATE INDEX credits_account ON credits(account_id, source_id);
+CREATE TABLE transfers (
+    id INTEGER PRIMARY KEY,
+    from_id INTEGER NOT NULL REFERENCES accounts(id),
+    to_id INTEGER NOT NULL REFERENCES accounts(id),
+    amount REAL NOT NULL,
+    created_at INTEGER NOT NULL
+);
+CREATE TABLE rate_events (
+    key TEXT PRIMARY KEY,
+    window_start INTEGER NOT NULL,
+    count INTEGER NOT NULL
+) WITHOUT ROWID;
+)sql",
+};
+static_assert(std::size(kMigrations) == SqliteStorage::kSchemaVersion);
+
+[[noreturn]] void fail(sqlite3* db, std::string_view what) {
+    throw std::runtime_error(std::string(what) + ": " + (db ? sqlite3_errmsg(db) : "out of memory"));
+}
+
+}  // namespace
+
+class SqliteStorage::Connection {
+public:
+    explicit Connection(const std::filesystem::path& file) {
+        if (sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                            nullptr) != SQLITE_OK) {
+            std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
+            sqlite3_close(db_);
+            throw std::runtime_error("cannot open the database: " + message);
+        }
+        sqlite3_busy_timeout(db_, 5000);
+        exec("PRAGMA journal_mode=WAL");
+        exec("PRAGMA synchronous=NORMAL");
+        exec("PRAGMA foreign_keys=ON");
+    }
+    ~Connection() {
+        for (auto& [sql, stmt] : cache_) sqlite3_finalize(stmt);
+        sqlite3_close(db_);
+    }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    // Only for fixed texts of this file (pragmas and the schema), never for values.
+    void exec(const char* sql) {
+        char* error = nullptr;
+        if (sqlite3_exec(db_, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+            std::string message = error ? error : "unknown error";
+            sqlite3_free(error);
+            throw std::runtime_error(std::string("database setup failed: ") + message);
+        }
+    }
+
+    sqlite3_stmt* prepared(const char* sql) {
+        auto it = cache_.find(sql);
+        if (it != cache_.end()) return it->second;
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK)
+            fail(db_, "prepare");
+        cache_.emplace(sql, stmt);
+        return stmt;
+    }
+    sqlite3* db() const { return db_; }
+
+private:
+    sqlite3* db_ = nullptr;
+    std::unordered_map<const char*, sqlite3_stmt*> cache_;  // keyed by the address of a literal
+};
+
+namespace {
+
+// One use of a cached statement: bound on creation, reset when done.
+class Query {
+public:
+    template <class... Args>
+    Query(SqliteStorage::Connection& c, const char* sql, const Args&... args) : db_(c.db()), stmt_(c.prepared(sql)) {
+        int index = 1;
+        (bind(index++, args), ...);
+    }
+    ~Query() {
+        sqlite3_reset(stmt_);
+        sqlite3_clear_bindings(stmt_);
+    }
+    Query(const Query&) = delete;
+    Query& operator=(const Query&) = delete;
+
+    // True while a row is there.
+    bool step() {
+        int rc = sqlite3_step(stmt_);
+        if (rc == SQLITE_ROW) return true;
+        if (rc == SQLITE_DONE) return false;
+        fail(db_, "query");
+    }
+    void run() {
+        while (step()) {
+        }
+    }
+    std::int64_t i64(int col) const { return sqlite3_column_int64(stmt_, col); }
+    double real(int col) const { return sqlite3_column_double(stmt_, col); }
+    std::string text(int col) const {
+        auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, col));
+        return p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, col))) : std::string();
+    }
+    int changes() const { return sqlite3_changes(db_); }
+
+private:
+    void bind(int i, std::int64_t v) { check(sqlite3_bind_int64(stmt_, i, v)); }
+    void bind(int i, int v) { check(sqlite3_bind_int64(stmt_, i, v)); }
+    void bind(int i, double v) { check(sqlite3_bind_double(stmt_, i, v)); }
+    void bind(int i, const std::string& v) {
+        check(sqlite3_bind_text(stmt_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT));
+    }
+    // Token hashes are bytes, not text.
+    struct Blob {
+        const std::string& bytes;
+    };
+    void bind(int i, Blob v) {
+        check(sqlite3_bind_blob(stmt_, i, v.bytes.data(), static_cast<int>(v.bytes.size()), SQLITE_TRANSIENT));
+    }
+    void check(int rc) {
+        if (rc != SQLITE_OK) fail(db_, "bind");
+    }
+
+public:
+    static Blob blob(const std::string& bytes) { return Blob{bytes}; }
+
+private:
+    sqlite3* db_;
+    sqlite3_stmt* stmt_;
+};
+
+// A write transaction that rolls back unless committed. It takes the write
+// lock at the start, so two writers never deadlock upgrading a read.
+class Transaction {
+public:
+    explicit Transaction(SqliteStorage::Connection& c) : c_(c) { Query(c_, "BEGIN IMMEDIATE").run(); }
+    ~Transaction() {
+        if (open_) {
+            try {
+                Query(c_, "ROLLBACK").run();
+            } catch (...) {
+            }
+        }
+    }
+    void commit() {
+        Query(c_, "COMMIT").run();
+        open_ = false;
+    }
+
+private:
+    SqliteStorage::Connection& c_;
+    bool open_ = true;
+};
+
+constexpr const char* kAccountColumns =
+    "id, email, name, password_hash, guest, verified_at, created_at, updated_at, deder, ref_code, address, "
+    "free_spin, xcoin_spin, free_gold";
+
+Account readAccount(const Query& q) {
+    Account a;
+    a.id = q.i64(0);
+    a.email = q.text(1);
+    a.name = q.text(2);
+    a.passwordHash = q.text(3);
+    a.guest = q.i64(4) != 0;
+    a.verifiedAt = q.i64(5);
+    a.createdAt = q.i64(6);
+    a.updatedAt = q.i64(7);
+    a.deder = q.real(8);
+    a.refCode = q.text(9);
+    a.address = q.text(10);
+    a.freeSpinCount = static_cast<std::int32_t>(q.i64(11));
+    a.xcoinSpinCount = static_cast<std::int32_t>(q.i64(12));
+    a.freeGoldCount = static_cast<std::int32_t>(q.i64(13));
+    return a;
+}
+
+// Texts of statements that need the column list.
+const std::string kSelectById = std::string("SELECT ") + kAccountColumns + " FROM accounts WHERE id = ?1";
+const std::string kSelectByEmail = std::string("SELECT ") + kAccountColumns + " FROM accounts WHERE email = ?1";
+
+}  // namespace
+
+class SqliteStorage::Lease {
+public:
+    Lease(SqliteStorage& owner, std::unique_ptr<Connection> c, std::unique_lock<std::mutex> writing)
+        : owner_(owner), c_(std::move(c)), writing_(std::move(writing)) {}
+    ~Lease() {
+        if (writing_.owns_lock()) writing_.unlock();
+        std::lock_guard lock(owner_.mutex_);
+        owner_.idle_.push_back(std::move(c_));
+        owner_.available_.notify_one();
+    }
+    Connection& operator*() { return *c_; }
+
+private:
+    SqliteStorage& owner_;
+    std::unique_ptr<Connection> c_;
+    std::unique_lock<std::mutex> writing_;
+};
+
+SqliteStorage::Lease SqliteStorage::lease(Access access) {
+    std::unique_ptr<Connection> c;
+    {
+        std::unique_lock lock(mutex_);
+        available_.wait(lock, [&] { return !idle_.empty(); });
+        c = std::move(idle_.back());
+        idle_.pop_back();
+    }
+    // Writers of this process queue here instead of in SQLite's busy handler,
+    // which sleeps in growing steps; other processes still meet busy_timeout.
+    // The connection is taken first, so a writer never waits for one while holding the lock.
+    std::unique_lock<std::mutex> writing;
+    if (access == Access::Write) writing = std::unique_lock(writeMutex_);
+    return Lease(*this, std::move(c), std::move(writing));
+}
+
+SqliteStorage::SqliteStorage(const std::filesystem::path& file, int connections) {
+    auto first = std::make_unique<Connection>(file);
+    {
+        Connection& c = *first;
+        c.exec("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)");
+        Transaction tx(c);
+        std::int64_t version = 0;
+        {
+            Query q(c, "SELECT version FROM schema_version");
+            if (q.step()) version = q.i64(0);
+        }
+        if (version > kSchemaVersion)
+            throw std::runtime_error("the database was made by a newer server (schema " + std::to_string(version) +
+                                     ")");
+        for (auto v = version; v < kSchemaVersion; ++v) c.exec(kMigrations[v]);
+        Query(c, "DELETE FROM schema_version").run();
+        Query(c, "INSERT INTO schema_version (version) VALUES (?1)", std::int64_t{kSchemaVersion}).run();
+        tx.commit();
+    }
+    idle_.push_back(std::move(first));
+    for (int i = 1; i < connections; ++i) idle_.push_back(std::make_unique<Connection>(file));
+}
+
+SqliteStorage::~SqliteStorage() = default;
+
+CreateResult SqliteStorage::createAccount(const NewAccount& a, std::int64_t now, std::int64_t& id) {
+    auto lc = lease(Access::Write);
+    Connection& c = *lc;
+    Transaction tx(c);
+    {
+        Query q(c, "SELECT 1 FROM accounts WHERE email = ?1", a.email);
+        if (q.step()) return CreateResult::EmailTaken;
+    }
+    std::int64_t referrer = 0;
+    if (!a.inviteCode.empty()) {
+        Query q(c, "SELECT id FROM accounts WHERE ref_code = ?1", a.inviteCode);
+        if (!q.step()) return CreateResult::UnknownInvite;
+        referrer = q.i64(0);
+    }
+    {
+        Query q(c, "SELECT 1 FROM accounts WHERE ref_code = ?1 OR address = ?2", a.refCode, a.address);
+        if (q.step()) return CreateResult::CodeTaken;
+    }
+    Query(c,
+          "INSERT INTO accounts (email, name, password_hash, guest, verified_at, created_at, updated_at, ref_code, "
+          "address, referrer_id, counters_day) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?6, ?7, ?8, NULLIF(?9, 0), ?10)",
+          a.email, a.name, a.passwordHash, a.guest ? 1 : 0, a.verified ? now : std::int64_t{0}, now, a.refCode,
+          a.address, referrer, now / 86400)
+        .run();
+    id = sqlite3_last_insert_rowid(c.db());
+    tx.commit();
+    return CreateResult::Created;
+}
+
+std::optional<Account> SqliteStorage::accountByEmail(const std::string& email) {
+    auto lc = lease();
+    Query q(*lc, kSelectByEmail.c_str(), email);
+    if (!q.step()) return std::nullopt;
+    return readAccount(q);
+}
+
+std::optional<Account> SqliteStorage::accountForDay(std::int64_t id, std::int64_t day, const DailyCounters& fresh) {
+    bool stale = false;
+    {
+        auto lc = lease();
+        Query q(*lc, "SELECT counters_day FROM accounts WHERE id = ?1", id);
+        if (!q.step()) return std::nullopt;
+        stale = q.i64(0) < day;
+    }
+    // One statement, so a racing reset of the same day happens only once.
+    if (stale) {
+        auto lc = lease(Access::Write);
+        Query(*lc,
+              "UPDATE accounts SET free_spin = ?2, xcoin_spin = ?3, free_gold = ?4, counters_day = ?5 "
+              "WHERE id = ?1 AND counters_day < ?5",
+              id, fresh.freeSpin, fresh.xcoinSpin, fresh.freeGold, day)
+            .run();
+    }
+    auto lc = lease();
+    Query q(*lc, kSelectById.c_str(), id);
+    if (!q.step()) return std::nullopt;
+    return readAccount(q);
+}
+
+GuestUpdateResult SqliteStorage::bindGuest(std::int64_t id, const std::string& email, const std::string& name,
+                                           const std::string& passwordHash, bool verified, std::int64_t now) {
+    auto lc = lease(Access::Write);
+    Connection& c = *lc;
+    Transaction tx(c);
+    {
+        Query q(c, "SELECT guest FROM accounts WHERE id = ?1", id);
+        if (!q.step() || q.i64(0) == 0) return GuestUpdateResult::NotGuest;
+    }
+    {
+        Query q(c, "SELECT 1 FROM accounts WHERE email = ?1 AND id <> ?2", email, id);
+        if (q.step()) return GuestUpdateResult::EmailTaken;
+    }
+    Query(c,
+          "UPDATE accounts SET email = ?2, name = ?3, password_hash = ?4, guest = 0, verified_at = ?5, "
+          "updated_at = ?6 WHERE id = ?1",
+          id, email, name, passwordHash, verified ? now : std::int64_t{0}, now)
+        .run();
+    tx.commit();
+    return GuestUpdateResult::Done;
+}
+
+void SqliteStorage::setPasswordHash(std::int64_t id, const std::string& passwordHash, std::int64_t now) {
+    auto lc = lease(Access::Write);
+    Query(*lc, "UPDATE accounts SET password_hash = ?2, updated_at = ?3 WHERE id = ?1", id, passwordHash, now).run();
+}
+
+void SqliteStorage::setDeder(std::int64_t id, double deder, std::int64_t now) {
+    auto lc = lease(Access::Write);
+    Query(*lc, "UPDATE accounts SET deder = ?2, updated_at = ?3 WHERE id = ?1", id, deder, now).run();
+}
+
+void SqliteStorage::setCounters(std::int64_t id, const DailyCounters& counters, std::int64_t day, std::int64_t now) {
+    auto lc = lease(Access::Write);
+    Query(*lc,
+          "UPDATE accounts SET free_spin = ?2, xcoin_spin = ?3, free_gold = ?4, counters_day = ?5, updated_at = ?6 "
+          "WHERE id = ?1",
+          id, counters.freeSpin, counters.xcoinSpin, counters.freeGold, day, now)
+        .run();
+}
+
+void SqliteStorage::createSession(const std::string& tokenHash, std::int64_t accountId, SessionKind kind,
+                                  std::int64_t now, std::int64_t staleBefore) {
+    auto lc = lease(Access::Write);
+    Connection& c = *lc;
+    Transaction tx(c);
+    Query(c, "DELETE FROM sessions WHERE last_used < ?1", staleBefore).run();
+    Query(c, "INSERT INTO sessions (token_hash, account_id, kind, created_at, last_used) VALUES (?1, ?2, ?3, ?4, ?4)",
+          Query::blob(tokenHash), accountId, static_cast<int>(kind), now)
+        .run();
+    tx.commit();
+}
+
+std::optional<std::int64_t> SqliteStorage::useSession(const std::string& tokenHash, SessionKind kind, std::int64_t now,
+                                                      std::int64_t idleSeconds) {
+    std::int64_t account = 0, lastUsed = 0;
+    {
+        auto lc = lease();
+        Query q(*lc, "SELECT account_id, last_used FROM sessions WHERE token_hash = ?1 AND kind = ?2",
+                Query::blob(tokenHash), static_cast<int>(kind));
+        if (!q.step()) return std::nullopt;
+        account = q.i64(0);
+        lastUsed = q.i64(1);
+    }
+    if (now - lastUsed > idleSeconds) {
+        deleteSession(tokenHash);
+        return std::nullopt;
+    }
+    // Recording every use would make each request a write; a minute's precision is enough.
+    if (now - lastUsed >= 60) {
+        auto lc = lease(Access::Write);
+        Query(*lc, "UPDATE sessions SET last_used = ?2 WHERE token_hash = ?1", Query::blob(tokenHash), now).run();
+    }
+    return account;
+}
+
+void SqliteStorage::deleteSession(const std::string& tokenHash) {
+    auto lc = lease(Access::Write);
+    Query(*lc, "DELETE FROM sessions WHERE token_hash = ?1", Query::blob(tokenHash)).run();
+}
+
+void SqliteStorage::storeSave(std::int64_t accountId, const SavedGame& save, const std::vector<VipCarLife>& vipCars,
+                              std::int64_t now, int keep) {
+    auto lc = lease(Access::Write);
+    Connection& c = *lc;
+    Transaction tx(c);
+    Query(c, "INSERT INTO saves (account_id, data, msg, version, saved_at) VALUES (?1, ?2, ?3, ?4, ?5)", accountId,
+          save.data, save.msg, save.version, now)
+        .run();
+    Query(c,
+          "DELETE FROM saves WHERE account_id = ?1 AND id NOT IN "
+          "(SELECT id FROM saves WHERE account_id = ?1 ORDER BY id DESC LIMIT ?2)",
+          accountId, keep)
+        .run();
+    Query(c, "DELETE FROM vip_cars WHERE account_id = ?1", accountId).run();
+    for (const auto& car : vipCars)
+        Query(c, "INSERT INTO vip_cars (account_id, level, expires_at) VALUES (?1, ?2, ?3)", accountId, car.level,
+              car.expiresAt)
+            .run();
+    tx.commit();
+}
+
+std::optional<SavedGame> SqliteStorage::latestSave(std::int64_t accountId) {
+    auto lc = lease();
+    Query q(*lc, "SELECT data, msg, version FROM saves WHERE account_id = ?1 ORDER BY id DESC LIMIT 1", accountId);
+    if (!q.step()) return std::nullopt;
+    return SavedGame{q.text(0), q.text(1), static_cast<std::int32_t>(q.i64(2))};
+}
+
+std::vector<SavedGame> SqliteStorage::saveHistory(std::int64_t accountId) {
+    auto lc = lease();
+    Query q(*lc, "SELECT data, msg, version FROM saves WHERE account_id = ?1 ORDER BY id DESC", accountId);
+    std::vector<SavedGame> out;
+    while (q.step()) out.push_back({q.text(0), q.text(1), static_cast<std::int32_t>(q.i64(2))});
+    return out;
+}
+
+std::vector<std::int64_t> SqliteStorage::liveVipCars(std::int64_t now) {
+    auto lc = lease();
+    Query q(*lc,
+            "SELECT level, COUNT(*) FROM vip_cars WHERE expires_at > ?1 AND level BETWEEN 31 AND 40 GROUP BY level",
+            now);
+    std::vector<std::int64_t> counts(10, 0);
+    while (q.step()) counts[static_cast<std::size_t>(q.i64(0) - 31)] = q.i64(1);
+    return counts;
+}
+
+std::vector<TopRow> SqliteStorage::top(int limit) {
+    auto lc = lease();
+    Query q(*lc, "SELECT name, deder FROM accounts ORDER BY deder DESC, id LIMIT ?1", limit);
+    std::vector<TopRow> out;
+    while (q.step()) out.push_back({q.text(0), q.real(1)});
+    return out;
+}
+
+TransferResult SqliteStorage::transfer(std::int64_t fromId, const std::string& toAddress, double amount,
+                                       std::int64_t now) {
+    auto lc = lease(Access::Write);
+    Connection& c = *lc;
+    Transaction tx(c);
+    std::int64_t toId = 0;
+    {
+        Query q(c, "SELECT id FROM accounts WHERE address = ?1", toAddress);
+        if (!q.step()) return TransferResult::UnknownAddress;
+        toId = q.i64(0);
+    }
+    if (toId == fromId) return TransferResult::OwnAddress;
+    {
+        Query q(c, "SELECT deder FROM accounts WHERE id = ?1", fromId);
+        if (!q.step() || q.real(0) < amount) return TransferResult::NotEnough;
+    }
+    Query(c, "UPDATE accounts SET deder = deder - ?2, updated_at = ?3 WHERE id = ?1", fromId, amount, now).run();
+    Query(c, "UPDATE accounts SET deder = deder + ?2, received = received + ?2, updated_at = ?3 WHERE id = ?1", toId,
+          amount, now)
+        .run();
+    Query(c, "INSERT INTO transfers (from_id, to_id, amount, created_at) VALUES (?1, ?2, ?3, ?4)", fromId, toId, amount,
+          now)
+        .run();
+    tx.commit();
+    return TransferResult::Done;
+}
+
+double SqliteStorage::takeReceived(std::int64_t accountId) {
+    auto lc = lease(Access::Write);
+    Connection& c = *lc;
+    Transaction tx(c);
+    double amount = 0;
+    {
+        Query q(c, "SELECT received FROM accounts WHERE id = ?1", accountId);
+        if (q.step()) amount = q.real(0);
+    }
+    if (amount != 0) Query(c, "UPDATE accounts SET received = 0 WHERE id = ?1", accountId).run();
+    tx.commit();
+    return amount;
+}
+
+bool SqliteStorage::reportReferralLevel(std::int64_t accountId, double tier1Bonus, double tier2Bonus,
+                                        std::int64_t now) {
+    auto lc = lease(Access::Write);
+    Connection& c = *lc;
+    Transaction tx(c);
+    std::int64_t tier1 = 0;
+    {
+        Query q(c, "SELECT level_reported, IFNULL(referrer_id, 0) FROM accounts WHERE id = ?1", accountId);
+        if (!q.step() || q.i64(0) != 0) return false;
+        tier1 = q.i64(1);
+    }
+    Query(c, "UPDATE accounts SET level_reported = 1 WHERE id = ?1", accountId).run();
+    std::int64_t tier2 = 0;
+    if (tier1 != 0) {
+        Query q(c, "SELECT IFNULL(referrer_id, 0) FROM accounts WHERE id = ?1", tier1);
+        if (q.step()) tier2 = q.i64(0);
+    }
+    auto credit = [&](std::int64_t to, int tier, double amount) {
+        if (to == 0 || amount <= 0) return;
+        Query(c, "UPDATE accounts SET deder = deder + ?2, received = received + ?2 WHERE id = ?1", to, amount).run();
+        Query(c, "INSERT INTO credits (account_id, source_id, tier, amount, created_at) VALUES (?1, ?2, ?3, ?4, ?5)",
+              to, accountId, tier, amount, now)
+            .run();
+    };
+    credit(tier1, 1, tier1Bonus);
+    credit(tier2, 2, tier2Bonus);
+    tx.commit();
+    return true;
+}
+
+namespace {
+std::vector<ReferredAccount> readReferred(Query& q) {
+    std::vector<ReferredAccount> out;
+    while (q.step()) out.push_back({q.i64(0), q.text(1), q.text(2), q.i64(3), q.real(4)});
+    return out;
+}
+}  // namespace
+
+std::vector<ReferredAccount> SqliteStorage::referredTier1(std::int64_t accountId) {
+    auto lc = lease();
+    Query q(*lc,
+            "SELECT a.id, a.name, a.email, a.referrer_id, "
+            "(SELECT IFNULL(SUM(amount), 0) FROM credits WHERE account_id = ?1 AND source_id = a.id) "
+            "FROM accounts a WHERE a.referrer_id = ?1 ORDER BY a.id",
+            accountId);
+    return readReferred(q);
+}
+
+std::vector<ReferredAccount> SqliteStorage::referredTier2(std::int64_t accountId) {
+    auto lc = lease();
+    Query q(*lc,
+            "SELECT a.id, a.name, a.email, a.referrer_id, "
+            "(SELECT IFNULL(SUM(amount), 0) FROM credits WHERE account_id = ?1 AND source_id = a.id) "
+            "FROM accounts a JOIN accounts p ON a.referrer_id = p.id WHERE p.referrer_id = ?1 ORDER BY a.id",
+            accountId);
+    return readReferred(q);
+}
+
+bool SqliteStorage::countEvent(const std::string& key, std::int64_t now, std::int64_t window, int limit) {
+    auto lc = lease(Access::Write);
+    Connection& c = *lc;
+    Transaction tx(c);
+    // Old windows of every key go as well, so the table stays small.
+    Query(c, "DELETE FROM rate_events WHERE window_start <= ?1", now - std::max<std::int64_t>(window, 86400)).run();
+    Query(c,
+          "INSERT INTO rate_events (key, window_start, count) VALUES (?1, ?2, 1) ON CONFLICT(key) DO UPDATE SET "
+          "count = CASE WHEN window_start <= ?2 - ?3 THEN 1 ELSE count + 1 END, "
+          "window_start = CASE WHEN window_start <= ?2 - ?3 THEN ?2 ELSE window_start END",
+          key, now, window)
+        .run();
+    std::int64_t count = 0;
+    {
+        Query q(c, "SELECT count FROM rate_events WHERE key = ?1", key);
+        if (q.step()) count = q.i64(0);
+    }
+    tx.commit();
+    return count <= limit;
+}
+
+bool SqliteStorage::limitReached(const std::string& key, std::int64_t now, std::int64_t window, int limit) {
+    auto lc = lease();
+    Query q(*lc, "SELECT count FROM rate_events WHERE key = ?1 AND window_start > ?2 - ?3", key, now, window);
+    return q.step() && q.i64(0) >= limit;
+}
+
+void SqliteStorage::clearEvents(const std::string& key) {
+    auto lc = lease(Access::Write);
+    Query(*lc, "DELETE FROM rate_events WHERE key = ?1", key).run();
+}
+
+}  // namespace backend

@@ -1,0 +1,71 @@
+#pragma once
+// The SQLite form of the server's storage: one database file in WAL mode, a
+// small pool of connections (one per concurrent request), every statement
+// prepared once per connection and bound with parameters.
+#include <condition_variable>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "backend/storage.h"
+
+namespace backend {
+
+class SqliteStorage final : public Storage {
+public:
+    // Opens (creating when needed) the database and brings its schema to the
+    // current version. Throws std::runtime_error when the file cannot be used.
+    SqliteStorage(const std::filesystem::path& file, int connections);
+    ~SqliteStorage() override;
+
+    static constexpr int kSchemaVersion = 1;
+
+    CreateResult createAccount(const NewAccount& account, std::int64_t now, std::int64_t& id) override;
+    std::optional<Account> accountByEmail(const std::string& email) override;
+    std::optional<Account> accountForDay(std::int64_t id, std::int64_t day, const DailyCounters& fresh) override;
+    GuestUpdateResult bindGuest(std::int64_t id, const std::string& email, const std::string& name,
+                                const std::string& passwordHash, bool verified, std::int64_t now) override;
+    void setPasswordHash(std::int64_t id, const std::string& passwordHash, std::int64_t now) override;
+    void setDeder(std::int64_t id, double deder, std::int64_t now) override;
+    void setCounters(std::int64_t id, const DailyCounters& counters, std::int64_t day, std::int64_t now) override;
+
+    void createSession(const std::string& tokenHash, std::int64_t accountId, SessionKind kind, std::int64_t now,
+                       std::int64_t staleBefore) override;
+    std::optional<std::int64_t> useSession(const std::string& tokenHash, SessionKind kind, std::int64_t now,
+                                           std::int64_t idleSeconds) override;
+    void deleteSession(const std::string& tokenHash) override;
+
+    void storeSave(std::int64_t accountId, const SavedGame& save, const std::vector<VipCarLife>& vipCars,
+                   std::int64_t now, int keep) override;
+    std::optional<SavedGame> latestSave(std::int64_t accountId) override;
+    std::vector<SavedGame> saveHistory(std::int64_t accountId) override;
+    std::vector<std::int64_t> liveVipCars(std::int64_t now) override;
+
+    std::vector<TopRow> top(int limit) override;
+    TransferResult transfer(std::int64_t fromId, const std::string& toAddress, double amount,
+                            std::int64_t now) override;
+    double takeReceived(std::int64_t accountId) override;
+    bool reportReferralLevel(std::int64_t accountId, double tier1Bonus, double tier2Bonus, std::int64_t now) override;
+    std::vector<ReferredAccount> referredTier1(std::int64_t accountId) override;
+    std::vector<ReferredAccount> referredTier2(std::int64_t accountId) override;
+
+    bool countEvent(const std::string& key, std::int64_t now, std::int64_t window, int limit) override;
+    bool limitReached(const std::string& key, std::int64_t now, std::int64_t window, int limit) override;
+    void clearEvents(const std::string& key) override;
+
+    class Connection;
+
+private:
+    // Borrows a connection for one operation.
+    class Lease;
+    enum class Access { Read, Write };
+    Lease lease(Access access = Access::Read);
+
+    std::mutex mutex_;
+    std::mutex writeMutex_;
+    std::condition_variable available_;
+    std::vector<std::unique_ptr<Connection>> idle_;
+};
+
+}  // namespace backend

@@ -1,0 +1,133 @@
+#pragma once
+// What the game server keeps, behind one interface so that another database
+// can take SQLite's place. Every operation is one transaction; the server
+// processes keep nothing else, so several may share one database.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace backend {
+
+struct Account {
+    std::int64_t id = 0;
+    std::string email;
+    std::string name;
+    std::string passwordHash;
+    bool guest = false;
+    std::int64_t verifiedAt = 0;  // Unix seconds; 0 while the e-mail is not confirmed
+    std::int64_t createdAt = 0;
+    std::int64_t updatedAt = 0;
+    double deder = 0;
+    std::string refCode;
+    std::string address;
+    std::int32_t freeSpinCount = 0;
+    std::int32_t xcoinSpinCount = 0;
+    std::int32_t freeGoldCount = 0;
+};
+
+struct NewAccount {
+    std::string email;
+    std::string name;
+    std::string passwordHash;
+    bool guest = false;
+    bool verified = true;
+    std::string refCode;
+    std::string address;
+    std::string inviteCode;  // empty, or the ref_code of the referring account
+};
+
+enum class CreateResult { Created, EmailTaken, UnknownInvite, CodeTaken };
+
+enum class SessionKind { Login = 0, Resend = 1 };
+
+struct SavedGame {
+    std::string data;
+    std::string msg;
+    std::int32_t version = 0;
+};
+
+// One VIP car of a save, reduced to what the statistics need.
+struct VipCarLife {
+    std::int32_t level = 0;
+    std::int64_t expiresAt = 0;  // Unix seconds
+};
+
+struct TopRow {
+    std::string name;
+    double deder = 0;
+};
+
+struct ReferredAccount {
+    std::int64_t id = 0;
+    std::string name;
+    std::string email;
+    std::int64_t referrerId = 0;
+    double credited = 0;  // DEder credited to the asking account through this one
+};
+
+struct DailyCounters {
+    std::int32_t freeSpin = 5;
+    std::int32_t xcoinSpin = 5;
+    std::int32_t freeGold = 10;
+};
+
+enum class TransferResult { Done, UnknownAddress, OwnAddress, NotEnough };
+enum class GuestUpdateResult { Done, NotGuest, EmailTaken };
+
+class Storage {
+public:
+    virtual ~Storage() = default;
+
+    // ---- accounts ----
+    virtual CreateResult createAccount(const NewAccount& account, std::int64_t now, std::int64_t& id) = 0;
+    virtual std::optional<Account> accountByEmail(const std::string& email) = 0;
+    // The account with its daily counters brought to `day` (days since 1970, UTC).
+    virtual std::optional<Account> accountForDay(std::int64_t id, std::int64_t day, const DailyCounters& fresh) = 0;
+    virtual GuestUpdateResult bindGuest(std::int64_t id, const std::string& email, const std::string& name,
+                                        const std::string& passwordHash, bool verified, std::int64_t now) = 0;
+    virtual void setPasswordHash(std::int64_t id, const std::string& passwordHash, std::int64_t now) = 0;
+    virtual void setDeder(std::int64_t id, double deder, std::int64_t now) = 0;
+    virtual void setCounters(std::int64_t id, const DailyCounters& counters, std::int64_t day, std::int64_t now) = 0;
+
+    // ---- sessions (only the SHA-256 of a token is ever stored) ----
+    // Also drops every session last used before `staleBefore`.
+    virtual void createSession(const std::string& tokenHash, std::int64_t accountId, SessionKind kind, std::int64_t now,
+                               std::int64_t staleBefore) = 0;
+    // The session's account when it exists, has this kind and was used within
+    // `idleSeconds`; the use is recorded. An idle one is removed.
+    virtual std::optional<std::int64_t> useSession(const std::string& tokenHash, SessionKind kind, std::int64_t now,
+                                                   std::int64_t idleSeconds) = 0;
+    virtual void deleteSession(const std::string& tokenHash) = 0;
+
+    // ---- saved games ----
+    // Stores the save as the latest and keeps at most `keep` of the account's saves.
+    virtual void storeSave(std::int64_t accountId, const SavedGame& save, const std::vector<VipCarLife>& vipCars,
+                           std::int64_t now, int keep) = 0;
+    virtual std::optional<SavedGame> latestSave(std::int64_t accountId) = 0;
+    virtual std::vector<SavedGame> saveHistory(std::int64_t accountId) = 0;  // newest first
+    // Live VIP cars per level 31..40 over all accounts' latest saves.
+    virtual std::vector<std::int64_t> liveVipCars(std::int64_t now) = 0;
+
+    // ---- DEder between accounts ----
+    virtual std::vector<TopRow> top(int limit) = 0;
+    virtual TransferResult transfer(std::int64_t fromId, const std::string& toAddress, double amount,
+                                    std::int64_t now) = 0;
+    // The DEder received since the last call, then zero.
+    virtual double takeReceived(std::int64_t accountId) = 0;
+    // Credits the referrer (tier 1) and its referrer (tier 2) the first time only;
+    // returns whether this was the first time.
+    virtual bool reportReferralLevel(std::int64_t accountId, double tier1Bonus, double tier2Bonus,
+                                     std::int64_t now) = 0;
+    virtual std::vector<ReferredAccount> referredTier1(std::int64_t accountId) = 0;
+    virtual std::vector<ReferredAccount> referredTier2(std::int64_t accountId) = 0;
+
+    // ---- rate limits: fixed windows per key ----
+    // Counts one event for `key` and returns whether the count in the window is still within `limit`.
+    virtual bool countEvent(const std::string& key, std::int64_t now, std::int64_t window, int limit) = 0;
+    // Whether `key` has reached `limit` in its current window, without counting.
+    virtual bool limitReached(const std::string& key, std::int64_t now, std::int64_t window, int limit) = 0;
+    virtual void clearEvents(const std::string& key) = 0;
+};
+
+}  // namespace backend

@@ -1,0 +1,34 @@
+// One frame of the game scene with all ten board cars driving the road.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "app/game_app.h"
+#include "core/game_controller.h"
+#include "engine/core/clock.h"
+#include "engine/core/log.h"
+#include "server/server_comunication.h"
+
+static void BM_GameSceneFrameTenCarsOnRoad(benchmark::State& state) {
+    engine::Log::setMinimumLevel(engine::LogLevel::Warning);
+    std::string tmpl = (std::filesystem::temp_directory_path() / "mergeroad-bench-XXXXXX").string();
+    const std::filesystem::path folder = ::mkdtemp(tmpl.data());
+    engine::ManualClock clock;
+    {
+        GameApp app({folder, &clock});
+        auto record = std::make_shared<PlayerData>();
+        record->listCarInSlotID = {1, 3, 5, 7, 9, 11, 13, 15, 17, 19};
+        record->listCarOnRoadSlotNumber = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+        ServerComunication::onlinePlayerData = record;
+        app.world().loadScene("GamePlay");
+        app.world().frame(0);
+        app.world().frame(0);
+        auto* gc = app.world().findWithTag("GameController")->getComponent<GameController>();
+        if (gc->listCarOnRoad.size() != 10) state.SkipWithError("the road does not hold ten cars");
+        for (auto _ : state) app.world().frame(1.0f / 60);  // includes a gold tick and its save every 180 frames
+    }
+    ServerComunication::resetSharedState();
+    std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_GameSceneFrameTenCarsOnRoad)->Repetitions(5)->ReportAggregatesOnly(true);

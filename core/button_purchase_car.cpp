@@ -1,0 +1,64 @@
+#include "core/button_purchase_car.h"
+
+#include <algorithm>
+
+#include "core/game_controller.h"
+#include "core/my_constant.h"
+#include "engine/core/log.h"
+#include "engine/core/world.h"
+#include "engine/ui/button.h"
+#include "engine/ui/label.h"
+#include "engine/ui/sprite.h"
+
+namespace {
+const engine::Color kGrey{0.5f, 0.5f, 0.5f, 1};
+const engine::Color kWhite{1, 1, 1, 1};
+}  // namespace
+
+std::int64_t ButtonPurchaseCar::price(std::int32_t level, std::int32_t purchasedCarCount) {
+    const auto i = static_cast<std::size_t>(std::clamp<std::int32_t>(level, 1, 31) - 1);
+    return GameController::carPriceTable[i] * purchasedCarCount * GameController::carPriceRate;
+}
+
+GameController* ButtonPurchaseCar::controller() {
+    if (!gameController)
+        if (auto* obj = world().findWithTag(MyConstant::TAG_GAME_CONTROLLER))
+            gameController = obj->getComponent<GameController>();
+    return gameController;
+}
+
+void ButtonPurchaseCar::start() { controller(); }
+
+void ButtonPurchaseCar::setCurrentCar(std::int32_t carID) {
+    auto* gc = controller();
+    if (!gc) return;
+    purchaseCarID = std::max(carID - 5, 1);
+    if (imgCarImage) imgCarImage->spriteName = "xe_" + std::to_string(purchaseCarID);
+    carPrice = price(purchaseCarID, gc->playerData->purchasedCarCount);
+    if (lblCarPrice) lblCarPrice->text = MyConstant::convertDisplayGold(carPrice);
+    // A new offer is checked against the gold at once, not at the next change of gold.
+    checkAvailable();
+}
+
+void ButtonPurchaseCar::checkAvailable() {
+    auto* gc = controller();
+    if (!gc) return;
+    const engine::Color colour = gc->playerData->totalGold < carPrice ? kGrey : kWhite;
+    if (auto* button = gameObject().getComponent<engine::Button>()) button->defaultColor = colour;
+    if (imgCarImage) imgCarImage->color = {colour.r, colour.g, colour.b, imgCarImage->color.a};
+}
+
+void ButtonPurchaseCar::purchaseCar() {
+    auto* gc = controller();
+    engine::Log::info("purchaseCar  " + std::to_string(carPrice));
+    if (!gc) return;
+    if (gc->playerData->totalGold < carPrice) {
+        if (gc->openDialogNotEnoughMoney) gc->openDialogNotEnoughMoney();
+        return;
+    }
+    if (!gc->addCarToInventory(purchaseCarID)) return;
+    gc->playerData->totalGold -= carPrice;
+    gc->updatePlayerCurrentGold();
+    carPrice = price(purchaseCarID, gc->playerData->purchasedCarCount);
+    if (lblCarPrice) lblCarPrice->text = MyConstant::convertDisplayGold(carPrice);
+}

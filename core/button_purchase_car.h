@@ -1,0 +1,34 @@
+#pragma once
+// The main screen's purchase button: a car five levels below the best one
+// reached, at a price that grows with every car received.
+#include <cstdint>
+
+#include "engine/core/object.h"
+
+class GameController;
+namespace engine {
+class Label;
+class Sprite;
+}  // namespace engine
+
+class ButtonPurchaseCar : public engine::Component {
+public:
+    GameController* gameController = nullptr;
+    engine::Label* lblCarPrice = nullptr;
+    engine::Sprite* imgCarImage = nullptr;
+    std::int32_t purchaseCarID = 1;
+    std::int64_t carPrice = 0;
+
+    // The price of a car of `level` after `purchasedCarCount` cars received.
+    static std::int64_t price(std::int32_t level, std::int32_t purchasedCarCount);
+
+    void start() override;
+    void setCurrentCar(std::int32_t carID);
+    // Grey while the gold does not cover the price.
+    void checkAvailable();
+    // A tap on the button.
+    void purchaseCar();
+
+private:
+    GameController* controller();
+};

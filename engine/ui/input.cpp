@@ -1,0 +1,176 @@
+#include "engine/ui/input.h"
+
+#include <cmath>
+#include <tuple>
+
+#include "engine/core/physics.h"
+#include "engine/core/world.h"
+#include "engine/ui/render.h"
+#include "engine/ui/sprite.h"
+#include "engine/ui/text_input.h"
+
+namespace engine {
+
+Input::Input(World& world) : world_(world) {
+    hook_ = world_.addHook(Phase::Input, [this](World&) { process(); });
+}
+
+Input::~Input() { world_.removeHook(hook_); }
+
+void Input::pointerDown(Vec2 p) { queue_.push_back({Event::Kind::Down, p, {}, {}}); }
+void Input::pointerMove(Vec2 p) { queue_.push_back({Event::Kind::Move, p, {}, {}}); }
+void Input::pointerUp(Vec2 p) { queue_.push_back({Event::Kind::Up, p, {}, {}}); }
+void Input::typeText(const std::string& utf8) { queue_.push_back({Event::Kind::Text, {}, utf8, {}}); }
+void Input::keyPress(Key key) { queue_.push_back({Event::Kind::Key, {}, {}, key}); }
+
+Interactable* Input::focused() const { return alive(focused_, focusedLife_); }
+
+void Input::setFocus(Interactable* widget) {
+    Interactable* current = focused();
+    if (current == widget) return;
+    focused_ = nullptr;
+    if (current) current->handleFocus(false);
+    if (widget && widget->focusable()) {
+        focused_ = widget;
+        focusedLife_ = widget->lifeToken();
+        widget->handleFocus(true);
+    }
+}
+
+Interactable* Input::widgetAt(Vec2 screen) const {
+    auto* cam = Camera::main(world_);
+    if (!cam) return nullptr;
+    const Vec3 p = cam->screenToWorldPoint(screen);
+    // The last one in drawing order is on top.
+    std::tuple<int, int, std::uint32_t> best{0, 0, 0};
+    bool found = false;
+    Interactable* top = nullptr;
+    forEachDrawable(world_, [&](GameObject& o, int layer, std::uint32_t seq) {
+        auto* sprite = o.getComponent<Sprite>();
+        auto* widget = o.getComponent<Interactable>();
+        bool hit = false;
+        if (widget && widget->enabled())
+            hit = widget->hitTest(p);
+        else if (sprite && sprite->enabled() && sprite->raycastTarget)
+            hit = Interactable::rectContains(o.transform(), sprite->size, p);
+        if (!hit) return;
+        const std::tuple<int, int, std::uint32_t> key{layer, sprite ? sprite->sortingOrder : 0, seq};
+        if (!found || key > best) {
+            found = true;
+            best = key;
+            top = widget && widget->enabled() ? widget : nullptr;
+        }
+    });
+    return top;
+}
+
+PointerEvent Input::makeEvent(Vec2 screen) {
+    PointerEvent e;
+    e.screen = screen;
+    e.delta = {screen.x - last_.x, screen.y - last_.y};
+    if (auto* cam = Camera::main(world_)) e.world = cam->screenToWorldPoint(screen);
+    e.pressWorld = pressWorld_;
+    last_ = screen;
+    return e;
+}
+
+void Input::process() {
+    // Handlers may feed more events; those wait for the next frame.
+    auto batch = std::move(queue_);
+    queue_.clear();
+    for (const auto& e : batch) handle(e);
+}
+
+void Input::handle(const Event& e) {
+    ++handled_;
+    ScreenState& screen = world_.screen();
+    auto* text = dynamic_cast<TextInput*>(focused());
+    switch (e.kind) {
+        case Event::Kind::Down: {
+            screen.pointer = e.point;
+            screen.pointerDown = true;
+            last_ = e.point;
+            Interactable* target = widgetAt(e.point);
+            setFocus(target && target->interactable && target->focusable() ? target : nullptr);
+            pressed_ = target && target->interactable ? target : nullptr;
+            if (pressed_) pressedLife_ = pressed_->lifeToken();
+            dragging_ = false;
+            pressStart_ = e.point;
+            if (auto* cam = Camera::main(world_)) pressWorld_ = cam->screenToWorldPoint(e.point);
+            if (pressed_) pressed_->handlePress(makeEvent(e.point));
+            return;
+        }
+        case Event::Kind::Move: {
+            screen.pointer = e.point;
+            Interactable* w = alive(pressed_, pressedLife_);
+            if (!w) return;
+            const float dx = e.point.x - pressStart_.x, dy = e.point.y - pressStart_.y;
+            if (!dragging_ && w->draggable() && std::sqrt(dx * dx + dy * dy) >= dragThreshold) {
+                dragging_ = true;
+                w->handleDragStart(makeEvent(e.point));
+            } else if (dragging_) {
+                w->handleDrag(makeEvent(e.point));
+            }
+            return;
+        }
+        case Event::Kind::Up: {
+            screen.pointer = e.point;
+            screen.pointerDown = false;
+            Interactable* w = alive(pressed_, pressedLife_);
+            pressed_ = nullptr;
+            if (!w) return;
+            const PointerEvent pe = makeEvent(e.point);
+            w->handleRelease(pe);
+            if (dragging_)
+                w->handleDragEnd(pe);
+            else if (widgetAt(e.point) == w)
+                w->handleClick(pe);
+            dragging_ = false;
+            return;
+        }
+        case Event::Kind::Text:
+            if (text) text->insert(e.text);
+            return;
+        case Event::Kind::Key:
+            if (!text) return;
+            switch (e.key) {
+                case Key::Backspace:
+                    text->backspace();
+                    return;
+                case Key::Delete:
+                    text->deleteForward();
+                    return;
+                case Key::Left:
+                    text->moveCaret(-1);
+                    return;
+                case Key::Right:
+                    text->moveCaret(1);
+                    return;
+                case Key::Home:
+                    text->caretHome();
+                    return;
+                case Key::End:
+                    text->caretEnd();
+                    return;
+                case Key::Enter:
+                    text->submit();
+                    return;
+                case Key::Paste:
+                    if (clipboard) text->insert(clipboard->text());
+                    return;
+            }
+    }
+}
+
+Vec3 pointerWorld(const World& world) {
+    auto* cam = Camera::main(world);
+    return cam ? cam->screenToWorldPoint(world.screen().pointer) : Vec3{};
+}
+
+Ray pointerRay(const World& world) {
+    Vec3 p = pointerWorld(world);
+    if (auto* cam = Camera::main(world)) p.z = cam->transform().position().z;
+    return {p, {0, 0, 1}};
+}
+
+}  // namespace engine

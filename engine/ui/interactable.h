@@ -1,0 +1,43 @@
+#pragma once
+// The base of every widget the pointer talks to. Input finds the topmost
+// widget under the pointer (drawing order) and calls these handlers; a widget
+// whose `interactable` is off still catches the pointer but ignores it.
+#include "engine/core/object.h"
+
+namespace engine {
+
+struct PointerEvent {
+    Vec2 screen{};      // pixels of the game's screen, y down
+    Vec3 world{};       // the same point through the main camera
+    Vec2 delta{};       // screen movement since the previous event of this press
+    Vec3 pressWorld{};  // where this press began, in world units
+};
+
+class Interactable : public Component {
+public:
+    bool interactable = true;
+    // The hit rectangle in local units, centred on the object; zero uses the
+    // size of the sprite on the object.
+    Vec2 hitSize{0, 0};
+
+    // Whether a world point lies inside the hit rectangle (rotation and scale included).
+    bool hitTest(Vec3 worldPoint) const;
+    Vec2 hitRectSize() const;
+    // Whether a world point lies in a rectangle of `size` local units centred on `t`.
+    static bool rectContains(const Transform& t, Vec2 size, Vec3 worldPoint);
+
+    virtual void handlePress(const PointerEvent&) {}
+    virtual void handleRelease(const PointerEvent&) {}
+    virtual void handleClick(const PointerEvent&) {}
+    // Widgets that drag get start, moves and end instead of a click once the
+    // pointer has moved past the drag threshold.
+    virtual bool draggable() const { return false; }
+    virtual void handleDragStart(const PointerEvent&) {}
+    virtual void handleDrag(const PointerEvent&) {}
+    virtual void handleDragEnd(const PointerEvent&) {}
+    // Text widgets take typing while focused.
+    virtual bool focusable() const { return false; }
+    virtual void handleFocus(bool /*focused*/) {}
+};
+
+}  // namespace engine

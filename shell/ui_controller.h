@@ -1,0 +1,72 @@
+#pragma once
+// The game scene's screen controller: its dialogs, the top bar's labels and
+// the toast. Its start waits for the game controller's start (the loaded
+// record and the server client), whatever order the two were created in.
+#include <cstdint>
+#include <string>
+
+#include "engine/core/object.h"
+
+class GameController;
+class ToastMessage;
+class YourCarSubMenu;
+namespace engine {
+class Label;
+class Sprite;
+}  // namespace engine
+
+class UIController : public engine::Component {
+public:
+    engine::GameObject* dialogSpin = nullptr;
+    engine::GameObject* dialogShop = nullptr;
+    engine::GameObject* dialogTop = nullptr;
+    engine::GameObject* dialogMenu = nullptr;
+    engine::GameObject* dialogRewardMergeCar = nullptr;
+    engine::GameObject* dialogNotEnoughMoney = nullptr;
+    engine::GameObject* dialogGoldOffline = nullptr;
+    engine::GameObject* dialogBindAccount = nullptr;
+    engine::GameObject* dialogConfirmLogoutGuest = nullptr;
+    engine::GameObject* dialogLoading = nullptr;
+    engine::GameObject* btBindAccount = nullptr;
+    GameController* gameController = nullptr;
+    engine::Sprite* imgLevelBar = nullptr;
+    engine::Sprite* lblBarInMenu = nullptr;
+    engine::Label* lblLevel = nullptr;
+    engine::Label* lblLevelInMenu = nullptr;
+    engine::Label* lblUserName = nullptr;
+    engine::Label* lblUserNameInMenu = nullptr;
+    engine::Label* lblTotalDEder = nullptr;
+    YourCarSubMenu* yourCarSubMenu = nullptr;
+    ToastMessage* toastMessage = nullptr;
+    engine::GameObject* fadeInObject = nullptr;
+
+    void start() override;
+    void onDestroy() override;
+    // True once the start steps have run (after the game controller's start).
+    bool screenStarted() const { return screenStarted_; }
+
+    void showDialogLoading();
+    void closeDialogLoading();
+    void openDialogLogoutGuest();
+    void closeDialogLogoutGuest();
+    void logoutGuest();
+    void openDialogNotEnoughMoney();
+    void openDialogMercarReward(std::int32_t levelcar);
+    void openDialogSpin();
+    void closeDialogSpin();
+    void openDialogShop();
+    void closeDialogShop();
+    void openDialogTop();
+    void closeDialogTop();
+    void openDialogMenu();
+    void closeDialogMenu();
+    void showDialogGoldOffline(std::int64_t amount);
+    void openDialogBindAccount();
+    void closeDialogBindAccount();
+    void howMessage(const std::string& msg);
+    void refreshVipCarList();
+
+private:
+    void startScreen();
+    bool screenStarted_ = false;
+};

@@ -1,0 +1,255 @@
+// Registration, logins, guests, passwords and sessions over real HTTP.
+#include "engine/core/log.h"
+#include "server/records.h"
+#include "tests/backend/server_fixture.h"
+
+namespace backendtest {
+namespace {
+
+using AccountsTest = ServerTest;
+
+TEST_F(AccountsTest, LoginAnswersTokenAndEveryUserField) {
+    ASSERT_EQ(registerAccount("ann@example.com"), json::parse(R"({"success":{"error":0}})"));
+    auto answer = login("ann@example.com", "secret1");
+    const auto& success = answer["success"];
+    EXPECT_EQ(success["error"], 0);
+    ASSERT_TRUE(success["token"].is_string());
+    EXPECT_EQ(success["token"].get<std::string>().size(), 64u);
+
+    // The game reads the record with its own reader: every field must be there with its type.
+    LoginInfo info;
+    ASSERT_TRUE(engine::json::read(success.dump(), info));
+    EXPECT_EQ(info.token, success["token"]);
+    EXPECT_EQ(json::parse(engine::json::write(info.user)), success["user"]);
+    EXPECT_EQ(info.user.email, "ann@example.com");
+    EXPECT_EQ(info.user.name, "ann");
+    EXPECT_EQ(info.user.ref_code.size(), 8u);
+    EXPECT_EQ(info.user.address.rfind("0x", 0), 0u);
+    EXPECT_EQ(info.user.address.size(), 42u);
+    EXPECT_EQ(info.user.spin_percent, "5000000,4000000,990000,1500,1500,1500,1500,1500,1500,250,250,250,250");
+    EXPECT_EQ(info.user.freespincount, 5);
+    EXPECT_EQ(info.user.xcoinspincount, 5);
+    EXPECT_EQ(info.user.freegoldcount, 10);
+    EXPECT_EQ(info.user.gold, 10);
+}
+
+TEST_F(AccountsTest, RegistrationRefusalsNameTheReason) {
+    ASSERT_EQ(registerAccount("taken@example.com"), json::parse(R"({"success":{"error":0}})"));
+    struct Case {
+        const char* label;
+        json body;
+        const char* reason;
+    };
+    auto form = [](std::string email, std::string pw, std::string confirm, std::string invite = "") {
+        return json{
+            {"name", "n"}, {"email", email}, {"password", pw}, {"c_password", confirm}, {"invite_code", invite}};
+    };
+    const Case cases[] = {
+        {"no @", form("plainaddress", "secret1", "secret1"), "The email must be a valid email address."},
+        {"too long", form(std::string(250, 'a') + "@b.cd", "secret1", "secret1"),
+         "The email must not be greater than 254 characters."},
+        {"taken", form("taken@example.com", "secret1", "secret1"), "The email has already been taken."},
+        {"taken, other case", form("TAKEN@example.com", "secret1", "secret1"), "The email has already been taken."},
+        {"short password", form("x@example.com", "12345", "12345"), "The password must be at least 6 characters."},
+        {"confirmation differs", form("x@example.com", "secret1", "secret2"),
+         "The password confirmation does not match."},
+        {"unknown invite", form("x@example.com", "secret1", "secret1", "NOPE1234"), "The invite code is not valid."},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(post("api/register", c.body), (json{{"error", c.reason}})) << c.label;
+    }
+    // None of them made an account.
+    EXPECT_EQ(login("x@example.com", "secret1")["success"]["error"], 1);
+}
+
+TEST_F(AccountsTest, WrongCredentialsAreRefusedInTheLoginShape) {
+    newPlayer("bob@example.com");
+    for (auto [email, password] : {std::pair{"bob@example.com", "wrong-pass"}, {"nobody@example.com", "secret1"}}) {
+        auto answer = login(email, password);
+        EXPECT_EQ(answer["success"]["error"], 1) << email;
+        EXPECT_TRUE(answer["success"]["msg"].is_string());
+        EXPECT_FALSE(answer["success"].contains("token"));
+    }
+}
+
+TEST_F(AccountsTest, FailedLoginsAreLimitedPerAccountUntilTheWindowPasses) {
+    settings.failedLoginsPerAccount = 3;
+    restart(settings);
+    newPlayer("carl@example.com");
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(login("carl@example.com", "bad-pass")["success"]["error"], 1);
+    // Even the right password is refused now, in the shape the game shows.
+    auto limited = login("carl@example.com", "secret1");
+    EXPECT_EQ(limited["success"]["error"], 1);
+    EXPECT_EQ(limited["success"]["msg"], "Too many failed logins. Please try again later.");
+    EXPECT_EQ(login("CARL@example.com", "secret1")["success"]["msg"], limited["success"]["msg"]);
+
+    clock.advanceSeconds(settings.rateWindowSeconds + 1);
+    EXPECT_EQ(login("carl@example.com", "secret1")["success"]["error"], 0);
+}
+
+TEST_F(AccountsTest, FailedLoginsAreLimitedPerAddressOverManyAccounts) {
+    settings.failedLoginsPerAddress = 3;
+    restart(settings);
+    newPlayer("dan@example.com");
+    for (int i = 0; i < 3; ++i) login(numberedEmail("nobody", i), "whatever");
+    EXPECT_EQ(login("dan@example.com", "secret1")["success"]["msg"], "Too many failed logins. Please try again later.");
+    // A password change is a password check too, under the same limit.
+    EXPECT_EQ(post("api/resetpassword",
+                   json{{"email", "dan@example.com"}, {"password", "secret1"}, {"n_password", "another1"}})["error"],
+              1);
+    clock.advanceSeconds(settings.rateWindowSeconds + 1);
+    EXPECT_EQ(login("dan@example.com", "secret1")["success"]["error"], 0);
+}
+
+TEST_F(AccountsTest, GuestRegistersLogsInSavesAndLogsOut) {
+    auto guest = get("api/guestregister");
+    auto email = guest["success"]["user"]["email"].get<std::string>();
+    auto pass = guest["success"]["user"]["pass"].get<std::string>();
+    EXPECT_NE(email.find('@'), std::string::npos);
+    EXPECT_GE(pass.size(), 16u);
+
+    auto answer = login(email, pass);
+    ASSERT_EQ(answer["success"]["error"], 0);
+    Player p{email, pass, answer["success"]["token"], answer["success"]["user"]};
+    EXPECT_EQ(save(p, 1234), json::parse(R"({"success":true})"));
+    EXPECT_EQ(post("api/loadgame", R"({"version":100})", p.token)["success"][0]["data"], savedGame(1234));
+
+    EXPECT_EQ(raw("GET", "api/logout", {}, p.token)->status, 200);
+    EXPECT_EQ(save(p, 99), (json{{"msg", "Session expired. Please log in again."}}));
+    EXPECT_EQ(post("api/loadgame", R"({"version":100})", p.token),
+              (json{{"msg", "Session expired. Please log in again."}}));
+}
+
+TEST_F(AccountsTest, GuestRegistrationsAreLimitedPerAddress) {
+    settings.guestRegistrationsPerAddress = 2;
+    restart(settings);
+    EXPECT_TRUE(get("api/guestregister").contains("success"));
+    EXPECT_TRUE(get("api/guestregister").contains("success"));
+    auto refused = get("api/guestregister");
+    EXPECT_FALSE(refused.contains("success"));
+    EXPECT_TRUE(refused["error"].is_string());
+}
+
+TEST_F(AccountsTest, ForwardedAddressesCountOnlyBehindATrustedProxy) {
+    auto guestFrom = [&](const char* forwarded) {
+        auto r = client().Get("/api/guestregister", {{"X-Forwarded-For", forwarded}});
+        return r && json::parse(r->body, nullptr, false).contains("success");
+    };
+    settings.guestRegistrationsPerAddress = 1;
+    restart(settings);
+    EXPECT_TRUE(guestFrom("198.51.100.7"));
+    EXPECT_FALSE(guestFrom("198.51.100.8"));  // the claim is ignored: both came from loopback
+
+    settings.trustForwardedFor = true;
+    restart(settings);
+    EXPECT_TRUE(guestFrom("203.0.113.1, 198.51.100.7"));
+    EXPECT_TRUE(guestFrom("198.51.100.8"));
+    // Only the entry the proxy added counts, not what the client put before it.
+    EXPECT_FALSE(guestFrom("203.0.113.99, 198.51.100.7"));
+}
+
+TEST_F(AccountsTest, GuestBindingNeedsAGuestTokenAndAFreeEmail) {
+    auto guest = get("api/guestregister");
+    auto email = guest["success"]["user"]["email"].get<std::string>();
+    auto token = login(email, guest["success"]["user"]["pass"])["success"]["token"].get<std::string>();
+    auto member = newPlayer("dora@example.com");
+    auto bind = [&](const std::string& tok, const std::string& to) {
+        return post("api/updateguestinfo",
+                    json{{"email", to}, {"password", "newpass1"}, {"c_password", "newpass1"}, {"name", "Dora"}}, tok);
+    };
+    EXPECT_EQ(bind(token, "dora@example.com"), (json{{"error", "The email has already been taken."}}));
+    EXPECT_EQ(bind(member.token, "other@example.com"),
+              (json{{"error", "Only a guest account can be bound to an email."}}));
+    EXPECT_EQ(bind("", "free@example.com"), (json{{"error", "Session expired. Please log in again."}}));
+
+    EXPECT_TRUE(bind(token, "free@example.com").contains("success"));
+    EXPECT_EQ(login(email, guest["success"]["user"]["pass"])["success"]["error"], 1);
+    auto bound = login("free@example.com", "newpass1");
+    EXPECT_EQ(bound["success"]["user"]["name"], "Dora");
+    // Bound once, it is no guest any more.
+    EXPECT_FALSE(bind(bound["success"]["token"], "again@example.com").contains("success"));
+}
+
+TEST_F(AccountsTest, ForgotPasswordAnswersTheSameForUnknownAccounts) {
+    newPlayer("eve@example.com");
+    auto known = post("api/forgotpassword", json{{"email", "eve@example.com"}});
+    auto unknown = post("api/forgotpassword", json{{"email", "ghost@example.com"}});
+    EXPECT_EQ(known, unknown);
+    EXPECT_EQ(known["error"], 0);
+    EXPECT_TRUE(known["message"].is_string());
+    EXPECT_EQ(post("api/forgotpassword", json{{"email", "not-an-address"}})["error"], 1);
+}
+
+TEST_F(AccountsTest, PasswordChangeChecksTheCurrentPassword) {
+    auto p = newPlayer("fay@example.com");
+    auto change = [&](const char* current, const char* next) {
+        return post("api/resetpassword",
+                    json{{"email", "fay@example.com"}, {"password", current}, {"n_password", next}});
+    };
+    auto wrong = change("not-it", "brandnew");
+    EXPECT_EQ(wrong["error"], 1);
+    EXPECT_EQ(wrong["message"], "The current password is not correct.");
+    EXPECT_EQ(change("secret1", "short")["error"], 1);
+    EXPECT_EQ(login("fay@example.com", "secret1")["success"]["error"], 0);
+
+    auto done = change("secret1", "brandnew");
+    EXPECT_EQ(done["error"], 0);
+    EXPECT_TRUE(done["message"].is_string());
+    EXPECT_EQ(login("fay@example.com", "secret1")["success"]["error"], 1);
+    EXPECT_EQ(login("fay@example.com", "brandnew")["success"]["error"], 0);
+}
+
+TEST_F(AccountsTest, VerificationGivesAResendCredentialThatIsNoLogin) {
+    settings.requireEmailVerification = true;
+    restart(settings);
+    auto reg = registerAccount("gil@example.com");
+    ASSERT_TRUE(reg["success"]["token"].is_string()) << reg;
+    EXPECT_TRUE(reg["success"]["message"].is_string());
+    EXPECT_FALSE(reg["success"].contains("error"));
+    std::string resend = reg["success"]["token"];
+
+    auto refused = login("gil@example.com", "secret1");
+    EXPECT_EQ(refused["success"]["error"], 1);
+    EXPECT_TRUE(refused["success"]["msg"].is_string());
+    ASSERT_TRUE(refused["success"]["token"].is_string());
+
+    for (const auto& credential : {resend, refused["success"]["token"].get<std::string>()}) {
+        EXPECT_TRUE(get("api/email/resend", credential)["message"].is_string());
+        // The credential opens nothing else.
+        EXPECT_EQ(get("api/userdetail", credential), (json{{"error", "Session expired. Please log in again."}}));
+    }
+    EXPECT_FALSE(get("api/email/resend", "").contains("message"));
+    EXPECT_FALSE(get("api/email/resend", std::string(64, 'a')).contains("message"));
+}
+
+TEST_F(AccountsTest, TokensExpireAfterDisuseButNotWhileUsed) {
+    settings.sessionIdleSeconds = 3600;
+    restart(settings);
+    auto p = newPlayer("hal@example.com");
+    for (int i = 0; i < 5; ++i) {
+        clock.advanceSeconds(3000);
+        EXPECT_TRUE(userDetail(p).contains("success")) << i;
+    }
+    clock.advanceSeconds(3601);
+    EXPECT_EQ(userDetail(p), (json{{"error", "Session expired. Please log in again."}}));
+    EXPECT_EQ(save(p, 5), (json{{"msg", "Session expired. Please log in again."}}));
+}
+
+TEST_F(AccountsTest, NoPasswordOrTokenReachesTheLog) {
+    engine::LogCapture log;
+    auto p = newPlayer("ivy@example.com");
+    login("ivy@example.com", "wrong-password");
+    auto guest = get("api/guestregister");
+    save(p, 1);
+    get("api/userdetail", p.token);
+    get("api/logout", p.token);
+    post("api/savegame", "{not json", p.token);
+    EXPECT_FALSE(log.contains("secret1"));
+    EXPECT_FALSE(log.contains("wrong-password"));
+    EXPECT_FALSE(log.contains(p.token));
+    EXPECT_FALSE(log.contains(guest["success"]["user"]["pass"].get<std::string>()));
+    EXPECT_FALSE(log.contains("Bearer"));
+}
+
+}  // namespace
+}  // namespace backendtest

@@ -1,0 +1,154 @@
+// Leaderboard, VIP statistics, referrals and transfers over real HTTP.
+#include "core/tick_stamp.h"
+#include "server/records.h"
+#include "tests/backend/server_fixture.h"
+
+namespace backendtest {
+namespace {
+
+using CommunityTest = ServerTest;
+
+TEST_F(CommunityTest, TopListsRichestFirstAtMost200) {
+    settings.workerThreads = 4;
+    restart(settings);
+    Player first;
+    for (int i = 0; i < 203; ++i) {
+        auto guest = get("api/guestregister")["success"]["user"];
+        auto answer = login(guest["email"], guest["pass"]);
+        Player p{guest["email"], guest["pass"], answer["success"]["token"], answer["success"]["user"]};
+        setDeder(p, i);
+        if (i == 0) first = p;
+    }
+    auto top = get("api/top200", first.token);
+    TopInfo info;
+    ASSERT_TRUE(engine::json::read(top.dump(), info));
+    ASSERT_EQ(info.success.size(), 200u);
+    EXPECT_EQ(info.success.front().deder, 202);
+    EXPECT_EQ(info.success.back().deder, 3);
+    for (std::size_t i = 1; i < info.success.size(); ++i) EXPECT_GE(info.success[i - 1].deder, info.success[i].deder);
+    EXPECT_FALSE(get("api/top200").contains("success"));
+}
+
+TEST_F(CommunityTest, TotalCarCountsLiveVipCarsOfLatestSaves) {
+    auto car = [&](int level, double ageSeconds, std::int64_t life) {
+        VipCarAttribute v;
+        v.carID = level;
+        v.createdTime = tickstamp::write(
+            DateTime{clock.nowUnixMicros() - static_cast<std::int64_t>(ageSeconds * 1e6), DateTimeKind::Utc});
+        v.lifeTimeInSeconds = life;
+        return v;
+    };
+    auto saveCars = [&](const Player& p, std::vector<VipCarAttribute> cars) {
+        PlayerData game;
+        game.listVIPCar = std::move(cars);
+        return post("api/savegame", json{{"data", game.toJson()}, {"msg", "Merge Car"}, {"version", 100}}, p.token);
+    };
+    auto a = newPlayer("a@example.com");
+    auto b = newPlayer("b@example.com");
+    saveCars(a, {car(31, 0, 60)});  // replaced by a's next save
+    saveCars(a, {car(33, 0, 3600), car(33, 7200, 3600) /* expired */, car(36, 0, 3600)});
+    saveCars(b, {car(33, 100, 3600), car(40, 0, 7200)});
+
+    auto stats = get("api/total_car", a.token);
+    TotalCarStatistic record;
+    ASSERT_TRUE(engine::json::read(stats.dump(), record));
+    EXPECT_EQ(record.success, "ok");
+    EXPECT_EQ(record.data.car_31, "0");
+    EXPECT_EQ(record.data.car_33, "2");
+    EXPECT_EQ(record.data.car_36, "1");
+    EXPECT_EQ(record.data.car_40, "1");
+    EXPECT_EQ(stats["data"].size(), 10u);
+
+    clock.advanceSeconds(3700);
+    stats = get("api/total_car", a.token);
+    EXPECT_EQ(stats["data"]["car_33"], "0");
+    EXPECT_EQ(stats["data"]["car_40"], "1");
+}
+
+TEST_F(CommunityTest, ReferralTiersAndTheLevelBonusOnce) {
+    settings.referralBonusTier1 = 5;
+    settings.referralBonusTier2 = 2;
+    restart(settings);
+    auto root = newPlayer("root@example.com");
+    auto child = newPlayer("child@example.com", root.user["ref_code"]);
+    auto other = newPlayer("other@example.com", root.user["ref_code"]);
+    auto grandchild = newPlayer("grand@example.com", child.user["ref_code"]);
+
+    // The grandchild reaches the level: its referrer gets tier 1, the root tier 2, once only.
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(post("api/ref_level6", json{{"level", 8}}, grandchild.token).contains("success"));
+    EXPECT_TRUE(post("api/ref_level6", json{{"level", 7}}, other.token).contains("error"));
+    post("api/ref_level6", json{{"level", 8}}, child.token);
+
+    ListRefferalUser tree;
+    ASSERT_TRUE(engine::json::readValue(userDetail(root)["success"]["totalref_deder"], tree));
+    ASSERT_EQ(tree.level1.size(), 2u);
+    EXPECT_EQ(tree.level1[0].total_coin, 5);  // child
+    EXPECT_EQ(tree.level1[1].total_coin, 0);  // other
+    EXPECT_EQ(tree.level1[0].from_user_id, root.user["id"]);
+    ASSERT_EQ(tree.level2.size(), 1u);
+    EXPECT_EQ(tree.level2[0].total_coin, 2);  // grandchild
+    EXPECT_EQ(tree.totalCoin_l1, 5);
+    EXPECT_EQ(tree.totalCoin_l2, 2);
+    // Other players' addresses are shown shortened.
+    EXPECT_EQ(tree.level1[0].email, "ch***@example.com");
+
+    ASSERT_TRUE(engine::json::readValue(userDetail(child)["success"]["totalref_deder"], tree));
+    ASSERT_EQ(tree.level1.size(), 1u);
+    EXPECT_EQ(tree.level1[0].total_coin, 5);
+    EXPECT_TRUE(tree.level2.empty());
+
+    // Bonuses are credited and announced as received DEder.
+    EXPECT_EQ(userDetail(root)["success"]["deder"], 7);
+    EXPECT_EQ(get("api/get_transfer_coin", root.token), json::parse(R"({"success":{"deder_transfer_recieved":7}})"));
+}
+
+TEST_F(CommunityTest, TransferMovesDEderAndIsReceivedOnce) {
+    auto sender = newPlayer("send@example.com");
+    auto receiver = newPlayer("recv@example.com");
+    setDeder(sender, 100);
+    std::string address = receiver.user["address"];
+
+    EXPECT_TRUE(post("api/transfer", json{{"address", address}, {"coin", "75.5"}}, sender.token).contains("success"));
+    EXPECT_EQ(userDetail(sender)["success"]["deder"], 24.5);
+    EXPECT_EQ(userDetail(receiver)["success"]["deder"], 75.5);
+    EXPECT_EQ(get("api/get_transfer_coin", receiver.token),
+              json::parse(R"({"success":{"deder_transfer_recieved":75.5}})"));
+    EXPECT_EQ(get("api/get_transfer_coin", receiver.token),
+              json::parse(R"({"success":{"deder_transfer_recieved":0}})"));
+    EXPECT_EQ(get("api/get_transfer_coin", sender.token), json::parse(R"({"success":{"deder_transfer_recieved":0}})"));
+}
+
+TEST_F(CommunityTest, TransferRefusals) {
+    auto sender = newPlayer("send@example.com");
+    auto receiver = newPlayer("recv@example.com");
+    setDeder(sender, 100);
+    std::string to = receiver.user["address"];
+    struct Case {
+        const char* label;
+        json body;
+    };
+    const Case cases[] = {
+        {"exactly the minimum", {{"address", to}, {"coin", "50"}}},
+        {"below the minimum", {{"address", to}, {"coin", "10"}}},
+        {"more than the balance", {{"address", to}, {"coin", "100.01"}}},
+        {"a number, not a text", {{"address", to}, {"coin", 75}}},
+        {"not decimal", {{"address", to}, {"coin", "7e1"}}},
+        {"negative", {{"address", to}, {"coin", "-75"}}},
+        {"infinite", {{"address", to}, {"coin", "inf"}}},
+        {"unknown address", {{"address", "0x0000000000000000000000000000000000000000"}, {"coin", "75"}}},
+        {"own address", {{"address", sender.user["address"]}, {"coin", "75"}}},
+        {"no address", {{"coin", "75"}}},
+    };
+    for (const auto& c : cases) {
+        auto answer = post("api/transfer", c.body, sender.token);
+        EXPECT_TRUE(answer["error"].is_string()) << c.label << ": " << answer;
+        EXPECT_FALSE(answer.contains("success")) << c.label;
+    }
+    EXPECT_TRUE(post("api/transfer", json{{"address", to}, {"coin", "75"}}, "").contains("error"));
+    EXPECT_EQ(userDetail(sender)["success"]["deder"], 100);
+    EXPECT_EQ(get("api/get_transfer_coin", receiver.token)["success"]["deder_transfer_recieved"], 0);
+}
+
+}  // namespace
+}  // namespace backendtest

@@ -1,0 +1,90 @@
+// What happens before the first request: settings files, the schema, the port.
+#include <sqlite3.h>
+
+#include <fstream>
+
+#include "backend/sqlite_storage.h"
+#include "tests/backend/server_fixture.h"
+
+namespace backendtest {
+namespace {
+
+std::optional<backend::BackendSettings> readSettings(const testsupport::TempFolder& folder, const std::string& text,
+                                                     std::string& error) {
+    std::ofstream(folder / "settings.json") << text;
+    return backend::BackendSettings::fromFile(folder / "settings.json", error);
+}
+
+TEST(SettingsFileTest, ReadsKnownKeysAndRefusesTheRest) {
+    testsupport::TempFolder folder;
+    std::string error;
+    auto s = readSettings(folder, R"({"minClientVersion":120,"vipGiftProbability":0.5,"spinPercent":"1,2,3"})", error);
+    ASSERT_TRUE(s) << error;
+    EXPECT_EQ(s->minClientVersion, 120);
+    EXPECT_EQ(s->vipGiftProbability, 0.5);
+    EXPECT_EQ(s->spinPercent, "1,2,3");
+    EXPECT_EQ(s->saveHistory, 20);
+
+    const std::pair<const char*, const char*> bad[] = {
+        {"not an object", "[1]"},
+        {"unknown key", R"({"minClientVersoin":1})"},
+        {"wrong type", R"({"minClientVersion":"120"})"},
+        {"out of range", R"({"vipGiftProbability":2})"},
+        {"weights short", R"({"vipLevelWeights":[1,2,3]})"},
+        {"hashing too cheap", R"({"passwordHashMemory":1024})"},
+    };
+    for (const auto& [label, text] : bad) {
+        error.clear();
+        EXPECT_FALSE(readSettings(folder, text, error)) << label;
+        EXPECT_FALSE(error.empty()) << label;
+    }
+}
+
+TEST(StorageSchemaTest, KeepsDataAcrossRestartsAndRefusesANewerSchema) {
+    testsupport::TempFolder folder;
+    auto file = folder / "s.db";
+    std::int64_t id = 0;
+    {
+        backend::SqliteStorage storage(file, 2);
+        backend::NewAccount a{"a@b.c", "a", "hash", false, true, "CODE1234", "0xabc", ""};
+        ASSERT_EQ(storage.createAccount(a, 100, id), backend::CreateResult::Created);
+    }
+    {
+        backend::SqliteStorage storage(file, 2);
+        auto account = storage.accountByEmail("A@B.C");
+        ASSERT_TRUE(account);
+        EXPECT_EQ(account->id, id);
+    }
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    sqlite3_exec(db, "UPDATE schema_version SET version = 99", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    EXPECT_THROW(backend::SqliteStorage(file, 1), std::runtime_error);
+}
+
+TEST(EmbeddedServerTest, ServesOnLoopbackUntilStopped) {
+    testsupport::TempFolder folder;
+    auto server = backend::EmbeddedServer::start(folder / "data", backend::BackendSettings{}.withTestHashing());
+    ASSERT_TRUE(server);
+    EXPECT_EQ(server->baseUrl(), "http://127.0.0.1:" + std::to_string(server->port()) + "/");
+    EXPECT_TRUE(std::filesystem::exists(folder / "data" / backend::EmbeddedServer::kDatabaseName));
+    httplib::Client c("127.0.0.1", server->port());
+    auto r = c.Get("/UnixTime/tounix?date=now");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 200);
+    EXPECT_FALSE(r->body.empty());
+    EXPECT_EQ(r->body.find_first_not_of("0123456789"), std::string::npos);
+    server->stop();
+    server->stop();
+    EXPECT_FALSE(c.Get("/UnixTime/tounix?date=now"));
+}
+
+TEST(EmbeddedServerTest, UnusableSettingsStartNothing) {
+    testsupport::TempFolder folder;
+    backend::BackendSettings s;
+    s.vipLevelWeights = {1};
+    EXPECT_FALSE(backend::EmbeddedServer::start(folder.path(), s));
+}
+
+}  // namespace
+}  // namespace backendtest

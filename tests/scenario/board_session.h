@@ -1,0 +1,54 @@
+#pragma once
+// The "GamePlay" scene on a given saved game, headless, with a manual clock
+// that moves with the frames, and the pointer gestures the input layer makes.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/game_app.h"
+#include "core/car_in_slot.h"
+#include "core/game_controller.h"
+#include "core/player_data.h"
+#include "engine/core/clock.h"
+#include "engine/core/log.h"
+#include "tests/support/temp_folder.h"
+
+class BoardSession {
+public:
+    explicit BoardSession(const PlayerData& record = {});
+    ~BoardSession();
+
+    engine::World& world() { return app_->world(); }
+    GameController& gc() { return *gc_; }
+    PlayerData& record() { return *gc_->playerData; }
+    // The board car at board position 1 to 10 (sibling order in the grid).
+    CarInSlot& at(int position);
+    // The slot car as the scene set it up (that list never reorders).
+    CarInSlot& slot(int index) { return *gc_->listCarInSlot[static_cast<std::size_t>(index)]; }
+    engine::GameObject& object(const std::string& name);
+
+    void step(float seconds, float frame = 0.1f);
+
+    // ---- gestures ----
+    void pointAt(const engine::GameObject& target);
+    void drag(CarInSlot& car, const engine::GameObject& dropOn);
+    void tap(CarInSlot& car);
+    void clickPurchase();
+    void clickUnlockScreen();
+
+    // The record in the save file right now.
+    PlayerData saved() const;
+    std::string savedText() const;
+    // How many times the game wrote its save file while `log` listened.
+    static int saves(const engine::LogCapture& log);
+
+    std::vector<std::string> toasts;
+    int notEnoughMoney = 0;
+
+private:
+    testsupport::TempFolder folder_;
+    engine::ManualClock clock_;
+    std::int64_t startMicros_ = 0;
+    std::unique_ptr<GameApp> app_;
+    GameController* gc_ = nullptr;
+};

@@ -1,0 +1,47 @@
+#pragma once
+// A world on a manual clock with the device services bound, and frame
+// stepping in small steps so that instants along an animation can be read.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "core/my_constant.h"
+#include "engine/core/clock.h"
+#include "engine/core/platform.h"
+#include "engine/core/world.h"
+#include "server/server_comunication.h"
+#include "tests/support/temp_folder.h"
+
+class ShellTest : public ::testing::Test {
+protected:
+    testsupport::TempFolder folder;
+    engine::ManualClock clock;
+    engine::Preferences preferences{folder / "preferences.json"};
+    engine::ProtectedStorage secure{folder.path()};
+    engine::MemoryClipboard clipboard;
+    engine::Platform platform;
+    std::unique_ptr<engine::World> world;
+    double elapsed = 0;
+
+    void SetUp() override {
+        platform.clock = &clock;
+        platform.preferences = &preferences;
+        platform.protectedStorage = &secure;
+        platform.clipboard = &clipboard;
+        platform.dataFolder = folder.path();
+        MyConstant::bind(platform);
+        ServerComunication::resetSharedState();
+        world = std::make_unique<engine::World>(clock);
+    }
+    void TearDown() override {
+        world.reset();
+        ServerComunication::resetSharedState();
+    }
+    // Runs 10 ms frames until `seconds` have passed since the fixture began.
+    void runUntil(double seconds) {
+        while (elapsed + 1e-9 < seconds) {
+            world->frame(0.01f);
+            elapsed += 0.01;
+        }
+    }
+};
