@@ -1,5 +1,7 @@
 #include "app/game_app.h"
 
+#include <chrono>
+
 #include "app/art.h"
 #include "app/palette.h"
 #include "core/game_controller.h"
@@ -53,6 +55,7 @@ GameApp::GameApp(GameOptions options) {
     });
     defineGameArt(sprites_);
     registerGameScenes(*world_);
+    registerLoginScene(*world_);
 }
 
 GameApp::~GameApp() {
@@ -71,10 +74,22 @@ void GameApp::useClipboard(engine::Clipboard& clipboard) {
 void GameApp::saveBeforeExit() {
     if (auto* hub = world_->findWithTag(MyConstant::TAG_GAME_CONTROLLER))
         if (auto* gc = hub->getComponent<GameController>(); gc && gc->gameLoaded()) gc->saveData("Quit");
+    // Let the cloud save (and any save queued behind one in flight) reach the
+    // server before the process ends; bounded, so a dead server cannot hold us.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (http_->inFlight() > 0 && std::chrono::steady_clock::now() < deadline) {
+        http_->waitForActivity(50);
+        world_->frame(0);
+    }
 }
 
 bool GameApp::screenshot(const std::filesystem::path& path, std::string* error) const {
     return engine::sdl::saveScreenshot(*world_, sprites_, path, palette::navy, error);
+}
+
+void GameApp::start() {
+    world_->loadScene("Login");
+    world_->frame(0);  // the switch takes effect at the end of this frame
 }
 
 void GameApp::startOnLocalRecord() {

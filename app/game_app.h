@@ -44,7 +44,9 @@ public:
     backend::EmbeddedServer* embeddedServer() { return server_.get(); }
     const std::filesystem::path& dataFolder() const { return platform_.dataFolder; }
 
-    // Starts the game scene on the record saved in the local file.
+    // Starts the game as a player meets it: on the "Login" scene.
+    void start();
+    // Starts the game scene on the record saved in the local file (tests, demos).
     void startOnLocalRecord();
     // Advances the world by `seconds` in frames of `frameSeconds`.
     void run(double seconds, float frameSeconds = 1.0f / 60);
@@ -72,3 +74,4 @@ private:
 
 // Scene builders: the objects, layout and bindings of each scene.
 void registerGameScenes(engine::World& world);
+void registerLoginScene(engine::World& world);

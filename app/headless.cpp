@@ -78,7 +78,7 @@ std::optional<std::vector<ScriptStep>> parseScript(const std::string& script, st
             static const std::pair<const char*, engine::Key> keys[] = {
                 {"backspace", engine::Key::Backspace}, {"delete", engine::Key::Delete}, {"left", engine::Key::Left},
                 {"right", engine::Key::Right},         {"home", engine::Key::Home},     {"end", engine::Key::End},
-                {"enter", engine::Key::Enter},         {"paste", engine::Key::Paste}};
+                {"enter", engine::Key::Enter},         {"paste", engine::Key::Paste},   {"tab", engine::Key::Tab}};
             bool found = false;
             for (auto& [name, key] : keys)
                 if (args.size() == 1 && args[0] == name) step.key = key, found = true;
@@ -180,6 +180,9 @@ std::vector<std::string> runScript(GameApp& app, std::vector<ScriptStep> steps, 
         if (bounds.seconds >= 0 && time + 1e-9 >= bounds.seconds) break;
         if (!bounded && player.done()) break;
         player.beforeFrame();
+        // Game time runs far faster than the clock here; while a request is on
+        // its way, give the network the frame's real time so answers keep up.
+        if (app.http().inFlight() > 0) app.http().waitForActivity(static_cast<int>(frameSeconds * 1000));
         app.world().frame(frameSeconds);
         player.afterFrame(frameSeconds);
         ++frames;

@@ -7,7 +7,7 @@
 //   press TARGET            press and release (a click)
 //   drag TARGET TARGET      press on the first, move in steps, release on the second
 //   type TEXT               type the rest of the line into the focused field
-//   key NAME                backspace, delete, left, right, home, end, enter, paste
+//   key NAME                backspace, delete, left, right, home, end, enter, paste, tab
 // A TARGET is X,Y in pixels of the 450 × 800 screen (origin top left) or the
 // name of an active object (its centre).
 #include <optional>

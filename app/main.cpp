@@ -29,8 +29,7 @@ int playInWindow(GameApp& app) {
     app.setRenderer(nullptr);  // the window draws changed frames itself
     app.platform().openUrl = engine::sdl::openUrl;
     app.platform().keepScreenAwake = [](bool awake) { awake ? SDL_DisableScreenSaver() : SDL_EnableScreenSaver(); };
-    // Until the login scene exists the game starts on the record in the local file.
-    app.startOnLocalRecord();
+    app.start();
     window->run();
     const auto& stats = window->stats();
     engine::Log::info("Frames: " + std::to_string(stats.frames) + " run, " + std::to_string(stats.painted) +
@@ -50,6 +49,8 @@ int main(int argc, char** argv) {
     std::string serverURL, timeServiceURL;
     cli.add_option("--data-dir", dataFolder, "Folder for the save file, preferences and credentials");
     cli.add_flag("--headless", headless, "Run without a window");
+    bool skipLogin = false;
+    cli.add_flag("--skip-login", skipLogin, "Headless: start on the board with the local save file, no server");
     cli.add_option("--seconds", seconds, "Headless: game time to run (default: the script's length, or 10 s)");
     cli.add_option("--frames", frames, "Headless: frames to run");
     cli.add_option("--script", scriptFile, "Headless: a file of pointer actions and waits (see README)");
@@ -93,7 +94,7 @@ int main(int argc, char** argv) {
     RunBounds bounds{seconds, frames};
     if (seconds < 0 && frames < 0 && steps->empty()) bounds.seconds = 10;
 
-    app.startOnLocalRecord();
+    skipLogin ? app.startOnLocalRecord() : app.start();
     engine::Log::info("Running the game scene headless (data in " + app.dataFolder().string() + ")");
     int status = 0;
     for (const auto& e : runScript(app, std::move(*steps), bounds)) {

@@ -9,13 +9,6 @@
 #include "server/server_comunication.h"
 #include "shell/ui_scale_animation.h"
 
-namespace {
-void animate(engine::GameObject* dialog, bool open) {
-    if (!dialog) return;
-    if (auto* anim = dialog->getComponent<UIScaleAnimation>()) open ? anim->open() : anim->close();
-}
-}  // namespace
-
 void GroupSignUp::start() { client(); }
 
 ServerComunication* GroupSignUp::client() {
@@ -26,6 +19,7 @@ ServerComunication* GroupSignUp::client() {
 }
 
 void GroupSignUp::onEnable() {
+    if (inputEmail) inputEmail->requestFocus();
     ServerComunication::onRegister.subscribe(this, [this](const std::string& m, bool s) { onRegister(m, s); });
     ServerComunication::onResendEmail.subscribe(this, [this](const std::string& m, bool s) { onResendEmail(m, s); });
 }
@@ -58,7 +52,7 @@ void GroupSignUp::Register() {
     user.c_password = inputConfirmPassword->text;
     user.invite_code = inputReferral ? inputReferral->text : std::string();
     if (auto* c = client()) c->Register(user).start(*this);
-    animate(dialogLoading, true);
+    UIScaleAnimation::openDialog(dialogLoading);
 }
 
 void GroupSignUp::openGroupSignIn() {
@@ -67,12 +61,12 @@ void GroupSignUp::openGroupSignIn() {
 }
 
 void GroupSignUp::resendEmail() {
-    animate(dialogLoading, true);
+    UIScaleAnimation::openDialog(dialogLoading);
     if (auto* c = client()) c->reSendEmail().start(*this);
 }
 
 void GroupSignUp::onRegister(const std::string& msg, bool success) {
-    animate(dialogLoading, false);
+    UIScaleAnimation::closeDialog(dialogLoading);
     if (success && msg.empty()) {
         showMessage("Register Successfully!");
         if (groupSignin) groupSignin->setRegisterSuccessEmail(inputEmail->text);
@@ -88,6 +82,6 @@ void GroupSignUp::onRegister(const std::string& msg, bool success) {
 }
 
 void GroupSignUp::onResendEmail(const std::string& msg, bool) {
-    animate(dialogLoading, false);
+    UIScaleAnimation::closeDialog(dialogLoading);
     showMessage(msg);
 }

@@ -23,6 +23,7 @@ ServerComunication* GroupSignin::client() {
 }
 
 void GroupSignin::onEnable() {
+    if (inputEmail) inputEmail->requestFocus();
     auto bind = [this](ServerComunication::OnMessage& event, void (GroupSignin::*handler)(const std::string&, bool)) {
         event.subscribe(this, [this, handler](const std::string& msg, bool ok) { (this->*handler)(msg, ok); });
     };
@@ -41,16 +42,6 @@ void GroupSignin::onDisable() {
         event->unsubscribe(this);
 }
 
-void GroupSignin::openLoading() {
-    if (dialogLoading)
-        if (auto* anim = dialogLoading->getComponent<UIScaleAnimation>()) anim->open();
-}
-
-void GroupSignin::closeLoading() {
-    if (dialogLoading)
-        if (auto* anim = dialogLoading->getComponent<UIScaleAnimation>()) anim->close();
-}
-
 void GroupSignin::showMessage(const std::string& msg) {
     if (loginSceneManager) loginSceneManager->showMessage(msg);
 }
@@ -64,7 +55,7 @@ void GroupSignin::signIn() {
     user.email = inputEmail->text;
     user.password = inputPassword->text;
     if (auto* c = client()) c->normalLogin(user).start(*this);
-    openLoading();
+    UIScaleAnimation::openDialog(dialogLoading);
 }
 
 void GroupSignin::forgotPassword() {
@@ -80,12 +71,12 @@ void GroupSignin::forgotPassword() {
     nlohmann::json body = {{"email", email}};
     if (auto* c = client())
         c->forgotPassword(body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)).start(*this);
-    openLoading();
+    UIScaleAnimation::openDialog(dialogLoading);
 }
 
 void GroupSignin::requestPlayAsGuest() {
     if (auto* c = client()) c->registerAsGuest().start(*this);
-    openLoading();
+    UIScaleAnimation::openDialog(dialogLoading);
 }
 
 void GroupSignin::openGroupSignUp() {
@@ -94,7 +85,7 @@ void GroupSignin::openGroupSignUp() {
 }
 
 void GroupSignin::resendEmail() {
-    openLoading();
+    UIScaleAnimation::openDialog(dialogLoading);
     if (auto* c = client()) c->reSendEmail().start(*this);
 }
 
@@ -125,7 +116,7 @@ void GroupSignin::onNormalLogin(const std::string& msg, bool success) {
         if (auto* c = client()) c->LoadGame().start(*this);
         return;
     }
-    closeLoading();
+    UIScaleAnimation::closeDialog(dialogLoading);
     if (msg.empty()) {
         showMessage("Login failed.");
         return;
@@ -142,17 +133,17 @@ void GroupSignin::onRegisterAsGuest(const std::string& msg, bool success) {
         if (auto* c = client()) c->normalLogin(guest).start(*this);
         return;
     }
-    closeLoading();
+    UIScaleAnimation::closeDialog(dialogLoading);
     showMessage(msg);
 }
 
 void GroupSignin::onForgotPassword(const std::string& msg, bool) {
-    closeLoading();
+    UIScaleAnimation::closeDialog(dialogLoading);
     showMessage(msg);
 }
 
 void GroupSignin::onGameLoaded(const std::string& msg, bool success) {
-    closeLoading();
+    UIScaleAnimation::closeDialog(dialogLoading);
     if (!success) {
         showMessage(msg.empty() ? "Load data failed." : msg);
         world().loadScene("Login");
@@ -164,6 +155,6 @@ void GroupSignin::onGameLoaded(const std::string& msg, bool success) {
 }
 
 void GroupSignin::onResendEmail(const std::string& msg, bool) {
-    closeLoading();
+    UIScaleAnimation::closeDialog(dialogLoading);
     showMessage(msg);
 }

@@ -8,7 +8,6 @@
 
 class ServerComunication;
 class LoginSceneManager;
-class UIScaleAnimation;
 namespace engine {
 class TextInput;
 }
@@ -46,8 +45,6 @@ public:
 
 private:
     ServerComunication* client();
-    void openLoading();
-    void closeLoading();
     void showMessage(const std::string& msg);
 
     ServerComunication* serverComunication = nullptr;

@@ -384,6 +384,9 @@ RequestTask ServerComunication::LoadGame() {
         if (a.has("success")) {
             const auto* first = ServerAnswer::element0(a.member({"success"}));
             if (!first) {
+                // No save yet (every new account): the game starts on a new record
+                // rather than going back to the login, which would load this again.
+                onlinePlayerData = std::make_shared<PlayerData>();
                 onGameLoaded.raise("", true);
                 return;
             }

@@ -52,7 +52,7 @@ void UIController::logoutGuest() {
     MyConstant::setGuestEmail("");
     MyConstant::setGuestPassword("");
     showDialogLoading();
-    // The logout request on gameController->serverComunication starts here once the account requests exist.
+    if (gameController && gameController->serverComunication) gameController->serverComunication->logout().start(*this);
 }
 
 void UIController::openDialogNotEnoughMoney() { UIScaleAnimation::openDialog(dialogNotEnoughMoney); }

@@ -165,6 +165,9 @@ void SdlWindow::handle(const SDL_Event& e) {
                 case SDLK_END:
                     input_.keyPress(Key::End);
                     return;
+                case SDLK_TAB:
+                    input_.keyPress(Key::Tab);
+                    return;
                 case SDLK_RETURN:
                 case SDLK_KP_ENTER:
                     input_.keyPress(Key::Enter);

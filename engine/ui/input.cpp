@@ -1,5 +1,6 @@
 #include "engine/ui/input.h"
 
+#include <algorithm>
 #include <cmath>
 #include <tuple>
 
@@ -35,6 +36,19 @@ void Input::setFocus(Interactable* widget) {
         focusedLife_ = widget->lifeToken();
         widget->handleFocus(true);
     }
+}
+
+void Input::focusNext() {
+    std::vector<Interactable*> fields;
+    world_.forEachObject([&](GameObject& o) {
+        if (!o.activeInHierarchy() || o.pendingDestroy()) return;
+        for (auto& c : o.components())
+            if (auto* w = dynamic_cast<Interactable*>(c.get()); w && w->enabled() && w->interactable && w->focusable())
+                fields.push_back(w);
+    });
+    if (fields.empty()) return;
+    auto at = std::find(fields.begin(), fields.end(), focused());
+    setFocus(at == fields.end() || at + 1 == fields.end() ? fields.front() : *(at + 1));
 }
 
 Interactable* Input::widgetAt(Vec2 screen) const {
@@ -76,6 +90,7 @@ PointerEvent Input::makeEvent(Vec2 screen) {
 
 void Input::process() {
     // Handlers may feed more events; those wait for the next frame.
+    if (Interactable* w = Interactable::takeFocusRequest()) setFocus(w);
     auto batch = std::move(queue_);
     queue_.clear();
     for (const auto& e : batch) handle(e);
@@ -132,6 +147,10 @@ void Input::handle(const Event& e) {
             if (text) text->insert(e.text);
             return;
         case Event::Kind::Key:
+            if (e.key == Key::Tab) {
+                focusNext();
+                return;
+            }
             if (!text) return;
             switch (e.key) {
                 case Key::Backspace:
@@ -157,6 +176,8 @@ void Input::handle(const Event& e) {
                     return;
                 case Key::Paste:
                     if (clipboard) text->insert(clipboard->text());
+                    return;
+                case Key::Tab:
                     return;
             }
     }

@@ -17,7 +17,7 @@ namespace engine {
 
 class World;
 
-enum class Key { Backspace, Delete, Left, Right, Home, End, Enter, Paste };
+enum class Key { Backspace, Delete, Left, Right, Home, End, Enter, Paste, Tab };
 
 class Input {
 public:
@@ -44,6 +44,8 @@ public:
     Interactable* widgetAt(Vec2 screen) const;
     Interactable* focused() const;
     void setFocus(Interactable* widget);
+    // Moves the focus to the next active focusable widget in tree order, wrapping.
+    void focusNext();
 
 private:
     struct Event {

@@ -21,4 +21,16 @@ bool Interactable::rectContains(const Transform& t, Vec2 size, Vec3 p) {
 
 bool Interactable::hitTest(Vec3 p) const { return rectContains(transform(), hitRectSize(), p); }
 
+void Interactable::requestFocus() {
+    focusRequest_ = this;
+    focusRequestLife_ = lifeToken();
+}
+
+Interactable* Interactable::takeFocusRequest() {
+    Interactable* w = focusRequestLife_.alive() ? focusRequest_ : nullptr;
+    focusRequest_ = nullptr;
+    focusRequestLife_ = {};
+    return w;
+}
+
 }  // namespace engine

@@ -38,6 +38,16 @@ public:
     // Text widgets take typing while focused.
     virtual bool focusable() const { return false; }
     virtual void handleFocus(bool /*focused*/) {}
+
+    // Asks the input to focus this widget before it handles the next events
+    // (a form's first field when the form is shown). The latest request wins.
+    void requestFocus();
+    // The pending request, if its widget is still active; clears it.
+    static Interactable* takeFocusRequest();
+
+private:
+    static inline Interactable* focusRequest_ = nullptr;
+    static inline LifeToken focusRequestLife_{};
 };
 
 }  // namespace engine

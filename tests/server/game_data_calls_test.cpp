@@ -18,11 +18,12 @@ APISaveData saveOf(std::int64_t gold, const std::string& msg) {
 // One element of the load answer: a save record with the game as text.
 std::string savedRecordText(std::int64_t gold) { return engine::json::write(saveOf(gold, "Add Gold")); }
 
-TEST_F(ServerFixture, LoadWithAnEmptyListSucceedsWithoutARecord) {
+TEST_F(ServerFixture, LoadWithAnEmptyListStartsOnANewRecord) {
     server.script("/api/loadgame", ScriptedAnswer{200, R"({"success":[]})"});
     run(client->LoadGame());
     EXPECT_EQ(heard(), Heard{"onGameLoaded(,true)"});
-    EXPECT_FALSE(ServerComunication::onlinePlayerData);
+    ASSERT_TRUE(ServerComunication::onlinePlayerData);
+    EXPECT_EQ(*ServerComunication::onlinePlayerData, PlayerData());
 }
 
 TEST_F(ServerFixture, LoadWithTwoSavesUsesTheFirst) {

@@ -1,0 +1,301 @@
+// The road from the login scene to the board and back, headless, against the
+// stand-in server running in the test on loopback.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+#include "app/game_app.h"
+#include "backend/embedded_server.h"
+#include "core/game_controller.h"
+#include "core/my_constant.h"
+#include "core/save_data.h"
+#include "engine/core/files.h"
+#include "engine/core/log.h"
+#include "engine/ui/label.h"
+#include "engine/ui/text_input.h"
+#include "login/group_sign_up.h"
+#include "login/group_signin.h"
+#include "login/login_scene_manager.h"
+#include "server/server_comunication.h"
+#include "shell/toast_message.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+class LoginFlow : public ::testing::Test {
+protected:
+    LoginFlow() {
+        resetClassState();
+        backend::BackendSettings settings;
+        settings.withTestHashing();
+        settings.workerThreads = 4;
+        server_ = backend::EmbeddedServer::start(serverFolder_.path(), settings);
+    }
+    ~LoginFlow() override {
+        app_.reset();
+        resetClassState();
+    }
+
+    static void resetClassState() {
+        ServerComunication::resetSharedState();
+        GameController::spinRate = GameController::defaultSpinRate;
+        SaveData::playerData = std::make_shared<PlayerData>();
+        LoginSceneManager::showExtraServerMessage = false;
+        LoginSceneManager::extraServerMessage.clear();
+    }
+
+    // Starts the game as a player does, on the same device as before.
+    GameApp& launch(std::string serverURL = {}) {
+        app_.reset();
+        resetClassState();
+        GameOptions options{device_.path()};
+        options.serverURL = serverURL.empty() ? server_->baseUrl() : serverURL;
+        options.timeServiceURL = options.serverURL;
+        app_ = std::make_unique<GameApp>(options);
+        app_->start();
+        frames(2);
+        return *app_;
+    }
+    void quit() {
+        app_->saveBeforeExit();
+        app_.reset();
+    }
+
+    engine::World& world() { return app_->world(); }
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) world().frame(1.0f / 60);
+    }
+    // Frames until `done` holds; the network gets real time meanwhile.
+    bool until(const std::function<bool()>& done, double seconds = 10) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            app_->http().waitForActivity(5);
+            world().frame(1.0f / 60);
+        }
+        return true;
+    }
+    bool inScene(const std::string& name) {
+        return until([&] { return world().activeScene() == name && !world().sceneSwitchPending(); }) &&
+               (frames(3), true);
+    }
+    bool onBoard() {
+        return inScene("GamePlay") && until([&] { return controller() && controller()->gameLoaded(); });
+    }
+
+    GameController* controller() {
+        auto* o = world().findWithTag(MyConstant::TAG_GAME_CONTROLLER);
+        return o ? o->getComponent<GameController>() : nullptr;
+    }
+    template <class T>
+    T& component(const std::string& objectName) {
+        auto* o = world().find(objectName);
+        EXPECT_NE(o, nullptr) << objectName;
+        return *o->getComponent<T>();
+    }
+    GroupSignin& signin() { return component<GroupSignin>("GroupSignin"); }
+    GroupSignUp& signup() { return component<GroupSignUp>("GroupSignUp"); }
+    std::string toast() {
+        auto* o = world().find("ToastMessage");
+        if (!o) return "";
+        return o->getComponent<ToastMessage>()->msg->getComponent<engine::Label>()->text;
+    }
+    bool toastShows(const std::string& text) {
+        return until([&] { return toast() == text; }, 5);
+    }
+    void type(engine::TextInput* field, const std::string& text) { field->setText(text); }
+
+    void registerAccount(const std::string& email, const std::string& password) {
+        signin().openGroupSignUp();
+        frames(1);
+        type(signup().inputEmail, email);
+        type(signup().inputPassword, password);
+        type(signup().inputConfirmPassword, password);
+        signup().Register();
+        ASSERT_TRUE(toastShows("Register Successfully!"));
+        ASSERT_TRUE(world().find("GroupSignin"));
+    }
+    void signIn(const std::string& email, const std::string& password) {
+        type(signin().inputEmail, email);
+        type(signin().inputPassword, password);
+        signin().signIn();
+    }
+
+    testsupport::TempFolder serverFolder_;
+    testsupport::TempFolder device_;
+    std::unique_ptr<backend::EmbeddedServer> server_;
+    std::unique_ptr<GameApp> app_;
+};
+
+TEST_F(LoginFlow, RegisterSignInPlayAndComeBackToTheSameBoard) {
+    launch();
+    ASSERT_TRUE(inScene("Login"));
+    EXPECT_TRUE(world().find("GroupSignin"));
+    EXPECT_FALSE(world().find("GroupSignUp"));
+    EXPECT_FALSE(world().find("dialogConnecting"));  // no token: the forms take over
+    registerAccount("ana@example.com", "secret-42");
+    EXPECT_EQ(signin().inputEmail->text, "ana@example.com");  // handed over by the sign-up form
+    EXPECT_EQ(signin().inputPassword->text, "");
+    signIn("ana@example.com", "secret-42");
+    ASSERT_TRUE(onBoard());
+    EXPECT_EQ(MyConstant::getSecure(MyConstant::KEY_EMAIL), "ana@example.com");
+    EXPECT_FALSE(MyConstant::getSecure(MyConstant::KEY_TOKEN).empty());
+    EXPECT_EQ(MyConstant::getTutorialStep(), 0);  // a new account still gets the tutorial
+
+    controller()->playerData->totalGold = 424242;  // the player's progress
+    controller()->saveData("Add Gold");
+    quit();
+    // The local file is not where the board comes from: spoil it.
+    engine::writeFileAtomic(device_ / "PlayerData.json", PlayerData().toJson());
+
+    launch();
+    EXPECT_TRUE(world().find("dialogConnecting"));  // the automatic login runs
+    ASSERT_TRUE(onBoard());
+    EXPECT_EQ(controller()->playerData->totalGold, 424242);
+    EXPECT_EQ(MyConstant::getTutorialStep(), 8);  // a returning player whose game came back
+}
+
+TEST_F(LoginFlow, GuestPlaysAndIsLoggedInAutomaticallyNextTime) {
+    launch();
+    signin().requestPlayAsGuest();
+    ASSERT_TRUE(onBoard());
+    const std::string guest = MyConstant::getGuestEmail();
+    EXPECT_FALSE(guest.empty());
+    EXPECT_FALSE(MyConstant::getGuestPassword().empty());
+    controller()->playerData->totalGold = 777;
+    controller()->saveData("Add Gold");
+    // Remembered credentials of another account do not matter: a stored guest wins.
+    MyConstant::setSecure(MyConstant::KEY_EMAIL, "someone@else");
+    MyConstant::setSecure(MyConstant::KEY_PASSWORD, "whatever");
+    quit();
+
+    launch();
+    ASSERT_TRUE(onBoard());
+    EXPECT_EQ(ServerComunication::loginInfo->user.email, guest);
+    EXPECT_EQ(controller()->playerData->totalGold, 777);
+}
+
+TEST_F(LoginFlow, LogoutRevokesTheTokenAndShowsTheForms) {
+    launch();
+    registerAccount("bo@example.com", "secret-42");
+    signIn("bo@example.com", "secret-42");
+    ASSERT_TRUE(onBoard());
+    const std::string token = MyConstant::getSecure(MyConstant::KEY_TOKEN);
+    controller()->serverComunication->logout().start(*controller());
+    ASSERT_TRUE(inScene("Login"));
+    EXPECT_EQ(MyConstant::getSecure(MyConstant::KEY_TOKEN), "");
+    EXPECT_EQ(MyConstant::getSecure(MyConstant::KEY_EMAIL), "");
+    EXPECT_TRUE(world().find("GroupSignin"));
+    EXPECT_FALSE(world().find("dialogConnecting"));
+    EXPECT_EQ(world().findGameObjectsWithTag(MyConstant::TAG_SERVER_COMUNICATION).size(), 1u);
+
+    // The old token no longer opens the saved game.
+    MyConstant::setSecure(MyConstant::KEY_TOKEN, token);
+    bool refused = false;
+    ServerComunication::onGameLoaded.subscribe(this, [&](const std::string&, bool ok) { refused = !ok; });
+    world()
+        .findWithTag(MyConstant::TAG_SERVER_COMUNICATION)
+        ->getComponent<ServerComunication>()
+        ->LoadGame()
+        .start(signin());
+    EXPECT_TRUE(until([&] { return refused; }));
+    ServerComunication::onGameLoaded.unsubscribe(this);
+}
+
+TEST_F(LoginFlow, AWrongPasswordShowsTheServersMessageAndKeepsTheForm) {
+    launch();
+    registerAccount("cy@example.com", "secret-42");
+    signIn("cy@example.com", "not-the-password");
+    EXPECT_TRUE(world().find("dialogLoading"));
+    ASSERT_TRUE(until([&] { return !toast().empty() && toast() != "Register Successfully!"; }));
+    EXPECT_NE(toast(), "Login failed.");  // the server said why
+    EXPECT_EQ(world().activeScene(), "Login");
+    EXPECT_TRUE(until([&] { return !world().find("dialogLoading"); }));
+}
+
+TEST_F(LoginFlow, ARefusedSaveReturnsToLoginAndItsMessageShowsOnce) {
+    launch();
+    registerAccount("di@example.com", "secret-42");
+    signIn("di@example.com", "secret-42");
+    ASSERT_TRUE(onBoard());
+    // The session ends on the server's side (another device, an expiry...).
+    MyConstant::setSecure(MyConstant::KEY_TOKEN, "no-longer-valid");
+    controller()->saveData("Merge Car");
+    ASSERT_TRUE(inScene("Login"));
+    EXPECT_EQ(MyConstant::getSecure(MyConstant::KEY_TOKEN), "");
+    ASSERT_FALSE(LoginSceneManager::extraServerMessage.empty());
+    EXPECT_TRUE(toastShows(LoginSceneManager::extraServerMessage));
+    EXPECT_FALSE(LoginSceneManager::showExtraServerMessage);
+    // Shown once: the next start of the scene does not show it again.
+    world().loadScene("Login");
+    ASSERT_TRUE(inScene("Login"));
+    frames(5);
+    EXPECT_NE(toast(), LoginSceneManager::extraServerMessage);
+}
+
+TEST_F(LoginFlow, AServerThatDoesNotAnswerLeavesTheFormsUsable) {
+    const std::string closed = [&] {
+        auto probe = backend::EmbeddedServer::start(device_.path());
+        std::string url = probe->baseUrl();
+        probe->stop();
+        return url;
+    }();
+    launch(closed);
+    signIn("eve@example.com", "secret-42");
+    ASSERT_TRUE(toastShows("Network or connection error."));
+    EXPECT_TRUE(until([&] { return !world().find("dialogLoading"); }));
+    EXPECT_TRUE(signin().gameObject().activeInHierarchy());
+    signin().requestPlayAsGuest();
+    EXPECT_TRUE(until([&] { return !world().find("dialogLoading"); }));
+}
+
+TEST_F(LoginFlow, AutomaticAndFormLoginsSayFailedDifferently) {
+    // A refused automatic login with no message: capital F, token forgotten.
+    launch();
+    MyConstant::setSecure(MyConstant::KEY_TOKEN, "stale");
+    ServerComunication::onFastLogin.raise("", false);
+    EXPECT_TRUE(toastShows("Login Failed."));
+    EXPECT_EQ(MyConstant::getSecure(MyConstant::KEY_TOKEN), "");
+    ServerComunication::onNormalLogin.raise("", false);
+    EXPECT_TRUE(toastShows("Login failed."));
+    EXPECT_FALSE(world().find("btnResend"));  // no message: no resend button
+}
+
+TEST_F(LoginFlow, SignUpChecksItsFieldsBeforeAnythingIsSent) {
+    launch();
+    signin().openGroupSignUp();
+    frames(1);
+    signup().Register();
+    EXPECT_TRUE(toastShows("Email,Password can not be empty"));
+    type(signup().inputEmail, "fay@example.com");
+    type(signup().inputPassword, "secret-42");
+    type(signup().inputConfirmPassword, "secret-43");
+    signup().Register();
+    EXPECT_TRUE(toastShows("Password and Confirm Password does not match."));
+    signup().openGroupSignIn();
+    frames(1);
+    signin().forgotPassword();
+    EXPECT_TRUE(toastShows("Please enter your email."));
+    type(signin().inputEmail, "no-at-sign");
+    signin().forgotPassword();
+    EXPECT_TRUE(toastShows("Wrong email format."));
+}
+
+TEST_F(LoginFlow, TheLogOfAWholeRegistrationAndLoginHoldsNoSecret) {
+    engine::LogCapture log;
+    launch();
+    registerAccount("gus@example.com", "hunter2-secret");
+    signIn("gus@example.com", "hunter2-secret");
+    ASSERT_TRUE(onBoard());
+    quit();
+    launch();
+    ASSERT_TRUE(onBoard());
+    const std::string token = MyConstant::getSecure(MyConstant::KEY_TOKEN);
+    ASSERT_FALSE(token.empty());
+    EXPECT_FALSE(log.contains("hunter2-secret"));
+    EXPECT_FALSE(log.contains(token));
+}
+
+}  // namespace
