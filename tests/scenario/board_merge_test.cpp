@@ -4,7 +4,7 @@
 #include "core/merge_car_animation.h"
 #include "engine/anim/skeleton_animation.h"
 #include "engine/core/physics.h"
-#include "engine/ui/drag_handle.h"
+#include "engine/ui/drag_drop.h"
 #include "engine/ui/label.h"
 #include "engine/ui/sprite.h"
 #include "shell/award_exp.h"
@@ -190,26 +190,29 @@ TEST(BoardSell, TheBinPaysTenSecondsOfTheCarAndTakesItsRoadCar) {
 
 TEST(BoardDrag, AnEmptySlotCannotBeDraggedAndADragShowsACopyUnderThePointer) {
     BoardSession s(boardOf({4, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 4));
-    auto* empty = s.at(2).gameObject().getComponent<engine::DragHandle>();
+    auto* empty = s.at(2).gameObject().getComponent<engine::DragDropItem>();
     EXPECT_FALSE(empty->interactable);
     EXPECT_EQ(s.at(2).lvlCarLevel->text, "0");
     EXPECT_FLOAT_EQ(alphaOf(s.at(2)), 0.01f);
-    empty->beginDrag();
+    s.beginDrag(s.at(2));
+    EXPECT_FALSE(empty->dragging());
     EXPECT_FALSE(s.gc().isDragCar);
+    s.release();
 
-    auto* handle = s.at(1).gameObject().getComponent<engine::DragHandle>();
-    s.pointAt(s.at(1).gameObject());
-    handle->beginDrag();
+    auto* handle = s.at(1).gameObject().getComponent<engine::DragDropItem>();
+    s.beginDrag(s.at(1));
     s.step(0.1f);
-    ASSERT_NE(handle->visual(), nullptr);
-    EXPECT_EQ(handle->visual()->name, "dragClone");
-    EXPECT_EQ(handle->visual()->getComponent<engine::Sprite>()->spriteName, "xe_4");
-    EXPECT_FALSE(handle->visual()->findChild("carLevelImage")->activeSelf());
+    ASSERT_NE(handle->dragCopy(), nullptr);
+    EXPECT_EQ(handle->dragCopy()->name, "dragClone");
+    EXPECT_EQ(handle->dragCopy()->getComponent<engine::Sprite>()->spriteName, "xe_4");
+    EXPECT_FALSE(handle->dragCopy()->findChild("carLevelImage")->activeSelf());
     EXPECT_FLOAT_EQ(alphaOf(s.at(1)), 0.5f);
-    s.pointAt(s.at(7).gameObject());
-    handle->drag();
-    EXPECT_NEAR(handle->visual()->transform().position().x, s.at(7).transform().position().x, 1e-4f);
-    handle->endDrag();
+    s.moveTo(s.at(7).gameObject());
+    // The copy keeps the grip: the pointer went down on the car's centre.
+    EXPECT_NEAR(handle->dragCopy()->transform().position().x, s.at(7).transform().position().x, 1e-4f);
+    EXPECT_NEAR(handle->dragCopy()->transform().position().y, s.at(7).transform().position().y, 1e-4f);
+    s.release();
+    EXPECT_FALSE(handle->dragging());
     EXPECT_EQ(s.at(7).carID, 4);
     s.step(0.1f);
     EXPECT_EQ(s.world().find("dragClone"), nullptr);
