@@ -12,7 +12,6 @@
 #include "core/route.h"
 #include "core/route_follow.h"
 #include "core/unlock_new_car.h"
-#include "engine/anim/slide_fade.h"
 #include "engine/core/physics.h"
 #include "engine/ui/button.h"
 #include "engine/ui/drag_drop.h"
@@ -20,6 +19,7 @@
 #include "engine/ui/label.h"
 #include "engine/ui/render.h"
 #include "engine/ui/sprite.h"
+#include "engine/ui/tween.h"
 #include "shell/award_exp.h"
 
 using engine::GameObject;
@@ -98,10 +98,11 @@ GameObject& buildExpPopup(World& world, GameObject* parent) {
     obj.transform().localPosition.z = -2;
     auto& label = addLabel(obj, "", 40, {1.0f, 0.85f, 0.2f, 1});
     label.bold = true;
-    auto& motion = obj.addComponent<engine::SlideFade>();
-    motion.duration = 1.0f;
-    motion.alphaFrom = 1;
-    motion.alphaTo = 0;
+    obj.addComponent<engine::TweenPosition>().duration = 1.0f;
+    auto& fade = obj.addComponent<engine::TweenAlpha>();
+    fade.duration = 1.0f;
+    fade.from = 1;
+    fade.to = 0;
     obj.addComponent<AwardExp>().lblAmount = &label;
     return obj;
 }
@@ -262,9 +263,13 @@ void bindLabels(World& world, GameController& controller, GameObject& root) {
         added.layer = engine::SortingLayers::value("Text");
         added.transform().localPosition = {-25, 462, -1};
         controller.lblGoldAdded = &addLabel(added, "", 40, {1, 0.85f, 0.2f, 1});
-        auto& motion = added.addComponent<engine::SlideFade>();
-        motion.duration = 0.6f;
-        motion.onFinished.push_back([&controller] { controller.hideAddGoldAnimation(); });
+        auto& rise = added.addComponent<engine::TweenPosition>();
+        rise.duration = 0.6f;
+        rise.addOnFinished(&controller, "hideAddGoldAnimation", [&controller] { controller.hideAddGoldAnimation(); });
+        auto& fade = added.addComponent<engine::TweenAlpha>();
+        fade.duration = 0.6f;
+        fade.from = 0;
+        fade.to = 1;
         added.setActive(false);
     }
 }

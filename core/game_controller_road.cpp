@@ -3,9 +3,9 @@
 #include "core/car_on_road.h"
 #include "core/game_controller.h"
 #include "core/my_constant.h"
-#include "engine/anim/slide_fade.h"
 #include "engine/core/log.h"
 #include "engine/ui/label.h"
+#include "engine/ui/tween.h"
 
 using engine::Log;
 
@@ -78,12 +78,17 @@ void GameController::playAddGoldAnimation(std::int64_t amount) {
     auto& obj = lblGoldAdded->gameObject();
     obj.setActive(true);
     lblGoldAdded->text = "+" + MyConstant::convertDisplayGold(amount);
-    if (auto* motion = obj.getComponent<engine::SlideFade>()) {
-        motion->from = {-25, 462, 0};
-        motion->to = {-25, 535, 0};
-        motion->alphaFrom = 0;
-        motion->alphaTo = 1;
-        motion->play();
+    if (auto* rise = obj.getComponent<engine::TweenPosition>()) {
+        rise->resetToBeginning();
+        rise->from = {-25, 462, 0};
+        rise->to = {-25, 535, 0};
+        rise->playForward();
+    }
+    if (auto* fade = obj.getComponent<engine::TweenAlpha>()) {
+        fade->resetToBeginning();
+        fade->from = 0;
+        fade->to = 1;
+        fade->playForward();
     }
 }
 

@@ -87,6 +87,18 @@ TEST_F(InputTest, BlockersAndDisabledWidgetsSwallowThePointer) {
     EXPECT_EQ(clicks, 1);
     click(px(0.8f, 0));  // outside the cover
     EXPECT_EQ(clicks, 2);
+
+    // A text widget drawn above a blocker by its label's order gets the press.
+    cover.gameObject().setActive(false);
+    panel.setActive(true);
+    s.sortingOrder = 5;
+    auto& caption = world.createObject("caption");
+    caption.addComponent<Label>().sortingOrder = 6;
+    auto& tap = caption.addComponent<Button>();
+    tap.hitSize = {3, 3};
+    tap.onClick.push_back([&] { clicks += 10; });
+    click(px(0, 0));
+    EXPECT_EQ(clicks, 12);
 }
 
 TEST_F(InputTest, ScaledRotatedAndZeroScaleRectangles) {

@@ -231,3 +231,31 @@ TEST(BoardMerge, TheMergeThatReachesLevelSixPaysTheBonusAndRefreshesTheLevel) {
     s.drag(s.at(2), s.at(1).gameObject());  // a swap: no second bonus
     EXPECT_FLOAT_EQ(s.record().totalDEder, 5.0f);
 }
+
+TEST(BoardInput, DialogsAndTheUnlockScreenKeepThePointerFromTheBoard) {
+    PlayerData record = boardOf({3, 3, 1, 1, 0, 0, 0, 0, 0, 0}, 3);
+    record.totalGold = 0;
+    BoardSession s(record);
+    s.clickPurchase();  // no gold: the dialog opens over the board
+    s.step(0.5f);
+    ASSERT_TRUE(s.notEnoughMoneyShown());
+    engine::LogCapture log;
+    s.drag(s.at(3), s.at(4).gameObject());
+    EXPECT_EQ(s.at(3).carID, 1);
+    EXPECT_EQ(s.at(4).carID, 1);
+    EXPECT_EQ(BoardSession::saves(log), 0);
+    s.press(s.object("btnOk"));
+    s.step(0.5f);
+    ASSERT_FALSE(s.notEnoughMoneyShown());
+
+    s.drag(s.at(1), s.at(2).gameObject());  // a new level: the reveal covers the board
+    ASSERT_TRUE(s.gc().unlockNewCarScreen->activeSelf());
+    s.drag(s.at(3), s.at(4).gameObject());
+    EXPECT_EQ(s.at(3).carID, 1);
+    s.step(2.1f);
+    s.clickUnlockScreen();
+    EXPECT_FALSE(s.gc().unlockNewCarScreen->activeSelf());
+    s.drag(s.at(3), s.at(4).gameObject());  // the board is back in play
+    EXPECT_EQ(s.at(3).carID, 0);
+    EXPECT_EQ(s.at(4).carID, 2);
+}
