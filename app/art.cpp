@@ -288,11 +288,11 @@ void defineBoardArt(engine::SpriteRegistry& sprites) {
                                  Shape::roundRect(0.465f, 0.32f, 0.07f, 0.52f, 0.5f, greyDark),
                                  Shape::roundRect(0.62f, 0.32f, 0.07f, 0.52f, 0.5f, greyDark)}});
     // The road's entry area: a dashed rim around a faint field.
-    Picture entry;
+    Picture entry{{Shape::roundRect(0, 0, 1, 1, 0.45f, {1, 1, 1, 0.28f})}};
     for (int i = 0; i < 10; ++i) {
         const float x = 0.14f + 0.074f * static_cast<float>(i);
-        entry.shapes.push_back(Shape::roundRect(x, 0.02f, 0.04f, 0.03f, 0.5f, {1, 1, 1, 0.6f}));
-        entry.shapes.push_back(Shape::roundRect(x, 0.95f, 0.04f, 0.03f, 0.5f, {1, 1, 1, 0.6f}));
+        entry.shapes.push_back(Shape::roundRect(x, 0.02f, 0.04f, 0.03f, 0.5f, {1, 1, 1, 0.9f}));
+        entry.shapes.push_back(Shape::roundRect(x, 0.95f, 0.04f, 0.03f, 0.5f, {1, 1, 1, 0.9f}));
     }
     sprites.define("StartPoint", entry);
     sprites.define(BoardPictures::kGetBack,

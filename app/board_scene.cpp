@@ -96,8 +96,9 @@ GameObject& buildExpPopup(World& world, GameObject* parent) {
     auto& obj = world.createObject("AwardExp", parent);
     obj.layer = engine::SortingLayers::value("Text");  // over the neighbouring slots
     obj.transform().localPosition.z = -2;
-    auto& label = addLabel(obj, "", 40, {1.0f, 0.85f, 0.2f, 1});
+    auto& label = addLabel(obj, "", 46, engine::Color::hex(0xF77F00));  // reads on the cream panel
     label.bold = true;
+    label.sortingOrder = 5;
     obj.addComponent<engine::TweenPosition>().duration = 1.0f;
     auto& fade = obj.addComponent<engine::TweenAlpha>();
     fade.duration = 1.0f;
@@ -211,14 +212,27 @@ GameObject& buildPurchaseButton(World& world, GameObject& root, const BoardLayou
     obj.addComponent<engine::Button>().onClick.push_back([&purchase] { purchase.purchaseCar(); });
     auto& picture = obj.addChild("imgCarImage");
     picture.transform().localPosition = {-60, 0, -0.5f};
-    purchase.imgCarImage = &addSprite(picture, "xe_1", {96, 64}, 2);
+    purchase.imgCarImage = &addSprite(picture, "xe_1", {105, 70}, 2);
     auto& price = obj.addChild("lblCarPrice");
-    price.transform().localPosition = {50, 0, -0.5f};
-    purchase.lblCarPrice = &addLabel(price, "", 34);
+    price.transform().localPosition = {45, 0, -0.5f};
+    purchase.lblCarPrice = &addLabel(price, "", 36);
+    purchase.lblCarPrice->bold = true;
+    purchase.lblCarPrice->sortingOrder = 3;
     return obj;
 }
 
 // The road's objects; the scene draws the road itself.
+// The road's entry area lights up while a car is dragged, brighter with the pointer over it.
+class EntryHighlight : public engine::Component {
+public:
+    GameController* controller = nullptr;
+    void update() override {
+        auto* sprite = gameObject().getComponent<engine::Sprite>();
+        if (!sprite || !controller) return;
+        sprite->setAlpha(!controller->isDragCar ? 0.0f : controller->canGenerateCar ? 1.0f : 0.45f);
+    }
+};
+
 void buildRoad(World& world, GameController& controller, BoardObjects& board, const BoardLayout& layout,
                GameObject* parent) {
     auto& road = world.createObject("Route", parent);
@@ -232,7 +246,8 @@ void buildRoad(World& world, GameController& controller, BoardObjects& board, co
     entry.tag = MyConstant::TAG_START_POINT;
     entry.layer = engine::SortingLayers::value("Board");
     entry.transform().localPosition = {layout.roadCentre.x, layout.roadCentre.y, 0};
-    addSprite(entry, "StartPoint", layout.entrySize, 3);  // over the road's field, under its trees
+    addSprite(entry, "StartPoint", layout.entrySize, 3).setAlpha(0);  // over the road's field, under its trees
+    entry.addComponent<EntryHighlight>().controller = &controller;
     addBox(entry, {layout.entrySize.x, layout.entrySize.y, 0.1f});
     board.startPoint = &entry;
 
@@ -263,11 +278,12 @@ void bindLabels(World& world, GameController& controller, GameObject& root) {
         added.layer = engine::SortingLayers::value("Text");
         added.transform().localPosition = {-25, 462, -1};
         controller.lblGoldAdded = &addLabel(added, "", 40, {1, 0.85f, 0.2f, 1});
+        controller.lblGoldAdded->bold = true;
         auto& rise = added.addComponent<engine::TweenPosition>();
-        rise.duration = 0.6f;
+        rise.duration = 1.0f;
         rise.addOnFinished(&controller, "hideAddGoldAnimation", [&controller] { controller.hideAddGoldAnimation(); });
         auto& fade = added.addComponent<engine::TweenAlpha>();
-        fade.duration = 0.6f;
+        fade.duration = 0.3f;
         fade.from = 0;
         fade.to = 1;
         added.setActive(false);
