@@ -267,27 +267,21 @@ void buildRoad(World& world, GameController& controller, BoardObjects& board, co
     };
 }
 
-void bindLabels(World& world, GameController& controller, GameObject& root) {
-    if (!controller.lblTotalGoldPerSec) {
-        auto& rate = world.createObject("lblTotalGoldPerSec", &root);
-        rate.transform().localPosition = {0, 620, 0};
-        controller.lblTotalGoldPerSec = &addLabel(rate, "0/s", 36);
-    }
-    if (!controller.lblGoldAdded) {
-        auto& added = world.createObject("lblGoldAdded", &root);
-        added.layer = engine::SortingLayers::value("Text");
-        added.transform().localPosition = {-25, 462, -1};
-        controller.lblGoldAdded = &addLabel(added, "", 40, {1, 0.85f, 0.2f, 1});
-        controller.lblGoldAdded->bold = true;
-        auto& rise = added.addComponent<engine::TweenPosition>();
-        rise.duration = 1.0f;
-        rise.addOnFinished(&controller, "hideAddGoldAnimation", [&controller] { controller.hideAddGoldAnimation(); });
-        auto& fade = added.addComponent<engine::TweenAlpha>();
-        fade.duration = 0.3f;
-        fade.from = 0;
-        fade.to = 1;
-        added.setActive(false);
-    }
+// The "+" of a gold tick, rising from above the road's rate label.
+void buildGoldAdded(World& world, GameController& controller, GameObject& root) {
+    auto& added = world.createObject("lblGoldAdded", &root);
+    added.layer = engine::SortingLayers::value("Text");
+    added.transform().localPosition = {-25, 462, -1};
+    controller.lblGoldAdded = &addLabel(added, "", 40, {1, 0.85f, 0.2f, 1});
+    controller.lblGoldAdded->bold = true;
+    auto& rise = added.addComponent<engine::TweenPosition>();
+    rise.duration = 1.0f;
+    rise.addOnFinished(&controller, "hideAddGoldAnimation", [&controller] { controller.hideAddGoldAnimation(); });
+    auto& fade = added.addComponent<engine::TweenAlpha>();
+    fade.duration = 0.3f;
+    fade.from = 0;
+    fade.to = 1;
+    added.setActive(false);
 }
 
 }  // namespace
@@ -348,7 +342,7 @@ BoardObjects buildBoard(World& world, GameController& controller, const BoardLay
         board.unlockScreen = &buildUnlockScreen(world, root, controller, layout);
         controller.unlockNewCarScreen = board.unlockScreen;
         buildRoad(world, controller, board, layout, parent);
-        bindLabels(world, controller, root);
+        buildGoldAdded(world, controller, root);
     });
     return board;
 }

@@ -52,7 +52,7 @@ std::shared_ptr<const engine::SkeletonData> unlockCarSkeleton();
 
 // Builds the board into the current scene (its screen-unit part under
 // `parent`) and binds it to `controller`. Call it from the scene builder,
-// before the first frame. Labels the controller already has (gold per second,
-// the "+" of a tick) are kept.
+// before the first frame; the scene supplies the road's drawing and its gold
+// per second label.
 BoardObjects buildBoard(engine::World& world, GameController& controller, const BoardLayout& layout = {},
                         engine::GameObject* parent = nullptr);

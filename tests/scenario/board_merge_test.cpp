@@ -8,6 +8,7 @@
 #include "engine/ui/label.h"
 #include "engine/ui/sprite.h"
 #include "shell/award_exp.h"
+#include "shell/ui_controller.h"
 #include "tests/scenario/board_session.h"
 
 namespace {
@@ -258,4 +259,23 @@ TEST(BoardInput, DialogsAndTheUnlockScreenKeepThePointerFromTheBoard) {
     s.drag(s.at(3), s.at(4).gameObject());  // the board is back in play
     EXPECT_EQ(s.at(3).carID, 0);
     EXPECT_EQ(s.at(4).carID, 2);
+}
+
+TEST(BoardLevels, TheScreenStartShowsTheSavedLevel) {
+    struct Case {
+        std::int32_t totalExp;
+        const char* level;
+        float fill;
+    };
+    for (const Case& c : {Case{49, "1", 0.98f}, Case{74937, "14", 28146.0f / 28147}, Case{74938, "15", 0.0f}}) {
+        SCOPED_TRACE(c.totalExp);
+        PlayerData record;
+        record.totalExp = c.totalExp;
+        BoardSession s(record);
+        const UIController& ui = *s.gc().uiController;
+        EXPECT_EQ(ui.lblLevel->text, c.level);
+        EXPECT_EQ(ui.lblLevelInMenu->text, c.level);
+        EXPECT_NEAR(ui.imgLevelBar->fillAmount, c.fill, 1e-6f);
+        EXPECT_EQ(std::to_string(s.gc().playerLevel), c.level);
+    }
 }
