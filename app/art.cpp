@@ -1,5 +1,6 @@
 #include "app/art.h"
 
+#include <array>
 #include <cmath>
 #include <string>
 
@@ -112,63 +113,43 @@ void addBadge(Picture& p, int level, float cx, float cy, float r, float aspect, 
 }
 
 struct Family {
-    float bodyY, bodyH, bodyRadius, bodyX0, bodyX1;
-    std::vector<Vec2> cabin;  // convex, over the body
+    std::array<float, 5> body;  // left, right, top, height, corner radius
+    std::vector<Vec2> cabin;    // convex, over the body
     std::vector<std::vector<Vec2>> windows;
     float wheelR;
-    float wheelX[2];
+    std::array<float, 2> wheelX;
 };
 
 const Family& family(int f) {
     static const Family families[7] = {
-        // hatchback
-        {0.46f,
-         0.28f,
-         0.40f,
-         0.08f,
-         0.92f,
-         {{0.20f, 0.50f}, {0.30f, 0.20f}, {0.64f, 0.20f}, {0.82f, 0.50f}},
-         {{{0.30f, 0.47f}, {0.36f, 0.27f}, {0.49f, 0.27f}, {0.49f, 0.47f}},
-          {{0.53f, 0.47f}, {0.53f, 0.27f}, {0.62f, 0.27f}, {0.74f, 0.47f}}},
+        // hatchback: short and tall, the roof running to the back
+        {{0.12f, 0.88f, 0.46f, 0.28f, 0.40f},
+         {{0.13f, 0.50f}, {0.17f, 0.17f}, {0.58f, 0.17f}, {0.80f, 0.50f}},
+         {{{0.20f, 0.46f}, {0.22f, 0.24f}, {0.40f, 0.24f}, {0.40f, 0.46f}},
+          {{0.44f, 0.46f}, {0.44f, 0.24f}, {0.56f, 0.24f}, {0.72f, 0.46f}}},
          0.105f,
-         {0.27f, 0.73f}},
-        // saloon
-        {0.48f,
-         0.26f,
-         0.35f,
-         0.03f,
-         0.97f,
+         {0.29f, 0.71f}},
+        // saloon: long and low, the cabin in the middle
+        {{0.03f, 0.97f, 0.48f, 0.26f, 0.35f},
          {{0.22f, 0.52f}, {0.34f, 0.25f}, {0.64f, 0.25f}, {0.78f, 0.52f}},
          {{{0.31f, 0.49f}, {0.38f, 0.31f}, {0.49f, 0.31f}, {0.49f, 0.49f}},
           {{0.53f, 0.49f}, {0.53f, 0.31f}, {0.62f, 0.31f}, {0.71f, 0.49f}}},
          0.1f,
          {0.22f, 0.78f}},
         // pick-up: the cab at the front, an open bed behind
-        {0.44f,
-         0.30f,
-         0.18f,
-         0.03f,
-         0.97f,
+        {{0.03f, 0.97f, 0.44f, 0.30f, 0.18f},
          {{0.46f, 0.48f}, {0.50f, 0.16f}, {0.70f, 0.16f}, {0.84f, 0.48f}},
          {{{0.55f, 0.44f}, {0.57f, 0.23f}, {0.68f, 0.23f}, {0.77f, 0.44f}}},
          0.12f,
          {0.22f, 0.76f}},
-        // sports car: low, long bonnet
-        {0.52f,
-         0.22f,
-         0.50f,
-         0.02f,
-         0.98f,
-         {{0.26f, 0.55f}, {0.40f, 0.32f}, {0.60f, 0.32f}, {0.80f, 0.55f}},
-         {{{0.36f, 0.52f}, {0.44f, 0.37f}, {0.58f, 0.37f}, {0.70f, 0.52f}}},
+        // sports car: low, a fastback set well back on a long bonnet
+        {{0.02f, 0.98f, 0.52f, 0.22f, 0.50f},
+         {{0.14f, 0.55f}, {0.40f, 0.33f}, {0.54f, 0.33f}, {0.70f, 0.55f}},
+         {{{0.30f, 0.52f}, {0.42f, 0.38f}, {0.52f, 0.38f}, {0.61f, 0.52f}}},
          0.095f,
          {0.21f, 0.79f}},
         // van: one tall box
-        {0.18f,
-         0.56f,
-         0.16f,
-         0.05f,
-         0.95f,
+        {{0.05f, 0.95f, 0.18f, 0.56f, 0.16f},
          {},
          {{{0.10f, 0.24f}, {0.30f, 0.24f}, {0.30f, 0.42f}, {0.10f, 0.42f}},
           {{0.34f, 0.24f}, {0.56f, 0.24f}, {0.56f, 0.42f}, {0.34f, 0.42f}},
@@ -176,21 +157,13 @@ const Family& family(int f) {
          0.105f,
          {0.25f, 0.74f}},
         // racer: a flat wedge with a small cockpit
-        {0.54f,
-         0.20f,
-         0.50f,
-         0.02f,
-         0.98f,
+        {{0.02f, 0.98f, 0.54f, 0.20f, 0.50f},
          {{0.38f, 0.57f}, {0.47f, 0.36f}, {0.60f, 0.36f}, {0.68f, 0.57f}},
          {{{0.47f, 0.55f}, {0.51f, 0.41f}, {0.59f, 0.41f}, {0.63f, 0.55f}}},
          0.115f,
          {0.20f, 0.80f}},
         // limousine: long cabin, three windows
-        {0.48f,
-         0.26f,
-         0.30f,
-         0.01f,
-         0.99f,
+        {{0.01f, 0.99f, 0.48f, 0.26f, 0.30f},
          {{0.16f, 0.51f}, {0.25f, 0.25f}, {0.75f, 0.25f}, {0.84f, 0.51f}},
          {{{0.24f, 0.48f}, {0.29f, 0.31f}, {0.41f, 0.31f}, {0.41f, 0.48f}},
           {{0.44f, 0.48f}, {0.44f, 0.31f}, {0.57f, 0.31f}, {0.57f, 0.48f}},
@@ -205,6 +178,7 @@ const Family& family(int f) {
 Picture car(int level) {
     const int f = familyOf(level);
     const Family& fam = family(f);
+    const auto [x0, x1, top, height, radius] = fam.body;
     const Color body = bodyColour(level);
     const Color roof = shaded(body, 1.1f);
     const Color dark = shaded(body, 0.7f);
@@ -216,22 +190,21 @@ Picture car(int level) {
     add(Shape::ellipse(0.06f, 0.80f, 0.88f, 0.14f, {0, 0, 0, 0.2f}));
     if (!fam.cabin.empty())
         add(Shape::polygon(fam.cabin, {std::min(1.0f, roof.r), std::min(1.0f, roof.g), std::min(1.0f, roof.b), 1}));
-    add(Shape::roundRect(fam.bodyX0, fam.bodyY, fam.bodyX1 - fam.bodyX0, fam.bodyH, fam.bodyRadius, body));
+    add(Shape::roundRect(x0, top, x1 - x0, height, radius, body));
     for (const auto& w : fam.windows) add(Shape::polygon(w, glass));
     // A shine along the body and a sill below it.
-    add(Shape::roundRect(fam.bodyX0 + 0.05f, fam.bodyY + 0.03f, fam.bodyX1 - fam.bodyX0 - 0.1f, 0.06f, 0.5f,
-                         {1, 1, 1, 0.35f}));
-    add(Shape::roundRect(fam.bodyX0 + 0.04f, fam.bodyY + fam.bodyH - 0.06f, fam.bodyX1 - fam.bodyX0 - 0.08f, 0.05f,
-                         0.5f, dark));
+    add(Shape::roundRect(x0 + 0.05f, top + 0.03f, x1 - x0 - 0.1f, 0.06f, 0.5f, {1, 1, 1, 0.35f}));
+    add(Shape::roundRect(x0 + 0.04f, top + height - 0.06f, x1 - x0 - 0.08f, 0.05f, 0.5f, dark));
     if (f == 2) add(Shape::roundRect(0.05f, 0.38f, 0.40f, 0.08f, 0.3f, dark));  // the bed's rail
     if (f == 5) {                                                               // the wing
-        add(Shape::roundRect(0.02f, 0.34f, 0.18f, 0.07f, 0.3f, dark));
-        add(Shape::roundRect(0.09f, 0.38f, 0.04f, 0.18f, 0, dark));
+        add(Shape::roundRect(0.02f, 0.42f, 0.18f, 0.06f, 0.3f, dark));
+        add(Shape::roundRect(0.09f, 0.45f, 0.04f, 0.11f, 0, dark));
     }
-    if (f == 6) add(Shape::polygon(regular(0.5f, 0.16f, 0.07f, 5, -kPi / 2), Color::hex(0xFFF3B0)));  // VIP star
-    add(Shape::ellipse(fam.bodyX1 - 0.07f, fam.bodyY + 0.06f, 0.06f, 0.07f, Color::hex(0xFFF3B0)));   // headlight
-    add(Shape::ellipse(fam.bodyX0 + 0.01f, fam.bodyY + 0.06f, 0.04f, 0.06f, Color::hex(0xFF6B6B)));   // tail light
-    const float r = fam.wheelR, ry = r * 1.5f;  // round on a 3 : 2 sprite
+    if (f == 6)  // the VIP car's chrome line
+        add(Shape::roundRect(x0 + 0.06f, top + 0.12f, x1 - x0 - 0.12f, 0.035f, 0.5f, Color::hex(0xFFF6D5)));
+    add(Shape::ellipse(x1 - 0.07f, top + 0.06f, 0.06f, 0.07f, Color::hex(0xFFF3B0)));  // headlight
+    add(Shape::ellipse(x0 + 0.01f, top + 0.06f, 0.04f, 0.06f, Color::hex(0xFF6B6B)));  // tail light
+    const float r = fam.wheelR, ry = r * 1.5f;                                         // round on a 3 : 2 sprite
     for (float x : fam.wheelX) {
         add(Shape::ellipse(x - r, 0.74f - ry, 2 * r, 2 * ry, tyre));
         add(Shape::ellipse(x - r * 0.5f, 0.74f - ry * 0.5f, r, ry, hub));
