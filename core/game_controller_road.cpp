@@ -1,4 +1,6 @@
 // The road side of the hub: road cars, the road list and the "+" of a gold tick.
+#include <string>
+
 #include "core/car_in_slot.h"
 #include "core/car_on_road.h"
 #include "core/game_controller.h"
@@ -77,7 +79,10 @@ void GameController::playAddGoldAnimation(std::int64_t amount) {
     if (!lblGoldAdded) return;
     auto& obj = lblGoldAdded->gameObject();
     obj.setActive(true);
-    lblGoldAdded->text = "+" + MyConstant::convertDisplayGold(amount);
+    // Appended, not prepended: g++ 12 warns falsely about "+" + string in release builds.
+    std::string text = "+";
+    text += MyConstant::convertDisplayGold(amount);
+    lblGoldAdded->text = std::move(text);
     if (auto* rise = obj.getComponent<engine::TweenPosition>()) {
         rise->resetToBeginning();
         rise->from = {-25, 462, 0};
