@@ -9,6 +9,7 @@
 #include "app/board_scene.h"
 #include "app/game_app.h"
 #include "app/palette.h"
+#include "app/scene_parts.h"
 #include "core/game_controller.h"
 #include "core/my_constant.h"
 #include "engine/core/physics.h"
@@ -46,25 +47,8 @@ GameObject& node(GameObject& parent, const std::string& name, Vec2 pos) {
     return o;
 }
 
-Sprite& picture(GameObject& o, const std::string& name, Vec2 size, Color color, int order = 0) {
-    auto& s = o.addComponent<Sprite>();
-    s.spriteName = name;
-    s.size = size;
-    s.color = color;
-    s.sortingOrder = order;
-    return s;
-}
-
-Label& text(GameObject& o, const std::string& value, float size, Color color, bool bold = false,
-            TextAlign align = TextAlign::Center) {
-    auto& l = o.addComponent<Label>();
-    l.text = value;
-    l.fontSize = size;
-    l.color = color;
-    l.bold = bold;
-    l.alignment = align;
-    return l;
-}
+using scene::picture;
+using scene::text;
 
 engine::Button& button(GameObject& parent, const std::string& name, Vec2 pos, Vec2 size, const std::string& art,
                        Color color, std::function<void()> onClick) {
