@@ -13,22 +13,26 @@
 class GameController;
 class CarInSlot;
 
+// Where the board's parts sit in the "GamePlay" scene: the slots on the board
+// panel, the purchase button and the bin between the panel and the nav bar,
+// the cars' loop in the middle of the drawn asphalt (the scene draws the road
+// from these numbers too).
 struct BoardLayout {
     // The board is laid out in screen units: its root scales them to the world.
     float uiScale = 0.01f;
     engine::Vec2 screenSize{900, 1600};
-    engine::Vec2 gridCentre{0, -340};  // the slots' block is centred here
-    engine::Vec2 cellSize{170, 180};
+    engine::Vec2 gridCentre{0, -155};  // the slots' block is centred here
+    engine::Vec2 cellSize{168, 178};
     int columns = 5;
     engine::Vec2 carSize{150, 100};
-    engine::Vec3 binPosition{340, -650, 0};
-    engine::Vec3 buttonPosition{0, -650, 0};
+    engine::Vec3 binPosition{330, -452, 0};
+    engine::Vec3 buttonPosition{-20, -452, 0};
     // The road lives in world units: a stadium-shaped loop; roadLane is the
     // half size of the line the cars drive on, roadWidth the asphalt's width.
-    engine::Vec2 roadCentre{0, 2.6f};
+    engine::Vec2 roadCentre{0, 3.55f};
     engine::Vec2 roadLane{3.65f, 1.85f};
     float roadWidth = 0.9f;
-    engine::Vec2 entrySize{3.2f, 2.2f};
+    engine::Vec2 entrySize{6.2f, 2.6f};  // the field inside the loop
     engine::Vec2 roadCarSize{1.0f, 0.58f};
 };
 

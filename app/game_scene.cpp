@@ -138,22 +138,6 @@ void buildTopBar(GameObject& root, GameController& gc, UIController& ui) {
     ui.lblTotalDEder = &dederLabel;
 }
 
-// Where the board's parts sit: the slots on the board panel, the purchase
-// button and the bin between the panel and the nav bar, the cars' loop in the
-// middle of the drawn asphalt.
-BoardLayout boardLayout() {
-    BoardLayout layout;
-    layout.gridCentre = {0, -155};
-    layout.cellSize = {168, 178};
-    layout.buttonPosition = {-20, -452, 0};
-    layout.binPosition = {330, -452, 0};
-    layout.roadCentre = {0, 3.55f};
-    layout.roadLane = {3.65f, 1.85f};
-    layout.roadWidth = 0.9f;
-    layout.entrySize = {6.2f, 2.6f};
-    return layout;
-}
-
 // The road as drawn; the cars' loop (the board's) runs on its asphalt.
 void buildRoad(GameObject& root, GameController& gc, const BoardLayout& layout) {
     auto& road = node(root, "Road", layout.roadCentre);
@@ -350,7 +334,7 @@ void buildGamePlay(engine::World& world) {
     ui.gameController = &gc;
     gc.uiController = &ui;
 
-    const BoardLayout layout = boardLayout();
+    const BoardLayout layout;
     buildRoad(scene, gc, layout);
     buildBoardArea(scene, gc, layout);
     buildTopBar(scene, gc, ui);
