@@ -1,6 +1,9 @@
 #include "app/board_scene.h"
 
-#include "app/car_art.h"
+#include <algorithm>
+
+#include "app/art.h"
+#include "app/scene_parts.h"
 #include "core/button_purchase_car.h"
 #include "core/car_in_slot.h"
 #include "core/car_on_road.h"
@@ -10,15 +13,15 @@
 #include "core/route.h"
 #include "core/route_follow.h"
 #include "core/unlock_new_car.h"
-#include "engine/anim/slide_fade.h"
 #include "engine/core/physics.h"
 #include "engine/ui/button.h"
-#include "engine/ui/drag_handle.h"
-#include "engine/ui/grid_layout.h"
+#include "engine/ui/drag_drop.h"
+#include "engine/ui/grid.h"
 #include "engine/ui/label.h"
+#include "engine/ui/render.h"
 #include "engine/ui/sprite.h"
+#include "engine/ui/tween.h"
 #include "shell/award_exp.h"
-#include "shell/levels.h"
 
 using engine::GameObject;
 using engine::Vec2;
@@ -27,20 +30,14 @@ using engine::World;
 
 namespace {
 
-engine::Sprite& addSprite(GameObject& obj, std::string picture, Vec2 size, int order = 0) {
-    auto& sprite = obj.addComponent<engine::Sprite>();
-    sprite.spriteName = std::move(picture);
-    sprite.size = size;
-    sprite.sortingOrder = order;
-    return sprite;
+engine::Sprite& addSprite(GameObject& obj, const std::string& picture, Vec2 size, int order = 0) {
+    return scene::picture(obj, picture, size, {}, order);
 }
 
-engine::Label& addLabel(GameObject& obj, std::string text, float fontSize, engine::Color colour = {}) {
-    auto& label = obj.addComponent<engine::Label>();
-    label.text = std::move(text);
-    label.fontSize = fontSize;
-    label.color = colour;
-    return label;
+// `height` in board units, like every size on the board: the root's scale
+// turns them into world units, and a label's points follow that scale.
+engine::Label& addLabel(GameObject& obj, const std::string& text, float height, engine::Color colour = {}) {
+    return scene::text(obj, text, height * engine::kPointsPerUnit, colour);
 }
 
 engine::BoxCollider& addBox(GameObject& obj, Vec3 size) {
@@ -58,7 +55,7 @@ std::shared_ptr<const engine::SkeletonData> makeMergeSkeleton(const char* animat
     const Vec2 car{150, 100};
     data->slots = {{"xe_1", "xe_1", {{-spread, 0}, carScale, 0, 1}, car},
                    {"xe_2", "xe_1", {{spread, 0}, carScale, 0, 1}, car},
-                   {"light", BoardLayout::kFlashPicture, {{0, 0}, 0.5f, 0, 0}, {160, 160}},
+                   {"light", BoardPictures::kFlash, {{0, 0}, 0.5f, 0, 0}, {160, 160}},
                    {"xe_3", "xe_2", {{0, 0}, carScale * 0.6f, 0, 0}, car}};
     const float meet = duration * 0.45f, flash = duration * 0.55f;
     engine::SkeletonClip clip{animation, duration, {}};
@@ -90,13 +87,16 @@ GameObject& addMergeAnimation(GameObject& parent, const std::shared_ptr<const en
 // The floating experience number: rises 100 units and fades out in a second.
 GameObject& buildExpPopup(World& world, GameObject* parent) {
     auto& obj = world.createObject("AwardExp", parent);
+    obj.layer = engine::SortingLayers::value("Text");  // over the neighbouring slots
     obj.transform().localPosition.z = -2;
-    auto& label = addLabel(obj, "", 40, {1.0f, 0.85f, 0.2f, 1});
+    auto& label = addLabel(obj, "", 46, engine::Color::hex(0xF77F00));  // reads on the cream panel
     label.bold = true;
-    auto& motion = obj.addComponent<engine::SlideFade>();
-    motion.duration = 1.0f;
-    motion.alphaFrom = 1;
-    motion.alphaTo = 0;
+    label.sortingOrder = 5;
+    obj.addComponent<engine::TweenPosition>().duration = 1.0f;
+    auto& fade = obj.addComponent<engine::TweenAlpha>();
+    fade.duration = 1.0f;
+    fade.from = 1;
+    fade.to = 0;
     obj.addComponent<AwardExp>().lblAmount = &label;
     return obj;
 }
@@ -113,20 +113,22 @@ SlotParts buildSlot(World& world, GameObject* parent, const BoardLayout& layout,
     if (!dragCopy) {  // marks the place of an empty slot
         auto& base = obj.addChild("slotBase");
         base.transform().localPosition.z = 0.5f;
-        addSprite(base, BoardLayout::kSlotPicture, {layout.cellSize.x - 14, layout.cellSize.y - 24}, 0);
+        addSprite(base, BoardPictures::kSlot, {layout.cellSize.x - 14, layout.cellSize.y - 24}, 0);
     }
     auto& car = obj.addComponent<CarInSlot>();
     for (int level = 1; level <= 30; ++level)
         car.listCarOnRoadImages[static_cast<std::size_t>(level - 1)] = roadCarPictureName(level);
     auto& badge = obj.addChild("carLevelImage");
-    badge.transform().localPosition = {-56, 31, -0.5f};  // over the badge the car pictures carry
-    addSprite(badge, BoardLayout::kBadgePicture, {34, 34}, 2);
+    badge.transform().localPosition = {-54.75f, 30, -0.5f};  // over the badge the car pictures carry
+    addSprite(badge, BoardPictures::kBadge, {38, 38}, 2);
     car.carLevelImage = &badge;
     auto& level = badge.addChild("lvlCarLevel");
-    car.lvlCarLevel = &addLabel(level, "0", 22);
+    car.lvlCarLevel = &addLabel(level, "0", 24);
+    car.lvlCarLevel->bold = true;
+    car.lvlCarLevel->sortingOrder = 3;
     auto& back = obj.addChild("getBackImage");
     back.transform().localPosition = {55, 40, -0.5f};
-    addSprite(back, BoardLayout::kGetBackPicture, {34, 34}, 3);
+    addSprite(back, BoardPictures::kGetBack, {34, 34}, 3);
     back.setActive(false);
     car.getBackImage = &back;
     auto& merge = addMergeAnimation(obj, mergeCarSkeleton(), 4);
@@ -136,37 +138,40 @@ SlotParts buildSlot(World& world, GameObject* parent, const BoardLayout& layout,
     car.mergeCarAnimation = &merge;
     car.expPrefab = buildExpPopup;
     if (!dragCopy) {
-        obj.addComponent<engine::DragHandle>();
+        // The whole cell takes the pointer, an empty one included (it ignores it).
+        obj.addComponent<engine::DragDropItem>().hitSize = {layout.cellSize.x - 10, layout.cellSize.y - 20};
         addBox(obj, {layout.cellSize.x - 10, layout.cellSize.y - 20, 10});
     }
     return {&obj, &car};
 }
 
-void bindGestures(CarInSlot& car, GameObject& dragParent, const BoardLayout& layout) {
-    auto* handle = car.gameObject().getComponent<engine::DragHandle>();
-    handle->onPress.push_back([&car](bool pressed) { car.onPress(pressed); });
-    handle->onClick.push_back([&car] { car.onClick(); });
-    handle->onDragStart.push_back([&car] { car.onDragStart(); });
-    handle->onDragEnd.push_back([&car] { car.onDragEnd(); });
-    handle->dragParent = &dragParent;
-    handle->dragVisual = [&car, layout](World& world, GameObject* parent) -> GameObject& {
+void bindGestures(CarInSlot& car, const BoardLayout& layout) {
+    auto* handle = car.gameObject().getComponent<engine::DragDropItem>();
+    using engine::PointerEvent;
+    handle->onPress.subscribe(&car, [&car](const PointerEvent&) { car.onPress(true); });
+    handle->onRelease.subscribe(&car, [&car](const PointerEvent&) { car.onPress(false); });
+    handle->onClick.subscribe(&car, [&car](const PointerEvent&) { car.onClick(); });
+    handle->onDragStart.subscribe(&car, [&car](const PointerEvent&) { car.onDragStart(); });
+    handle->onDragEnd.subscribe(&car, [&car](const PointerEvent&) { car.onDragEnd(); });
+    handle->copyBuilder = [&car, layout](World& world, GameObject* parent) -> GameObject& {
         auto copy = buildSlot(world, parent, layout, "dragClone", true);
         copy.car->carID = car.carID;
-        copy.object->transform().localPosition.z = -3;
         return *copy.object;
     };
 }
 
 GameObject& buildUnlockScreen(World& world, GameObject& root, GameController& controller, const BoardLayout& layout) {
     auto& screen = world.createObject("UnlockNewCarScreen", &root);
+    screen.layer = engine::SortingLayers::value("Dialog");
     screen.transform().localPosition = {0, 0, -5};
-    addSprite(screen, BoardLayout::kBackdropPicture, layout.screenSize, 20);
+    // The backdrop keeps the pointer from the board and the bars while the reveal plays.
+    addSprite(screen, BoardPictures::kBackdrop, layout.screenSize, 20).raycastTarget = true;
     addBox(screen, {layout.screenSize.x, layout.screenSize.y, 10});
     auto& unlock = screen.addComponent<UnlockNewCar>();
     unlock.gameController = &controller;
     auto& light = screen.addChild("lightEffect");
     light.transform().localPosition = {0, 60, -0.5f};
-    addSprite(light, BoardLayout::kFlashPicture, {520, 520}, 21);
+    addSprite(light, BoardPictures::kFlash, {520, 520}, 21);
     unlock.lightEffect = &light;
     auto& anim = addMergeAnimation(screen, unlockCarSkeleton(), 22);
     anim.name = "unlockNewCarAnimation";
@@ -176,12 +181,16 @@ GameObject& buildUnlockScreen(World& world, GameObject& root, GameController& co
     auto& power = screen.addChild("lblCarPower");
     power.transform().localPosition = {0, -220, -1};
     unlock.lblCarPower = &addLabel(power, "", 48, {1, 0.85f, 0.2f, 1});
+    unlock.lblCarPower->bold = true;
+    unlock.lblCarPower->sortingOrder = 25;
     // The tap that closes the screen exists only once the reveal has ended.
     auto& tap = screen.addChild("tapToContinue");
-    tap.transform().localPosition = {0, 0, -2};
-    addLabel(tap, "Tap to continue", 32);
+    tap.transform().localPosition = {0, -330, -2};
+    addLabel(tap, "Tap to continue", 32).sortingOrder = 25;  // over the backdrop, for the pointer too
     addBox(tap, {layout.screenSize.x, layout.screenSize.y, 10});
-    tap.addComponent<engine::Button>().onClick.push_back([&unlock] { unlock.close(); });
+    auto& tapButton = tap.addComponent<engine::Button>();
+    tapButton.hitSize = {layout.screenSize.x, 2 * layout.screenSize.y};  // anywhere on the screen
+    tapButton.onClick.push_back([&unlock] { unlock.close(); });
     unlock.tapToContinue = &tap;
     screen.setActive(false);
     return screen;
@@ -190,42 +199,59 @@ GameObject& buildUnlockScreen(World& world, GameObject& root, GameController& co
 GameObject& buildPurchaseButton(World& world, GameObject& root, const BoardLayout& layout) {
     auto& obj = world.createObject("ButtonPurchaseCar", &root);
     obj.transform().localPosition = layout.buttonPosition;
-    addSprite(obj, BoardLayout::kButtonPicture, {260, 110}, 1);
+    addSprite(obj, BoardPictures::kButton, {260, 110}, 1);
     addBox(obj, {260, 110, 10});
     auto& purchase = obj.addComponent<ButtonPurchaseCar>();
     obj.addComponent<engine::Button>().onClick.push_back([&purchase] { purchase.purchaseCar(); });
     auto& picture = obj.addChild("imgCarImage");
     picture.transform().localPosition = {-60, 0, -0.5f};
-    purchase.imgCarImage = &addSprite(picture, "xe_1", {96, 64}, 2);
+    purchase.imgCarImage = &addSprite(picture, "xe_1", {105, 70}, 2);
     auto& price = obj.addChild("lblCarPrice");
-    price.transform().localPosition = {50, 0, -0.5f};
-    purchase.lblCarPrice = &addLabel(price, "", 34);
+    price.transform().localPosition = {45, 0, -0.5f};
+    purchase.lblCarPrice = &addLabel(price, "", 36);
+    purchase.lblCarPrice->bold = true;
+    purchase.lblCarPrice->sortingOrder = 3;
     return obj;
 }
 
-void buildRoad(World& world, GameController& controller, BoardObjects& board, const BoardLayout& layout) {
-    auto& road = world.createObject("Route");
+// The road's objects; the scene draws the road itself.
+// The road's entry area lights up while a car is dragged, brighter with the pointer over it.
+class EntryHighlight : public engine::Component {
+public:
+    GameController* controller = nullptr;
+    void update() override {
+        auto* sprite = gameObject().getComponent<engine::Sprite>();
+        if (!sprite || !controller) return;
+        sprite->setAlpha(!controller->isDragCar ? 0.0f : controller->canGenerateCar ? 1.0f : 0.45f);
+    }
+};
+
+void buildRoad(World& world, GameController& controller, BoardObjects& board, const BoardLayout& layout,
+               GameObject* parent) {
+    auto& road = world.createObject("Route", parent);
     road.tag = MyConstant::TAG_ROUTE;
     road.transform().localPosition = {layout.roadCentre.x, layout.roadCentre.y, 1};
     road.addComponent<engine::BezierPathComponent>().path = boardRoadPath(layout);
     road.addComponent<Route>();
-    addSprite(road, BoardLayout::kRoadPicture, layout.roadSize, -10);
     board.route = &road;
 
-    auto& entry = world.createObject("StartPoint");
+    auto& entry = world.createObject("StartPoint", parent);
     entry.tag = MyConstant::TAG_START_POINT;
+    entry.layer = engine::SortingLayers::value("Board");
     entry.transform().localPosition = {layout.roadCentre.x, layout.roadCentre.y, 0};
-    addSprite(entry, "StartPoint", layout.entrySize, -5);
+    addSprite(entry, "StartPoint", layout.entrySize, 3).setAlpha(0);  // over the road's field, under its trees
+    entry.addComponent<EntryHighlight>().controller = &controller;
     addBox(entry, {layout.entrySize.x, layout.entrySize.y, 0.1f});
     board.startPoint = &entry;
 
     const Vec2 first = boardRoadPath(layout).pointAtDistance(0);
-    auto& spawn = world.createObject("startingPoint");
+    auto& spawn = world.createObject("startingPoint", parent);
     spawn.transform().localPosition = {first.x, first.y, 0};
     controller.startingPoint = &spawn;
 
     controller.carOnRoadPrefab = [size = layout.roadCarSize](World& w, GameObject* parent) -> GameObject& {
         auto& car = w.createObject("CarOnRoad", parent);
+        car.layer = engine::SortingLayers::value("Board");
         car.transform().localPosition.z = -0.2f;
         auto& picture = addSprite(car, "", size, 5);
         car.addComponent<CarOnRoad>().carOnRoadImage = &picture;
@@ -234,35 +260,30 @@ void buildRoad(World& world, GameController& controller, BoardObjects& board, co
     };
 }
 
-void bindLabels(World& world, GameController& controller, GameObject& root) {
-    if (!controller.lblTotalGoldPerSec) {
-        auto& rate = world.createObject("lblTotalGoldPerSec", &root);
-        rate.transform().localPosition = {0, 620, 0};
-        controller.lblTotalGoldPerSec = &addLabel(rate, "0/s", 36);
-    }
-    if (!controller.lblGoldAdded) {
-        auto& added = world.createObject("lblGoldAdded", &root);
-        added.transform().localPosition = {-25, 462, -1};
-        controller.lblGoldAdded = &addLabel(added, "", 40, {1, 0.85f, 0.2f, 1});
-        auto& motion = added.addComponent<engine::SlideFade>();
-        motion.duration = 0.6f;
-        motion.onFinished.push_back([&controller] { controller.hideAddGoldAnimation(); });
-        added.setActive(false);
-    }
-    if (!controller.levels) {
-        auto& levels = controller.gameObject().addComponent<Levels>();
-        levels.gameController = &controller;
-        controller.levels = &levels;
-    }
+// The "+" of a gold tick, rising from above the road's rate label.
+void buildGoldAdded(World& world, GameController& controller, GameObject& root) {
+    auto& added = world.createObject("lblGoldAdded", &root);
+    added.layer = engine::SortingLayers::value("Text");
+    added.transform().localPosition = {-25, 462, -1};
+    controller.lblGoldAdded = &addLabel(added, "", 40, {1, 0.85f, 0.2f, 1});
+    controller.lblGoldAdded->bold = true;
+    auto& rise = added.addComponent<engine::TweenPosition>();
+    rise.duration = 1.0f;
+    rise.addOnFinished(&controller, "hideAddGoldAnimation", [&controller] { controller.hideAddGoldAnimation(); });
+    auto& fade = added.addComponent<engine::TweenAlpha>();
+    fade.duration = 0.3f;
+    fade.from = 0;
+    fade.to = 1;
+    added.setActive(false);
 }
 
 }  // namespace
 
 engine::BezierPath boardRoadPath(const BoardLayout& layout) {
     // The middle of the road, inside the road picture's frame.
-    const float inset = layout.roadWidth / 2 + 0.2f;
-    return engine::BezierPath::roundedRectangle(layout.roadCentre,
-                                                {layout.roadSize.x / 2 - inset, layout.roadSize.y / 2 - inset}, 1.4f);
+    // Round ends as wide as the loop: a stadium (a hair less, so no side has zero length).
+    return engine::BezierPath::roundedRectangle(layout.roadCentre, layout.roadLane,
+                                                std::min(layout.roadLane.x, layout.roadLane.y) * 0.999f);
 }
 
 std::shared_ptr<const engine::SkeletonData> mergeCarSkeleton() {
@@ -275,25 +296,26 @@ std::shared_ptr<const engine::SkeletonData> unlockCarSkeleton() {
     return data;
 }
 
-BoardObjects buildBoard(World& world, GameController& controller, const BoardLayout& layout) {
+BoardObjects buildBoard(World& world, GameController& controller, const BoardLayout& layout, GameObject* parent) {
     BoardObjects board;
     world.build([&] {
-        auto& root = world.createObject("BoardRoot");
+        auto& root = world.createObject("BoardRoot", parent);
+        root.layer = engine::SortingLayers::value("Board");
         root.transform().localScale = {layout.uiScale, layout.uiScale, layout.uiScale};
         board.root = &root;
 
         auto& grid = world.createObject("gridCarInSlot", &root);
-        grid.transform().localPosition = {layout.gridOrigin.x, layout.gridOrigin.y, 0};
-        auto& gridLayout = grid.addComponent<engine::GridLayout>();
-        gridLayout.columns = layout.columns;
+        grid.transform().localPosition = {layout.gridCentre.x, layout.gridCentre.y, 0};
+        auto& gridLayout = grid.addComponent<engine::Grid>();
+        gridLayout.maxPerLine = layout.columns;
         gridLayout.cellSize = layout.cellSize;
         board.grid = &grid;
         controller.gridCarInSlot = &grid;
         controller.listCarInSlot.clear();
         for (int i = 0; i < 10; ++i) {
-            auto slot = buildSlot(world, &grid, layout, "CarInSlotPrefab (" + std::to_string(i + 1) + ")", false);
+            auto slot = buildSlot(world, &grid, layout, "CarInSlotPrefab" + std::to_string(i + 1), false);
             slot.car->slotNumber = i + 1;
-            bindGestures(*slot.car, root, layout);
+            bindGestures(*slot.car, layout);
             board.slots[static_cast<std::size_t>(i)] = slot.car;
             controller.listCarInSlot.push_back(slot.car);
         }
@@ -312,8 +334,8 @@ BoardObjects buildBoard(World& world, GameController& controller, const BoardLay
         controller.buttonPurchaseCar = board.purchaseButton;
         board.unlockScreen = &buildUnlockScreen(world, root, controller, layout);
         controller.unlockNewCarScreen = board.unlockScreen;
-        buildRoad(world, controller, board, layout);
-        bindLabels(world, controller, root);
+        buildRoad(world, controller, board, layout, parent);
+        buildGoldAdded(world, controller, root);
     });
     return board;
 }

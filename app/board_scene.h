@@ -13,29 +13,26 @@
 class GameController;
 class CarInSlot;
 
+// Where the board's parts sit in the "GamePlay" scene: the slots on the board
+// panel, the purchase button and the bin between the panel and the nav bar,
+// the cars' loop in the middle of the drawn asphalt (the scene draws the road
+// from these numbers too).
 struct BoardLayout {
-    static constexpr const char* kRoadPicture = "Road";
-    static constexpr const char* kGetBackPicture = "GetBack";
-    static constexpr const char* kFlashPicture = "MergeFlash";
-    static constexpr const char* kButtonPicture = "PurchaseButton";
-    static constexpr const char* kSlotPicture = "SlotBase";
-    static constexpr const char* kBackdropPicture = "UnlockBackdrop";
-    static constexpr const char* kBadgePicture = "LevelBadge";
-
     // The board is laid out in screen units: its root scales them to the world.
     float uiScale = 0.01f;
     engine::Vec2 screenSize{900, 1600};
-    engine::Vec2 gridOrigin{-340, -250};  // centre of the first slot
-    engine::Vec2 cellSize{170, 180};
+    engine::Vec2 gridCentre{0, -155};  // the slots' block is centred here
+    engine::Vec2 cellSize{168, 178};
     int columns = 5;
     engine::Vec2 carSize{150, 100};
-    engine::Vec3 binPosition{340, -650, 0};
-    engine::Vec3 buttonPosition{0, -650, 0};
-    // The road lives in world units.
-    engine::Vec2 roadCentre{0, 2.6f};
-    engine::Vec2 roadSize{8.6f, 6.8f};
+    engine::Vec3 binPosition{330, -452, 0};
+    engine::Vec3 buttonPosition{-20, -452, 0};
+    // The road lives in world units: a stadium-shaped loop; roadLane is the
+    // half size of the line the cars drive on, roadWidth the asphalt's width.
+    engine::Vec2 roadCentre{0, 3.55f};
+    engine::Vec2 roadLane{3.65f, 1.85f};
     float roadWidth = 0.9f;
-    engine::Vec2 entrySize{3.2f, 2.2f};
+    engine::Vec2 entrySize{6.2f, 2.6f};  // the field inside the loop
     engine::Vec2 roadCarSize{1.0f, 0.58f};
 };
 
@@ -57,7 +54,9 @@ engine::BezierPath boardRoadPath(const BoardLayout& layout = {});
 std::shared_ptr<const engine::SkeletonData> mergeCarSkeleton();
 std::shared_ptr<const engine::SkeletonData> unlockCarSkeleton();
 
-// Builds the board into the current scene and binds it to `controller`. Call
-// it from the scene builder, before the first frame. Labels the controller
-// already has (gold per second, the "+" of a tick) are kept.
-BoardObjects buildBoard(engine::World& world, GameController& controller, const BoardLayout& layout = {});
+// Builds the board into the current scene (its screen-unit part under
+// `parent`) and binds it to `controller`. Call it from the scene builder,
+// before the first frame; the scene supplies the road's drawing and its gold
+// per second label.
+BoardObjects buildBoard(engine::World& world, GameController& controller, const BoardLayout& layout = {},
+                        engine::GameObject* parent = nullptr);

@@ -9,6 +9,7 @@
 #include "app/board_scene.h"
 #include "app/game_app.h"
 #include "app/palette.h"
+#include "app/scene_parts.h"
 #include "core/game_controller.h"
 #include "core/my_constant.h"
 #include "engine/core/physics.h"
@@ -46,25 +47,8 @@ GameObject& node(GameObject& parent, const std::string& name, Vec2 pos) {
     return o;
 }
 
-Sprite& picture(GameObject& o, const std::string& name, Vec2 size, Color color, int order = 0) {
-    auto& s = o.addComponent<Sprite>();
-    s.spriteName = name;
-    s.size = size;
-    s.color = color;
-    s.sortingOrder = order;
-    return s;
-}
-
-Label& text(GameObject& o, const std::string& value, float size, Color color, bool bold = false,
-            TextAlign align = TextAlign::Center) {
-    auto& l = o.addComponent<Label>();
-    l.text = value;
-    l.fontSize = size;
-    l.color = color;
-    l.bold = bold;
-    l.alignment = align;
-    return l;
-}
+using scene::picture;
+using scene::text;
 
 engine::Button& button(GameObject& parent, const std::string& name, Vec2 pos, Vec2 size, const std::string& art,
                        Color color, std::function<void()> onClick) {
@@ -154,14 +138,17 @@ void buildTopBar(GameObject& root, GameController& gc, UIController& ui) {
     ui.lblTotalDEder = &dederLabel;
 }
 
-void buildRoad(GameObject& root, GameController& gc) {
-    auto& road = node(root, "Road", {0, 3.55f});
+// The road as drawn; the cars' loop (the board's) runs on its asphalt.
+void buildRoad(GameObject& root, GameController& gc, const BoardLayout& layout) {
+    auto& road = node(root, "Road", layout.roadCentre);
     road.layer = engine::SortingLayers::value("Board");
-    picture(node(road, "Verge", {0, 0}), "round", {8.5f, 4.9f}, palette::grassDark);
-    picture(node(road, "Asphalt", {0, 0}), "pill", {8.2f, 4.6f}, palette::asphalt, 1);
-    picture(node(road, "Field", {0, 0}), "pill", {6.4f, 2.8f}, palette::grass, 2);
+    const Vec2 asphalt{2 * layout.roadLane.x + layout.roadWidth, 2 * layout.roadLane.y + layout.roadWidth};
+    picture(node(road, "Verge", {0, 0}), "round", {asphalt.x + 0.3f, asphalt.y + 0.3f}, palette::grassDark);
+    picture(node(road, "Asphalt", {0, 0}), "pill", asphalt, palette::asphalt, 1);
+    picture(node(road, "Field", {0, 0}), "pill", {asphalt.x - 2 * layout.roadWidth, asphalt.y - 2 * layout.roadWidth},
+            palette::grass, 2);
     for (int i = 0; i < 7; ++i)
-        for (float y : {1.85f, -1.85f})
+        for (float y : {layout.roadLane.y, -layout.roadLane.y})
             picture(node(road, "Dash", {-2.4f + 0.8f * static_cast<float>(i), y}), "pill", {0.36f, 0.07f},
                     {1, 1, 1, 0.75f}, 3);
     for (Vec2 p : {Vec2{-2.3f, 0.5f}, Vec2{-1.7f, -0.45f}, Vec2{2.1f, 0.55f}, Vec2{2.5f, -0.4f}})
@@ -176,19 +163,11 @@ void buildRoad(GameObject& root, GameController& gc) {
 }
 
 // The board's panel; the slots, bin, road cars and purchase button come from buildBoard.
-void buildBoardArea(GameObject& root, GameController& gc) {
-    auto& board = node(root, "Board", {0, -1.55f});
+void buildBoardArea(GameObject& root, GameController& gc, const BoardLayout& layout) {
+    auto& board = node(root, "Board", {0, layout.gridCentre.y * layout.uiScale});
     board.layer = engine::SortingLayers::value("Board");
     picture(board, "panel", {8.7f, 3.9f}, palette::cream);
-    BoardLayout layout;
-    layout.gridOrigin = {-336, -66};
-    layout.cellSize = {168, 178};
-    layout.buttonPosition = {15, -445, 0};
-    layout.binPosition = {360, -445, 0};
-    layout.roadCentre = {0, 3.55f};
-    layout.roadSize = {8.2f, 4.6f};
-    layout.entrySize = {6.2f, 2.6f};
-    ::buildBoard(root.world(), gc, layout);
+    ::buildBoard(root.world(), gc, layout, &root);
 }
 
 void buildBottom(GameObject& root, UIController& ui) {
@@ -355,8 +334,9 @@ void buildGamePlay(engine::World& world) {
     ui.gameController = &gc;
     gc.uiController = &ui;
 
-    buildRoad(scene, gc);
-    buildBoardArea(scene, gc);
+    const BoardLayout layout;
+    buildRoad(scene, gc, layout);
+    buildBoardArea(scene, gc, layout);
     buildTopBar(scene, gc, ui);
     buildBottom(scene, ui);
     buildToast(scene, ui);

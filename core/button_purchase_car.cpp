@@ -9,6 +9,7 @@
 #include "engine/ui/button.h"
 #include "engine/ui/label.h"
 #include "engine/ui/sprite.h"
+#include "shell/ui_controller.h"
 
 namespace {
 const engine::Color kGrey{0.5f, 0.5f, 0.5f, 1};
@@ -45,6 +46,9 @@ void ButtonPurchaseCar::checkAvailable() {
     if (!gc) return;
     const engine::Color colour = gc->playerData->totalGold < carPrice ? kGrey : kWhite;
     if (auto* button = gameObject().getComponent<engine::Button>()) button->defaultColor = colour;
+    // The default colour is the colour the button shows.
+    if (auto* face = gameObject().getComponent<engine::Sprite>())
+        face->color = {colour.r, colour.g, colour.b, face->color.a};
     if (imgCarImage) imgCarImage->color = {colour.r, colour.g, colour.b, imgCarImage->color.a};
 }
 
@@ -53,7 +57,7 @@ void ButtonPurchaseCar::purchaseCar() {
     engine::Log::info("purchaseCar  " + std::to_string(carPrice));
     if (!gc) return;
     if (gc->playerData->totalGold < carPrice) {
-        if (gc->openDialogNotEnoughMoney) gc->openDialogNotEnoughMoney();
+        if (gc->uiController) gc->uiController->openDialogNotEnoughMoney();
         return;
     }
     if (!gc->addCarToInventory(purchaseCarID)) return;

@@ -5,11 +5,11 @@
 #include "core/my_constant.h"
 #include "engine/core/log.h"
 #include "engine/core/physics.h"
-#include "engine/ui/drag_handle.h"
+#include "engine/ui/drag_drop.h"
 #include "engine/ui/label.h"
 #include "engine/ui/sprite.h"
 #include "shell/award_exp.h"
-#include "shell/levels.h"
+#include "shell/ui_controller.h"
 
 using engine::Log;
 
@@ -49,7 +49,7 @@ void CarInSlot::refresh(bool saveBoardList) {
     carImage = gameObject().getComponent<engine::Sprite>();
     if (carImage) carImage->spriteName = carInSlotName;
     slotNumber = gameObject().siblingIndex() + 1;
-    auto* handle = gameObject().getComponent<engine::DragHandle>();
+    auto* handle = gameObject().getComponent<engine::DragDropItem>();
     if (handle) handle->interactable = carID != 0;
     if (carImage) carImage->setAlpha(carID != 0 ? 1.0f : kEmptyAlpha);
     if (gameController) {
@@ -60,6 +60,8 @@ void CarInSlot::refresh(bool saveBoardList) {
     if (saveBoardList && gameController && gameController->playerData->listCarInSlotID.size() == 10)
         gameController->updateSavedCarInSlotList();
     if (lvlCarLevel) lvlCarLevel->text = std::to_string(carID);
+    // An empty slot reads 0 but shows no badge over its empty place.
+    if (carLevelImage) carLevelImage->setActive(carID != 0);
 }
 
 void CarInSlot::setOnRoadEffect(CarInSlot& carInSlotRef) {
@@ -155,9 +157,9 @@ void CarInSlot::merge(CarInSlot& dragged, CarInSlot& target) {
     } else {
         gc.unlockCar(level);
     }
-    if (gc.levels) gc.levels->checkLevel6(amount);
+    if (gc.uiController) gc.uiController->checkLevel6(amount);
     record.totalExp += amount;
-    if (gc.levels) gc.levels->updateExpBar();
+    if (gc.uiController) gc.uiController->updateExpBar();
     if (dragged.isOnRoad) gc.removeOnRoadCar(dragged);
     dragged.carID = 0;
     dragged.isOnRoad = false;

@@ -1,7 +1,7 @@
 #pragma once
 // One of the ten board slots and the car it holds (0: empty), with the
 // gestures the player makes on it. The input layer calls the handlers through
-// the slot's DragHandle.
+// the slot's DragDropItem.
 #include <cstdint>
 
 #include "core/car_attribute.h"
@@ -11,7 +11,7 @@ class GameController;
 namespace engine {
 class Label;
 class Sprite;
-class DragHandle;
+class DragDropItem;
 }  // namespace engine
 
 class CarInSlot : public CarAttribute {

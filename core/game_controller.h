@@ -20,7 +20,6 @@ class AdManager;
 class ServerComunication;
 class UIController;
 class DialogTutorial;
-class Levels;
 namespace engine {
 class Label;
 }
@@ -84,10 +83,6 @@ public:
     // ---- board wiring, bound by the scene ----
     engine::World::Template carInslotPrefab;
     engine::World::Template carOnRoadPrefab;
-    Levels* levels = nullptr;
-    // The screen controller's toast and not-enough-money dialog.
-    std::function<void(const std::string&)> showToast;
-    std::function<void()> openDialogNotEnoughMoney;
 
     GameController();
 

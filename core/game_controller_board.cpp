@@ -4,12 +4,14 @@
 #include "core/car_in_slot.h"
 #include "core/car_on_road.h"
 #include "core/game_controller.h"
-#include "server/server_comunication.h"
 #include "core/unlock_new_car.h"
 #include "engine/core/json_record.h"
 #include "engine/core/log.h"
-#include "engine/ui/grid_layout.h"
+#include "engine/ui/grid.h"
 #include "engine/ui/sprite.h"
+#include "server/server_comunication.h"
+#include "shell/toast_message.h"
+#include "shell/ui_controller.h"
 
 using engine::Log;
 
@@ -25,14 +27,14 @@ bool GameController::addCarToInventory(std::int32_t carID) {
             playerData->purchasedCarCount += 1;
             return true;
         }
-    if (showToast) showToast("No slot left.");
+    if (uiController && uiController->toastMessage) uiController->toastMessage->show("No slot left.");
     Log::info("Full hom xe");
     return false;
 }
 
 void GameController::refreshCarSlotGrid() {
     if (!gridCarInSlot) return;
-    if (auto* grid = gridCarInSlot->getComponent<engine::GridLayout>()) grid->reposition();
+    if (auto* grid = gridCarInSlot->getComponent<engine::Grid>()) grid->reposition();
 }
 
 CarInSlot* GameController::getCarFromSlotNumber(std::int32_t slotNumber) {

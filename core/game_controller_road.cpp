@@ -1,11 +1,13 @@
 // The road side of the hub: road cars, the road list and the "+" of a gold tick.
+#include <string>
+
 #include "core/car_in_slot.h"
 #include "core/car_on_road.h"
 #include "core/game_controller.h"
 #include "core/my_constant.h"
-#include "engine/anim/slide_fade.h"
 #include "engine/core/log.h"
 #include "engine/ui/label.h"
+#include "engine/ui/tween.h"
 
 using engine::Log;
 
@@ -77,13 +79,21 @@ void GameController::playAddGoldAnimation(std::int64_t amount) {
     if (!lblGoldAdded) return;
     auto& obj = lblGoldAdded->gameObject();
     obj.setActive(true);
-    lblGoldAdded->text = "+" + MyConstant::convertDisplayGold(amount);
-    if (auto* motion = obj.getComponent<engine::SlideFade>()) {
-        motion->from = {-25, 462, 0};
-        motion->to = {-25, 535, 0};
-        motion->alphaFrom = 0;
-        motion->alphaTo = 1;
-        motion->play();
+    // Appended, not prepended: g++ 12 warns falsely about "+" + string in release builds.
+    std::string text = "+";
+    text += MyConstant::convertDisplayGold(amount);
+    lblGoldAdded->text = std::move(text);
+    if (auto* rise = obj.getComponent<engine::TweenPosition>()) {
+        rise->resetToBeginning();
+        rise->from = {-25, 462, 0};
+        rise->to = {-25, 535, 0};
+        rise->playForward();
+    }
+    if (auto* fade = obj.getComponent<engine::TweenAlpha>()) {
+        fade->resetToBeginning();
+        fade->from = 0;
+        fade->to = 1;
+        fade->playForward();
     }
 }
 

@@ -2,21 +2,26 @@
 
 #include <string>
 
-#include "engine/anim/slide_fade.h"
 #include "engine/core/world.h"
 #include "engine/ui/label.h"
+#include "engine/ui/tween.h"
 
 void AwardExp::awake() {
-    if (auto* motion = gameObject().getComponent<engine::SlideFade>())
-        motion->onFinished.push_back([this] { destroy(); });
+    if (auto* rise = gameObject().getComponent<engine::TweenPosition>())
+        rise->addOnFinished(this, "destroy", [this] { destroy(); });
 }
 
 void AwardExp::showExpAnimation(std::int32_t exp) {
     if (lblAmount) lblAmount->text = std::to_string(exp);
-    if (auto* motion = gameObject().getComponent<engine::SlideFade>()) {
-        motion->from = {0, 0, 0};
-        motion->to = {0, 100, 0};
-        motion->play();
+    if (auto* rise = gameObject().getComponent<engine::TweenPosition>()) {
+        rise->resetToBeginning();
+        rise->from = {0, 0, 0};
+        rise->to = {0, 100, 0};
+        rise->playForward();
+    }
+    if (auto* fade = gameObject().getComponent<engine::TweenAlpha>()) {
+        fade->resetToBeginning();
+        fade->playForward();
     }
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The game scene's screen controller: its dialogs, the top bar's labels and
-// the toast. Its start waits for the game controller's start (the loaded
-// record and the server client), whatever order the two were created in.
+// the toast, and the player's level. Its start waits for the game
+// controller's start (the loaded record and the server client), whatever
+// order the two were created in.
 #include <cstdint>
 #include <string>
 
@@ -65,6 +66,23 @@ public:
     void closeDialogBindAccount();
     void howMessage(const std::string& msg);
     void refreshVipCarList();
+
+    // ---- levels: derived from the total experience and the per-level table ----
+    // Where a total lies: its level (1-based), the experience still missing to
+    // the next level and the span of this one. A total past the whole table
+    // stays at the highest level with nothing missing.
+    struct Band {
+        std::int32_t level = 1;
+        std::int32_t expToLevelUp = 0;
+        std::int32_t levelExp = 0;
+        float fill() const;
+    };
+    static Band bandOf(std::int32_t totalExp);
+    static std::int32_t getCurrentLevel(std::int32_t currentExp);
+    // Both bars, both labels and the hub's playerLevel; at level 8 the referral-level request.
+    void updateExpBar();
+    // Call before adding `addedExp`: crossing from level 5 into 6 pays 5 DEder.
+    void checkLevel6(std::int32_t addedExp);
 
 private:
     void startScreen();

@@ -39,14 +39,20 @@ void copyInto(const GameObject& from, GameObject& to) {
 }
 }  // namespace
 
+namespace {
+void placeOver(GameObject& copy, const GameObject& source) {
+    copy.transform().localPosition = source.transform().position();
+    copy.transform().localScale = source.transform().lossyScale();
+    copy.transform().localRotation = source.transform().rotation();
+}
+}  // namespace
+
 GameObject& copyVisuals(GameObject& source, const std::string& name) {
     World& world = source.world();
     GameObject* made = nullptr;
     world.build([&] {
         made = &world.createObject(name);
-        made->transform().localPosition = source.transform().position();
-        made->transform().localScale = source.transform().lossyScale();
-        made->transform().localRotation = source.transform().rotation();
+        placeOver(*made, source);
         copyInto(source, *made);
     });
     return *made;
@@ -67,8 +73,13 @@ void DragDropItem::handleClick(const PointerEvent& e) {
 void DragDropItem::handleDragStart(const PointerEvent& e) {
     dragging_ = true;
     grab_ = transform().position() - e.pressWorld;
-    if (cloneOnDrag) {
+    if (copyBuilder) {
+        copy_ = &world().instantiate(copyBuilder, nullptr);
+        placeOver(*copy_, gameObject());
+    } else if (cloneOnDrag) {
         copy_ = &copyVisuals(gameObject(), gameObject().name + " (drag)");
+    }
+    if (copy_) {
         copy_->layer = kDragLayer;
         follow(e);
     }
@@ -90,6 +101,12 @@ void DragDropItem::handleDragEnd(const PointerEvent& e) {
     dragging_ = false;
     dropCopy();
     onDragEnd.raise(e);
+}
+
+void DragDropItem::onDisable() {
+    // A hidden handle gets no drag end from the input; the drag is over.
+    dragging_ = false;
+    dropCopy();
 }
 
 void DragDropItem::dropCopy() {

@@ -2,6 +2,7 @@
 // A handle the player can press, click and drag. While dragging, an optional
 // copy of the object's pictures follows the pointer above everything else.
 #include "engine/core/event.h"
+#include "engine/core/world.h"
 #include "engine/ui/interactable.h"
 
 namespace engine {
@@ -9,6 +10,9 @@ namespace engine {
 class DragDropItem : public Interactable {
 public:
     bool cloneOnDrag = false;  // drag a copy; the object itself stays put
+    // Builds the drag copy instead of the picture-only one (a copy that needs
+    // components of its own); set, it implies cloneOnDrag.
+    World::Template copyBuilder;
     static constexpr int kDragLayer = 1000;
 
     Event<const PointerEvent&> onPress;
@@ -28,7 +32,7 @@ public:
     void handleDragStart(const PointerEvent& e) override;
     void handleDrag(const PointerEvent& e) override;
     void handleDragEnd(const PointerEvent& e) override;
-    void onDisable() override { dropCopy(); }
+    void onDisable() override;
 
 private:
     void dropCopy();

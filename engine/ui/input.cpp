@@ -68,7 +68,10 @@ Interactable* Input::widgetAt(Vec2 screen) const {
         else if (sprite && sprite->enabled() && sprite->raycastTarget)
             hit = Interactable::rectContains(o.transform(), sprite->size, p);
         if (!hit) return;
-        const std::tuple<int, int, std::uint32_t> key{layer, sprite ? sprite->sortingOrder : 0, seq};
+        // Ordered as drawn: by the sprite's order, or a text widget's label's.
+        const auto* label = sprite ? nullptr : o.getComponent<Label>();
+        const int order = sprite ? sprite->sortingOrder : label ? label->sortingOrder : 0;
+        const std::tuple<int, int, std::uint32_t> key{layer, order, seq};
         if (!found || key > best) {
             found = true;
             best = key;

@@ -25,8 +25,9 @@ struct Recorder : Component {
 
 struct WorldTest : ::testing::Test {
     ManualClock clock;
-    World world{clock};
+    // Before the world: its components write here while the world is torn down.
     std::vector<std::string> calls;
+    World world{clock};
 };
 
 TEST_F(WorldTest, LifecycleRunsInTheUsualOrder) {

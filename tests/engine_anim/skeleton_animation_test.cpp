@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/anim/slide_fade.h"
 #include "engine/core/clock.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
@@ -103,31 +102,4 @@ TEST(SkeletonAnimation, AnUnknownAnimationIsReportedAndPlaysNothing) {
     EXPECT_EQ(rig.anim->setAnimation(0, "nope", false), nullptr);
     EXPECT_TRUE(log.contains("nope"));
     EXPECT_EQ(rig.anim->current(0), nullptr);
-}
-
-TEST(SlideFade, MovesFadesAndFinishesOncePerPlay) {
-    ManualClock clock;
-    World world(clock);
-    SlideFade* motion = nullptr;
-    Label* label = nullptr;
-    int finished = 0;
-    world.build([&] {
-        auto& obj = world.createObject("popup");
-        label = &obj.addComponent<Label>();
-        motion = &obj.addComponent<SlideFade>();
-    });
-    motion->to = {0, 100, 0};
-    motion->alphaFrom = 1;
-    motion->alphaTo = 0;
-    motion->duration = 1;
-    motion->onFinished.push_back([&] { ++finished; });
-    motion->play();
-    world.frame(0.25f);
-    EXPECT_NEAR(motion->transform().localPosition.y, 25, 1e-3f);
-    EXPECT_NEAR(label->color.a, 0.75f, 1e-4f);
-    for (int i = 0; i < 10; ++i) world.frame(0.25f);
-    EXPECT_EQ(finished, 1);
-    EXPECT_FLOAT_EQ(motion->transform().localPosition.y, 100);
-    motion->play();
-    EXPECT_FLOAT_EQ(motion->transform().localPosition.y, 0);
 }

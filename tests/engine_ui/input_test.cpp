@@ -87,6 +87,18 @@ TEST_F(InputTest, BlockersAndDisabledWidgetsSwallowThePointer) {
     EXPECT_EQ(clicks, 1);
     click(px(0.8f, 0));  // outside the cover
     EXPECT_EQ(clicks, 2);
+
+    // A text widget drawn above a blocker by its label's order gets the press.
+    cover.gameObject().setActive(false);
+    panel.setActive(true);
+    s.sortingOrder = 5;
+    auto& caption = world.createObject("caption");
+    caption.addComponent<Label>().sortingOrder = 6;
+    auto& tap = caption.addComponent<Button>();
+    tap.hitSize = {3, 3};
+    tap.onClick.push_back([&] { clicks += 10; });
+    click(px(0, 0));
+    EXPECT_EQ(clicks, 12);
 }
 
 TEST_F(InputTest, ScaledRotatedAndZeroScaleRectangles) {
@@ -158,6 +170,31 @@ TEST_F(InputTest, DragGivesPressStartMovesAndEndInOrderAndNoClick) {
     EXPECT_EQ(events, (std::vector<std::string>{"press", "start", "drag", "end"}));
     EXPECT_EQ(item.dragCopy(), nullptr);
     EXPECT_EQ(world.find("car (drag)"), nullptr);
+}
+
+TEST_F(InputTest, ACopyBuilderMakesTheDragCopyAndHidingTheHandleEndsTheDrag) {
+    auto& item = widget<DragDropItem>("car", {1, 1}, {1, 1});
+    int built = 0;
+    item.copyBuilder = [&](World& w, GameObject* parent) -> GameObject& {
+        ++built;
+        return w.createObject("own copy", parent);
+    };
+    input.pointerDown(px(1, 1));
+    input.pointerMove(px(2, 1));
+    world.frame(0.016f);
+    ASSERT_NE(item.dragCopy(), nullptr);
+    EXPECT_EQ(built, 1);
+    EXPECT_EQ(item.dragCopy()->name, "own copy");
+    EXPECT_EQ(item.dragCopy()->layer, DragDropItem::kDragLayer);
+    EXPECT_NEAR(item.dragCopy()->transform().position().x, 2, 1e-4f);
+    EXPECT_NEAR(item.dragCopy()->transform().position().y, 1, 1e-4f);
+    item.gameObject().setActive(false);  // mid-drag: no drag end will come
+    world.frame(0.016f);
+    EXPECT_FALSE(item.dragging());
+    EXPECT_EQ(world.find("own copy"), nullptr);
+    input.pointerUp(px(2, 1));
+    world.frame(0.016f);
+    EXPECT_FALSE(input.pressing());
 }
 
 TEST_F(InputTest, WidgetDestroyedWhilePressedIsForgotten) {

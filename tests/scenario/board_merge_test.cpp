@@ -4,10 +4,11 @@
 #include "core/merge_car_animation.h"
 #include "engine/anim/skeleton_animation.h"
 #include "engine/core/physics.h"
-#include "engine/ui/drag_handle.h"
+#include "engine/ui/drag_drop.h"
 #include "engine/ui/label.h"
 #include "engine/ui/sprite.h"
 #include "shell/award_exp.h"
+#include "shell/ui_controller.h"
 #include "tests/scenario/board_session.h"
 
 namespace {
@@ -190,26 +191,29 @@ TEST(BoardSell, TheBinPaysTenSecondsOfTheCarAndTakesItsRoadCar) {
 
 TEST(BoardDrag, AnEmptySlotCannotBeDraggedAndADragShowsACopyUnderThePointer) {
     BoardSession s(boardOf({4, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 4));
-    auto* empty = s.at(2).gameObject().getComponent<engine::DragHandle>();
+    auto* empty = s.at(2).gameObject().getComponent<engine::DragDropItem>();
     EXPECT_FALSE(empty->interactable);
     EXPECT_EQ(s.at(2).lvlCarLevel->text, "0");
     EXPECT_FLOAT_EQ(alphaOf(s.at(2)), 0.01f);
-    empty->beginDrag();
+    s.beginDrag(s.at(2));
+    EXPECT_FALSE(empty->dragging());
     EXPECT_FALSE(s.gc().isDragCar);
+    s.release();
 
-    auto* handle = s.at(1).gameObject().getComponent<engine::DragHandle>();
-    s.pointAt(s.at(1).gameObject());
-    handle->beginDrag();
+    auto* handle = s.at(1).gameObject().getComponent<engine::DragDropItem>();
+    s.beginDrag(s.at(1));
     s.step(0.1f);
-    ASSERT_NE(handle->visual(), nullptr);
-    EXPECT_EQ(handle->visual()->name, "dragClone");
-    EXPECT_EQ(handle->visual()->getComponent<engine::Sprite>()->spriteName, "xe_4");
-    EXPECT_FALSE(handle->visual()->findChild("carLevelImage")->activeSelf());
+    ASSERT_NE(handle->dragCopy(), nullptr);
+    EXPECT_EQ(handle->dragCopy()->name, "dragClone");
+    EXPECT_EQ(handle->dragCopy()->getComponent<engine::Sprite>()->spriteName, "xe_4");
+    EXPECT_FALSE(handle->dragCopy()->findChild("carLevelImage")->activeSelf());
     EXPECT_FLOAT_EQ(alphaOf(s.at(1)), 0.5f);
-    s.pointAt(s.at(7).gameObject());
-    handle->drag();
-    EXPECT_NEAR(handle->visual()->transform().position().x, s.at(7).transform().position().x, 1e-4f);
-    handle->endDrag();
+    s.moveTo(s.at(7).gameObject());
+    // The copy keeps the grip: the pointer went down on the car's centre.
+    EXPECT_NEAR(handle->dragCopy()->transform().position().x, s.at(7).transform().position().x, 1e-4f);
+    EXPECT_NEAR(handle->dragCopy()->transform().position().y, s.at(7).transform().position().y, 1e-4f);
+    s.release();
+    EXPECT_FALSE(handle->dragging());
     EXPECT_EQ(s.at(7).carID, 4);
     s.step(0.1f);
     EXPECT_EQ(s.world().find("dragClone"), nullptr);
@@ -227,4 +231,51 @@ TEST(BoardMerge, TheMergeThatReachesLevelSixPaysTheBonusAndRefreshesTheLevel) {
     s.step(0.1f);
     s.drag(s.at(2), s.at(1).gameObject());  // a swap: no second bonus
     EXPECT_FLOAT_EQ(s.record().totalDEder, 5.0f);
+}
+
+TEST(BoardInput, DialogsAndTheUnlockScreenKeepThePointerFromTheBoard) {
+    PlayerData record = boardOf({3, 3, 1, 1, 0, 0, 0, 0, 0, 0}, 3);
+    record.totalGold = 0;
+    BoardSession s(record);
+    s.clickPurchase();  // no gold: the dialog opens over the board
+    s.step(0.5f);
+    ASSERT_TRUE(s.notEnoughMoneyShown());
+    engine::LogCapture log;
+    s.drag(s.at(3), s.at(4).gameObject());
+    EXPECT_EQ(s.at(3).carID, 1);
+    EXPECT_EQ(s.at(4).carID, 1);
+    EXPECT_EQ(BoardSession::saves(log), 0);
+    s.press(s.object("btnOk"));
+    s.step(0.5f);
+    ASSERT_FALSE(s.notEnoughMoneyShown());
+
+    s.drag(s.at(1), s.at(2).gameObject());  // a new level: the reveal covers the board
+    ASSERT_TRUE(s.gc().unlockNewCarScreen->activeSelf());
+    s.drag(s.at(3), s.at(4).gameObject());
+    EXPECT_EQ(s.at(3).carID, 1);
+    s.step(2.1f);
+    s.clickUnlockScreen();
+    EXPECT_FALSE(s.gc().unlockNewCarScreen->activeSelf());
+    s.drag(s.at(3), s.at(4).gameObject());  // the board is back in play
+    EXPECT_EQ(s.at(3).carID, 0);
+    EXPECT_EQ(s.at(4).carID, 2);
+}
+
+TEST(BoardLevels, TheScreenStartShowsTheSavedLevel) {
+    struct Case {
+        std::int32_t totalExp;
+        const char* level;
+        float fill;
+    };
+    for (const Case& c : {Case{49, "1", 0.98f}, Case{74937, "14", 28146.0f / 28147}, Case{74938, "15", 0.0f}}) {
+        SCOPED_TRACE(c.totalExp);
+        PlayerData record;
+        record.totalExp = c.totalExp;
+        BoardSession s(record);
+        const UIController& ui = *s.gc().uiController;
+        EXPECT_EQ(ui.lblLevel->text, c.level);
+        EXPECT_EQ(ui.lblLevelInMenu->text, c.level);
+        EXPECT_NEAR(ui.imgLevelBar->fillAmount, c.fill, 1e-6f);
+        EXPECT_EQ(std::to_string(s.gc().playerLevel), c.level);
+    }
 }

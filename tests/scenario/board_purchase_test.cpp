@@ -62,7 +62,7 @@ TEST(BoardPurchase, GoldEqualToThePriceBuysOneShortOpensTheDialog) {
     BoardSession t(shortBy1);
     EXPECT_TRUE(grey(t));
     t.clickPurchase();
-    EXPECT_EQ(t.notEnoughMoney, 1);
+    EXPECT_TRUE(t.notEnoughMoneyShown());
     EXPECT_EQ(t.record().totalGold, 399);
     EXPECT_EQ(t.at(1).carID, 0);
     EXPECT_EQ(t.record().purchasedCarCount, 1);
@@ -75,7 +75,7 @@ TEST(BoardPurchase, AFullBoardTakesNoGold) {
     BoardSession s(full);
     const std::int64_t price = button(s).carPrice;
     s.clickPurchase();
-    EXPECT_EQ(s.toasts, std::vector<std::string>{"No slot left."});
+    EXPECT_EQ(s.toast(), "No slot left.");
     EXPECT_EQ(s.record().totalGold, 10000);
     EXPECT_EQ(s.record().purchasedCarCount, 1);
     EXPECT_EQ(button(s).carPrice, price);

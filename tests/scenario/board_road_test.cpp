@@ -117,8 +117,10 @@ TEST(BoardRoad, RestoredCarsDriveFromSpreadStartsAndShowHalfTransparent) {
         EXPECT_EQ(car->carOnRoadImage->spriteName, "road_xe_" + std::to_string(car->carInSlotRef->carID));
         const auto* follow = car->gameObject().getComponent<RouteFollow>();
         EXPECT_FLOAT_EQ(follow->speed, car->carInSlotRef->carSpeed);
-        EXPECT_GE(follow->distanceTravelled, 1.0f);
-        EXPECT_LE(follow->distanceTravelled, 20.0f);
+        // The follower folds its distance into one lap, shorter than 20.
+        const float d = follow->distanceTravelled, lap = follow->roadPath->length();
+        EXPECT_LT(d, lap);
+        EXPECT_TRUE((d >= 1.0f && d <= 20.0f) || (d + lap >= 1.0f && d + lap <= 20.0f)) << d;
     }
 }
 

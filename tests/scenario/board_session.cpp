@@ -7,9 +7,11 @@
 #include "core/save_data.h"
 #include "engine/core/files.h"
 #include "engine/core/physics.h"
-#include "engine/ui/button.h"
-#include "engine/ui/drag_handle.h"
+#include "engine/ui/input.h"
+#include "engine/ui/label.h"
 #include "server/server_comunication.h"
+#include "shell/toast_message.h"
+#include "shell/ui_controller.h"
 
 BoardSession::BoardSession(const PlayerData& record) {
     startMicros_ = clock_.nowUnixMicros();
@@ -20,8 +22,6 @@ BoardSession::BoardSession(const PlayerData& record) {
     world().frame(0);  // the scene is built at the end of this frame
     world().frame(0);  // and starts in this one
     gc_ = world().findWithTag("GameController")->getComponent<GameController>();
-    gc_->showToast = [this](const std::string& text) { toasts.push_back(text); };
-    gc_->openDialogNotEnoughMoney = [this] { ++notEnoughMoney; };
 }
 
 BoardSession::~BoardSession() {
@@ -49,41 +49,66 @@ void BoardSession::step(float seconds, float frame) {
     }
 }
 
-void BoardSession::pointAt(const engine::GameObject& target) {
-    const auto* cam = engine::Camera::main(world());
-    world().screen().pointer = cam->worldToScreenPoint(target.transform().position());
+engine::Vec2 BoardSession::screenOf(const engine::GameObject& target) {
+    return engine::Camera::main(world())->worldToScreenPoint(target.transform().position());
+}
+
+void BoardSession::pointerFrame() { world().frame(0); }
+
+void BoardSession::press(const engine::GameObject& target) {
+    pointer_ = screenOf(target);
+    app_->input().pointerDown(pointer_);
+    pointerFrame();
+    app_->input().pointerUp(pointer_);
+    pointerFrame();
+}
+
+void BoardSession::beginDrag(CarInSlot& car) {
+    pointer_ = screenOf(car.gameObject());
+    app_->input().pointerDown(pointer_);
+    pointerFrame();
+    // Past the drag threshold, still over the car's own cell.
+    pointer_.y -= 20;
+    app_->input().pointerMove(pointer_);
+    pointerFrame();
+}
+
+void BoardSession::moveTo(const engine::GameObject& target) {
+    const engine::Vec2 from = pointer_, to = screenOf(target);
+    for (int i = 1; i <= 4; ++i) {
+        const float f = static_cast<float>(i) / 4;
+        pointer_ = {from.x + (to.x - from.x) * f, from.y + (to.y - from.y) * f};
+        app_->input().pointerMove(pointer_);
+        pointerFrame();  // the hub notes what the pointer is over
+    }
+}
+
+void BoardSession::release() {
+    app_->input().pointerUp(pointer_);
+    pointerFrame();
 }
 
 void BoardSession::drag(CarInSlot& car, const engine::GameObject& dropOn) {
-    auto* handle = car.gameObject().getComponent<engine::DragHandle>();
-    pointAt(car.gameObject());
-    world().screen().pointerDown = true;
-    handle->press(true);
-    handle->beginDrag();
-    world().frame(0);
-    pointAt(dropOn);
-    handle->drag();
-    world().frame(0);  // the hub notes what the pointer is over
-    world().screen().pointerDown = false;
-    handle->endDrag();
-    handle->press(false);
+    beginDrag(car);
+    moveTo(dropOn);
+    release();
 }
 
-void BoardSession::tap(CarInSlot& car) {
-    auto* handle = car.gameObject().getComponent<engine::DragHandle>();
-    pointAt(car.gameObject());
-    handle->press(true);
-    handle->press(false);
-    handle->click();
-}
-
-void BoardSession::clickPurchase() { gc_->buttonPurchaseCar->getComponent<engine::Button>()->click(); }
+void BoardSession::clickPurchase() { press(*gc_->buttonPurchaseCar); }
 
 void BoardSession::clickUnlockScreen() {
     auto* tap = gc_->unlockNewCarScreen->findChild("tapToContinue");
     ASSERT_TRUE(tap && tap->activeInHierarchy()) << "the unlock screen cannot be closed yet";
-    tap->getComponent<engine::Button>()->click();
+    press(*tap);
 }
+
+std::string BoardSession::toast() {
+    auto* toast = gc_->uiController->toastMessage;
+    if (!toast->gameObject().activeSelf()) return "";
+    return toast->msg->getComponentInChildren<engine::Label>()->text;
+}
+
+bool BoardSession::notEnoughMoneyShown() { return gc_->uiController->dialogNotEnoughMoney->activeSelf(); }
 
 std::string BoardSession::savedText() const { return engine::readTextFile(SaveData::filePath()).value_or(""); }
 

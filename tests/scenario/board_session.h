@@ -1,6 +1,7 @@
 #pragma once
 // The "GamePlay" scene on a given saved game, headless, with a manual clock
-// that moves with the frames, and the pointer gestures the input layer makes.
+// that moves with the frames, and pointer gestures fed to the game's input at
+// the screen positions of the objects they aim at.
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@ public:
     ~BoardSession();
 
     engine::World& world() { return app_->world(); }
+    const engine::SpriteRegistry& sprites() const { return app_->sprites(); }
     GameController& gc() { return *gc_; }
     PlayerData& record() { return *gc_->playerData; }
     // The board car at board position 1 to 10 (sibling order in the grid).
@@ -29,10 +31,15 @@ public:
 
     void step(float seconds, float frame = 0.1f);
 
-    // ---- gestures ----
-    void pointAt(const engine::GameObject& target);
+    // ---- gestures, a frame after each pointer event ----
+    engine::Vec2 screenOf(const engine::GameObject& target);
+    void press(const engine::GameObject& target);
     void drag(CarInSlot& car, const engine::GameObject& dropOn);
-    void tap(CarInSlot& car);
+    // A drag in its parts: down on the car and away from it, over a target, up.
+    void beginDrag(CarInSlot& car);
+    void moveTo(const engine::GameObject& target);
+    void release();
+    void tap(CarInSlot& car) { press(car.gameObject()); }
     void clickPurchase();
     void clickUnlockScreen();
 
@@ -42,10 +49,13 @@ public:
     // How many times the game wrote its save file while `log` listened.
     static int saves(const engine::LogCapture& log);
 
-    std::vector<std::string> toasts;
-    int notEnoughMoney = 0;
+    // The toast's current text ("" when hidden) and whether the not-enough-money dialog shows.
+    std::string toast();
+    bool notEnoughMoneyShown();
 
 private:
+    void pointerFrame();
+    engine::Vec2 pointer_{};
     testsupport::TempFolder folder_;
     engine::ManualClock clock_;
     std::int64_t startMicros_ = 0;

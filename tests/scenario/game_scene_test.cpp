@@ -9,11 +9,15 @@
 #include "app/game_app.h"
 #include "app/headless.h"
 #include "app/palette.h"
+#include "core/car_in_slot.h"
 #include "core/game_controller.h"
 #include "core/my_constant.h"
+#include "engine/anim/bezier_path.h"
 #include "engine/core/clock.h"
+#include "engine/core/physics.h"
 #include "engine/ui/drag_drop.h"
 #include "engine/ui/label.h"
+#include "engine/ui/render.h"
 #include "engine/ui/sprite.h"
 #include "engine/ui/text_input.h"
 #include "server/server_comunication.h"
@@ -57,8 +61,19 @@ TEST_F(GameSceneTest, SceneHoldsItsPartsWiredAndDialogsHidden) {
     EXPECT_TRUE(ui->screenStarted());
     ASSERT_NE(gc->gridCarInSlot, nullptr);
     EXPECT_EQ(gc->gridCarInSlot->childCount(), 10u);
-    EXPECT_NE(gc->startingPoint, nullptr);
-    EXPECT_EQ(gc->startingPoint->tag, MyConstant::TAG_START_POINT);
+    // The road's entry area takes drops; new road cars appear at the start of the loop.
+    auto* entry = app->world().findWithTag(MyConstant::TAG_START_POINT);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_NE(entry->getComponent<engine::BoxCollider>(), nullptr);
+    ASSERT_NE(gc->startingPoint, nullptr);
+    const auto* route = app->world().findWithTag(MyConstant::TAG_ROUTE);
+    ASSERT_NE(route, nullptr);
+    const auto first = route->getComponent<engine::BezierPathComponent>()->path.pointAtDistance(0);
+    EXPECT_NEAR(gc->startingPoint->transform().position().x, first.x, 1e-4f);
+    EXPECT_NEAR(gc->startingPoint->transform().position().y, first.y, 1e-4f);
+    // The board draws with the board's layer; the unlock screen covers the bars.
+    EXPECT_EQ(gc->gridCarInSlot->parent()->layer, engine::SortingLayers::value("Board"));
+    EXPECT_GT(gc->unlockNewCarScreen->layer, engine::SortingLayers::value("UI"));
     EXPECT_EQ(gc->lblTotalGold->text, MyConstant::convertDisplayGold(gc->playerData->totalGold));
     for (GameObject* d : {ui->dialogSpin, ui->dialogShop, ui->dialogTop, ui->dialogMenu, ui->dialogRewardMergeCar,
                           ui->dialogNotEnoughMoney, ui->dialogGoldOffline, ui->dialogBindAccount,
@@ -133,17 +148,10 @@ TEST_F(GameSceneTest, TypingGoesToTheFocusedFieldMaskedForPasswords) {
 }
 
 TEST_F(GameSceneTest, ScriptDragsFromOneNamedObjectToAnother) {
-    // A car stand-in on slot 3; the board's own cars come with the board.
-    auto* slot3 = app->world().find("Slot3");
-    engine::DragDropItem* car = nullptr;
-    app->world().build([&] {
-        auto& o = slot3->addChild("car");
-        auto& s = o.addComponent<engine::Sprite>();
-        s.spriteName = "xe_3";
-        s.size = {1.3f, 1.3f};
-        car = &o.addComponent<engine::DragDropItem>();
-        car->cloneOnDrag = true;
-    });
+    CarInSlot& third = *gc->listCarInSlot[2];
+    third.carID = 3;
+    third.upgradeCar();
+    auto* car = third.gameObject().getComponent<engine::DragDropItem>();
     std::vector<std::string> seen;
     engine::Vec3 end{};
     car->onDragStart.subscribe(this, [&](const engine::PointerEvent&) { seen.push_back("start"); });
@@ -154,12 +162,15 @@ TEST_F(GameSceneTest, ScriptDragsFromOneNamedObjectToAnother) {
         seen.push_back("end");
         end = e.world;
     });
-    play("wait 1; drag Slot3 Slot7");
+    const auto target = app->world().find("CarInSlotPrefab7")->transform().position();
+    play("wait 1; drag CarInSlotPrefab3 CarInSlotPrefab7");
     EXPECT_EQ(seen, (std::vector<std::string>{"start", "drag", "end"}));
-    const auto target = app->world().find("Slot7")->transform().position();
     EXPECT_NEAR(end.x, target.x, 0.02f);
     EXPECT_NEAR(end.y, target.y, 0.02f);
-    EXPECT_EQ(app->world().find("car (drag)"), nullptr);
+    EXPECT_EQ(app->world().find("dragClone"), nullptr);
+    // Dropped on an empty slot: the two swap places.
+    EXPECT_EQ(third.slotNumber, 7);
+    EXPECT_EQ(gc->playerData->listCarInSlotID[6], 3);
 }
 
 TEST_F(GameSceneTest, ScriptReportsMissingObjectsAndBoundsStopIt) {

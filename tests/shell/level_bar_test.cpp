@@ -1,4 +1,4 @@
-#include "shell/levels.h"
+#include "shell/ui_controller.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@ struct LevelRig {
     engine::ManualClock clock;
     engine::World world{clock};
     GameController* gc = nullptr;
-    Levels* levels = nullptr;
+    UIController* levels = nullptr;
     engine::Sprite* bar = nullptr;
     engine::Sprite* menuBar = nullptr;
     engine::Label* label = nullptr;
@@ -28,7 +28,7 @@ struct LevelRig {
         // Built but never stepped: only the level operations run.
         auto& hub = world.createObject("GameController");
         gc = &hub.addComponent<GameController>();
-        levels = &hub.addComponent<Levels>();
+        levels = &hub.addComponent<UIController>();
         levels->gameController = gc;
         bar = &world.createObject("imgLevelBar").addComponent<engine::Sprite>();
         menuBar = &world.createObject("lblBarInMenu").addComponent<engine::Sprite>();
@@ -51,7 +51,7 @@ struct BandCase {
 
 }  // namespace
 
-TEST(Levels, TheBarFollowsTheBandOfTheTotal) {
+TEST(LevelBar, TheBarFollowsTheBandOfTheTotal) {
     const BandCase cases[] = {
         {0, 1, 0.0f},
         {49, 1, 0.98f},
@@ -71,7 +71,7 @@ TEST(Levels, TheBarFollowsTheBandOfTheTotal) {
         rig.gc->playerData->totalExp = c.totalExp;
         rig.levels->updateExpBar();
         SCOPED_TRACE(c.totalExp);
-        EXPECT_EQ(Levels::getCurrentLevel(c.totalExp), c.level);
+        EXPECT_EQ(UIController::getCurrentLevel(c.totalExp), c.level);
         EXPECT_EQ(rig.gc->playerLevel, c.level);
         EXPECT_NEAR(rig.bar->fillAmount, c.fill, 1e-6f);
         EXPECT_FLOAT_EQ(rig.menuBar->fillAmount, rig.bar->fillAmount);
@@ -80,7 +80,7 @@ TEST(Levels, TheBarFollowsTheBandOfTheTotal) {
     }
 }
 
-TEST(Levels, CrossingIntoLevelSixPaysFiveDEderOnce) {
+TEST(LevelBar, CrossingIntoLevelSixPaysFiveDEderOnce) {
     struct Case {
         std::int32_t before, added;
         float dederAfter;
