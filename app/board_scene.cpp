@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "app/art.h"
-#include "app/scene_parts.h"
+#include "app/scene_kit.h"
 #include "core/button_purchase_car.h"
 #include "core/car_in_slot.h"
 #include "core/car_on_road.h"
@@ -31,13 +31,13 @@ using engine::World;
 namespace {
 
 engine::Sprite& addSprite(GameObject& obj, const std::string& picture, Vec2 size, int order = 0) {
-    return scene::picture(obj, picture, size, {}, order);
+    return scenekit::picture(obj, picture, size, {}, order);
 }
 
 // `height` in board units, like every size on the board: the root's scale
 // turns them into world units, and a label's points follow that scale.
 engine::Label& addLabel(GameObject& obj, const std::string& text, float height, engine::Color colour = {}) {
-    return scene::text(obj, text, height * engine::kPointsPerUnit, colour);
+    return scenekit::text(obj, text, height * engine::kPointsPerUnit, colour);
 }
 
 engine::BoxCollider& addBox(GameObject& obj, Vec3 size) {

@@ -7,6 +7,7 @@
 #include "core/game_controller.h"
 #include "core/my_constant.h"
 #include "core/save_data.h"
+#include "engine/ads/ad_sdk.h"
 #include "engine/core/files.h"
 #include "engine/core/log.h"
 #include "engine/sdl/screenshot.h"
@@ -85,6 +86,13 @@ void GameApp::saveBeforeExit() {
 
 bool GameApp::screenshot(const std::filesystem::path& path, std::string* error) const {
     return engine::sdl::saveScreenshot(*world_, sprites_, path, palette::navy, error);
+}
+
+void GameApp::resetClassLevelState() {
+    ServerComunication::resetSharedState();
+    GameController::spinRate = GameController::defaultSpinRate;
+    SaveData::playerData = std::make_shared<PlayerData>();
+    engine::AdSdk::reset();
 }
 
 void GameApp::start() {

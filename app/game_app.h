@@ -44,6 +44,10 @@ public:
     backend::EmbeddedServer* embeddedServer() { return server_.get(); }
     const std::filesystem::path& dataFolder() const { return platform_.dataFolder; }
 
+    // Puts every class-level value of the game back to how a new process
+    // finds it (tests start each case from there).
+    static void resetClassLevelState();
+
     // Starts the game as a player meets it: on the "Login" scene.
     void start();
     // Starts the game scene on the record saved in the local file (tests, demos).

@@ -4,107 +4,32 @@
 #include <algorithm>
 #include <functional>
 #include <string>
-#include <tuple>
 
 #include "app/board_scene.h"
 #include "app/game_app.h"
 #include "app/palette.h"
-#include "app/scene_parts.h"
+#include "app/scene_kit.h"
 #include "core/game_controller.h"
 #include "core/my_constant.h"
 #include "engine/core/physics.h"
 #include "engine/core/world.h"
-#include "engine/ui/button.h"
-#include "engine/ui/grid.h"
 #include "engine/ui/label.h"
 #include "engine/ui/render.h"
 #include "engine/ui/sprite.h"
-#include "engine/ui/text_input.h"
-#include "engine/ui/tween.h"
-#include "shell/camera_script.h"
 #include "shell/decrease.h"
-#include "shell/fade_in_scripp.h"
 #include "shell/text_sorting_layer.h"
 #include "shell/toast_message.h"
 #include "shell/trailer.h"
 #include "shell/ui_controller.h"
 #include "shell/ui_scale_animation.h"
 
-using engine::Color;
-using engine::GameObject;
 using engine::Label;
 using engine::Sprite;
 using engine::TextAlign;
-using engine::Vec2;
 using engine::Vec3;
+using namespace scenekit;
 
 namespace {
-
-// Small builders so that the layout below reads like a scene file.
-GameObject& node(GameObject& parent, const std::string& name, Vec2 pos) {
-    auto& o = parent.addChild(name);
-    o.transform().localPosition = {pos.x, pos.y, 0};
-    return o;
-}
-
-using scene::picture;
-using scene::text;
-
-engine::Button& button(GameObject& parent, const std::string& name, Vec2 pos, Vec2 size, const std::string& art,
-                       Color color, std::function<void()> onClick) {
-    auto& o = node(parent, name, pos);
-    picture(o, art, size, color);
-    auto& b = o.addComponent<engine::Button>();
-    b.defaultColor = color;
-    if (onClick) b.onClick.push_back(std::move(onClick));
-    return b;
-}
-
-GameObject& icon(GameObject& parent, const std::string& art, Vec2 pos, float size, Color color = palette::white) {
-    auto& o = node(parent, art, pos);
-    picture(o, art, {size, size}, color);
-    return o;
-}
-
-struct DialogLook {
-    std::string name;
-    std::string title;
-    Color accent;
-    Vec2 size;
-    std::string art;  // a big picture in the middle of the empty body
-};
-
-// A dialog: a dim backdrop and a panel that catch the pointer, a coloured
-// header with the title, a close button (by default the closing animation),
-// the scale animation, hidden until opened.
-GameObject& dialog(GameObject& root, const DialogLook& look, std::function<void()> onClose = {}) {
-    auto& d = node(root, look.name, {0, 0});
-    d.layer = engine::SortingLayers::value("Dialog");
-    auto& anim = d.addComponent<UIScaleAnimation>();
-    anim.animatedObject = &d;
-    picture(node(d, "Backdrop", {0, 0}), "rect", {12, 22}, {0, 0, 0, 0.55f}).raycastTarget = true;
-    picture(node(d, "Panel", {0, 0}), "dialog_panel", look.size, palette::cream).raycastTarget = true;
-    const float top = look.size.y / 2;
-    auto& header = node(d, "Header", {0, top - 0.55f});
-    picture(header, "button", {look.size.x - 0.5f, 0.9f}, look.accent);
-    text(node(header, "lblTitle", {0, 0.03f}), look.title, look.size.x >= 8 ? 26.0f : 22.0f, palette::white, true);
-    if (!look.art.empty()) icon(d, look.art, {0, 0.2f}, std::min(look.size.x, look.size.y) * 0.35f, look.accent);
-    if (!onClose) onClose = [&d] { UIScaleAnimation::closeDialog(&d); };
-    auto& close = button(d, "btnClose", {look.size.x / 2 - 0.35f, top - 0.2f}, {0.8f, 0.8f}, "button_round",
-                         palette::red, std::move(onClose));
-    icon(close.gameObject(), "icon_close", {0, 0.02f}, 0.42f);
-    d.setActive(false);
-    return d;
-}
-
-void defineLayers() {
-    engine::SortingLayers::define("Board", 1);
-    engine::SortingLayers::define("Text", 5);
-    engine::SortingLayers::define("UI", 10);
-    engine::SortingLayers::define("Dialog", 20);
-    engine::SortingLayers::define("Toast", 25);
-    engine::SortingLayers::define("Overlay", 30);
-}
 
 void buildTopBar(GameObject& root, GameController& gc, UIController& ui) {
     auto& bar = node(root, "TopBar", {0, 7.05f});
@@ -195,21 +120,6 @@ void buildBottom(GameObject& root, UIController& ui) {
     }
 }
 
-void buildToast(GameObject& root, UIController& ui) {
-    auto& toast = node(root, "ToastMessage", {0, -5.45f});
-    toast.layer = engine::SortingLayers::value("Toast");
-    picture(toast, "pill", {7.4f, 0.72f}, {0.12f, 0.14f, 0.22f, 0.92f});
-    auto& anim = toast.addComponent<UIScaleAnimation>();
-    anim.animatedObject = &toast;
-    auto& msg = node(toast, "msg", {0, 0});
-    auto& label = text(msg, "", 18, palette::white, true);
-    label.wrapWidth = 7.0f;
-    auto& tm = toast.addComponent<ToastMessage>();
-    tm.msg = &msg;
-    ui.toastMessage = &tm;
-    toast.setActive(false);
-}
-
 void buildDialogs(GameObject& root, GameController& gc, UIController& ui) {
     ui.dialogSpin = &dialog(root, {"dialogSpin", "LUCKY SPIN", palette::pink, {8, 10}, "icon_wheel"},
                             [&ui] { ui.closeDialogSpin(); });
@@ -255,18 +165,8 @@ void buildDialogs(GameObject& root, GameController& gc, UIController& ui) {
     auto& bindDialog = dialog(root, {"dialogBindAccount", "BIND ACCOUNT", palette::teal, {8, 8}, ""},
                               [&ui] { ui.closeDialogBindAccount(); });
     ui.dialogBindAccount = &bindDialog;
-    float y = 1.6f;
-    for (auto [name, hint, secret] :
-         {std::tuple{"inputEmail", "E-mail", false}, std::tuple{"inputPassword", "Password", true}}) {
-        auto& field = node(bindDialog, name, {0, y});
-        picture(field, "round", {6.4f, 0.95f}, palette::white);
-        auto& input = field.addComponent<engine::TextInput>();
-        input.placeholder = hint;
-        input.inputType = secret ? engine::TextInput::InputType::Password : engine::TextInput::InputType::Standard;
-        input.characterLimit = 64;
-        input.textLabel = &text(node(field, "lblText", {-3.0f, 0}), hint, 20, palette::ink, false, TextAlign::Left);
-        y -= 1.3f;
-    }
+    textField(bindDialog, "inputEmail", {0, 1.6f}, 6.4f, "E-mail");
+    textField(bindDialog, "inputPassword", {0, 0.3f}, 6.4f, "Password", true);
 
     auto& logout = dialog(root, {"dialogConfirmLogoutGuest", "LOG OUT?", palette::red, {7, 5.2f}, ""},
                           [&ui] { ui.closeDialogLogoutGuest(); });
@@ -281,47 +181,14 @@ void buildDialogs(GameObject& root, GameController& gc, UIController& ui) {
     text(node(confirm.gameObject(), "lblConfirm", {0, 0.03f}), "LOG OUT", 20, palette::white, true);
 
     // Closed by the code that opened it, when its wait ends.
-    auto& loading = node(root, "dialogLoading", {0, 0});
-    loading.layer = engine::SortingLayers::value("Dialog") + 1;
-    loading.addComponent<UIScaleAnimation>().animatedObject = &loading;
-    picture(node(loading, "Backdrop", {0, 0}), "rect", {12, 22}, {0, 0, 0, 0.55f}).raycastTarget = true;
-    picture(node(loading, "Panel", {0, 0}), "dialog_panel", {4.2f, 2.8f}, palette::navy).raycastTarget = true;
-    auto& spin = node(loading, "Spinner", {0, 0.35f});
-    picture(spin, "spinner", {1.1f, 1.1f}, palette::white, 1);
-    auto& turn = spin.addComponent<engine::TweenRotation>();
-    turn.from = 0;
-    turn.to = -360;
-    turn.duration = 1;
-    turn.style = engine::Tweener::Style::Loop;
-    turn.playOnEnable = true;
-    text(node(loading, "lblLoading", {0, -0.85f}), "Loading...", 20, palette::white, true);
-    loading.setActive(false);
+    auto& loading = waitingOverlay(root, "dialogLoading", "Loading...");
     ui.dialogLoading = &loading;
     gc.dialogLoading = &loading;
 }
 
-void buildFadeIn(GameObject& root, UIController& ui) {
-    auto& fade = node(root, "FadeIn", {0, 0});
-    fade.layer = engine::SortingLayers::value("Overlay");
-    picture(fade, "rect", {12, 22}, palette::navy);
-    fade.addComponent<FadeInScripp>();
-    auto& tween = fade.addComponent<engine::TweenAlpha>();
-    tween.from = 1;
-    tween.to = 0;
-    tween.duration = 0.6f;
-    tween.playOnEnable = true;
-    tween.addOnFinished(&fade, "hide", [&fade] { fade.setActive(false); });
-    fade.setActive(false);
-    ui.fadeInObject = &fade;
-}
-
 void buildGamePlay(engine::World& world) {
     defineLayers();
-    auto& camera = world.createObject("Main Camera");
-    camera.tag = "MainCamera";
-    camera.transform().localPosition = {0, 0, -10};
-    camera.addComponent<engine::Camera>().orthographicSize = 8;
-    camera.addComponent<CameraScript>().sceneWidth = 9;
+    camera(world);
 
     auto& scene = world.createObject("Scene");
     picture(node(scene, "Background", {0, 0}), "rect", {12, 22}, palette::grass);
@@ -339,9 +206,9 @@ void buildGamePlay(engine::World& world) {
     buildBoardArea(scene, gc, layout);
     buildTopBar(scene, gc, ui);
     buildBottom(scene, ui);
-    buildToast(scene, ui);
+    ui.toastMessage = &toast(scene, -5.45f);
     buildDialogs(scene, gc, ui);
-    buildFadeIn(scene, ui);
+    ui.fadeInObject = &fadeIn(scene);
 }
 
 }  // namespace

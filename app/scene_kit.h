@@ -26,7 +26,7 @@ void defineLayers();
 GameObject& camera(engine::World& world);
 
 GameObject& node(GameObject& parent, const std::string& name, Vec2 pos);
-engine::Sprite& picture(GameObject& o, const std::string& name, Vec2 size, Color color, int order = 0);
+engine::Sprite& picture(GameObject& o, const std::string& name, Vec2 size, Color color = {}, int order = 0);
 engine::Label& text(GameObject& o, const std::string& value, float size, Color color, bool bold = false,
                     engine::TextAlign align = engine::TextAlign::Center);
 engine::Button& button(GameObject& parent, const std::string& name, Vec2 pos, Vec2 size, const std::string& art,

@@ -17,11 +17,7 @@ protected:
     GameFixture() { resetClassState(); }
     ~GameFixture() override { resetClassState(); }
 
-    static void resetClassState() {
-        ServerComunication::resetSharedState();
-        GameController::spinRate = GameController::defaultSpinRate;
-        SaveData::playerData = std::make_shared<PlayerData>();
-    }
+    static void resetClassState() { GameApp::resetClassLevelState(); }
 
     GameApp& app() {
         if (!app_) app_ = std::make_unique<GameApp>(GameOptions{folder.path(), &clock});

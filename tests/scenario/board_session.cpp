@@ -1,4 +1,5 @@
 #include "tests/scenario/board_session.h"
+#include "app/game_app.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,7 @@
 BoardSession::BoardSession(const PlayerData& record) {
     startMicros_ = clock_.nowUnixMicros();
     app_ = std::make_unique<GameApp>(GameOptions{folder_.path(), &clock_, 7});
-    ServerComunication::resetSharedState();
+    GameApp::resetClassLevelState();
     ServerComunication::onlinePlayerData = std::make_shared<PlayerData>(record);
     world().loadScene("GamePlay");
     world().frame(0);  // the scene is built at the end of this frame
@@ -26,7 +27,7 @@ BoardSession::BoardSession(const PlayerData& record) {
 
 BoardSession::~BoardSession() {
     app_.reset();
-    ServerComunication::resetSharedState();
+    GameApp::resetClassLevelState();
 }
 
 CarInSlot& BoardSession::at(int position) {

@@ -36,7 +36,7 @@ protected:
     GameController* gc = nullptr;
 
     void SetUp() override {
-        ServerComunication::resetSharedState();
+        GameApp::resetClassLevelState();
         app = std::make_unique<GameApp>(GameOptions{folder.path(), &clock});
         app->startOnLocalRecord();
         app->world().frame(1.0f / 60);
@@ -45,7 +45,7 @@ protected:
     }
     void TearDown() override {
         app.reset();
-        ServerComunication::resetSharedState();
+        GameApp::resetClassLevelState();
     }
     void play(const std::string& script, RunBounds bounds = {}) {
         std::string error;

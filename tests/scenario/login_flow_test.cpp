@@ -38,13 +38,7 @@ protected:
         resetClassState();
     }
 
-    static void resetClassState() {
-        ServerComunication::resetSharedState();
-        GameController::spinRate = GameController::defaultSpinRate;
-        SaveData::playerData = std::make_shared<PlayerData>();
-        LoginSceneManager::showExtraServerMessage = false;
-        LoginSceneManager::extraServerMessage.clear();
-    }
+    static void resetClassState() { GameApp::resetClassLevelState(); }
 
     // Starts the game as a player does, on the same device as before.
     GameApp& launch(std::string serverURL = {}) {

@@ -1,5 +1,7 @@
 #include "tests/server/server_fixture.h"
 
+#include "app/game_app.h"
+
 namespace {
 
 std::string entry(const std::string& name, const std::string& text, bool success) {
@@ -40,7 +42,7 @@ void EventLog::listen(ServerComunication::OnMessage& event, const std::string& n
 }
 
 ServerFixture::ServerFixture() {
-    ServerComunication::resetSharedState();
+    GameApp::resetClassLevelState();
     platform.clock = &clock;
     platform.preferences = &preferences;
     platform.protectedStorage = &secure;
@@ -62,7 +64,7 @@ ServerFixture::ServerFixture() {
 }
 
 ServerFixture::~ServerFixture() {
-    ServerComunication::resetSharedState();  // drops the event log's handlers too
+    GameApp::resetClassLevelState();  // drops the event log's handlers too
     events.reset();
 }
 

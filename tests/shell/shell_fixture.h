@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "app/game_app.h"
 #include "core/my_constant.h"
 #include "engine/core/clock.h"
 #include "engine/core/platform.h"
@@ -30,12 +31,12 @@ protected:
         platform.clipboard = &clipboard;
         platform.dataFolder = folder.path();
         MyConstant::bind(platform);
-        ServerComunication::resetSharedState();
+        GameApp::resetClassLevelState();
         world = std::make_unique<engine::World>(clock);
     }
     void TearDown() override {
         world.reset();
-        ServerComunication::resetSharedState();
+        GameApp::resetClassLevelState();
     }
     // Runs 10 ms frames until `seconds` have passed since the fixture began.
     void runUntil(double seconds) {
