@@ -50,8 +50,12 @@ void buildLogin(engine::World& world) {
 
     auto& scene = world.createObject("LoginScene");
     picture(node(scene, "Background", {0, 0}), "rect", {12, 22}, palette::navy);
-    auto& road = node(scene, "Road", {0, -7.2f});
-    picture(road, "pill", {11, 1.2f}, palette::asphalt);
+    auto& road = node(scene, "Road", {0, -7.3f});
+    picture(road, "rect", {12, 1.1f}, palette::asphalt);
+    for (int i = -5; i <= 5; ++i)
+        picture(node(road, "Dash", {0.9f * static_cast<float>(i), 0}), "pill", {0.45f, 0.08f}, {1, 1, 1, 0.7f}, 1);
+    picture(node(road, "CarOnRoad", {-2.2f, 0.24f}), "road_xe_5", {1.0f, 0.58f}, palette::white, 2);
+    picture(node(road, "CarOnRoad", {1.9f, -0.24f}), "road_xe_14", {1.0f, 0.58f}, palette::white, 2);
     buildTitle(scene);
 
     auto& managerObject = node(scene, "LoginSceneManager", {0, 0});
