@@ -134,7 +134,7 @@ GameObject& waitingOverlay(GameObject& root, const std::string& name, const std:
 ToastMessage& toast(GameObject& root, float y) {
     auto& t = node(root, "ToastMessage", {0, y});
     t.layer = engine::SortingLayers::value("Toast");
-    picture(t, "pill", {7.4f, 0.72f}, {0.12f, 0.14f, 0.22f, 0.92f});
+    picture(t, "round", {7.6f, 1.1f}, {0.12f, 0.14f, 0.22f, 0.92f});  // room for two lines
     t.addComponent<UIScaleAnimation>().animatedObject = &t;
     auto& msg = node(t, "msg", {0, 0});
     text(msg, "", 18, palette::white, true).wrapWidth = 7.0f;
