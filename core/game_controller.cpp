@@ -1,6 +1,7 @@
 #include "core/game_controller.h"
 
 #include <charconv>
+#include <cmath>
 #include <numeric>
 
 #include "core/button_purchase_car.h"
@@ -14,6 +15,8 @@
 #include "engine/core/world.h"
 #include "engine/ui/label.h"
 #include "server/server_comunication.h"
+#include "shell/toast_message.h"
+#include "shell/ui_controller.h"
 
 using engine::Log;
 
@@ -111,6 +114,7 @@ void GameController::loadSavedDataToScene() {
     if (ServerComunication::onlinePlayerData) {
         Log::info("*** Load Save Data From Server ***");
         playerData = ServerComunication::onlinePlayerData;
+        // The tutorial dialog is hidden here once the tutorial is in the scene.
         Log::info("Data: " + playerData->toJson());
     } else {
         world().loadScene("Login");
@@ -231,8 +235,67 @@ void GameController::addGoldSchedule() {
     saveData("Add Gold");
 }
 
-void GameController::onGetRealTime(const std::string&, bool) {}
+void GameController::onGetRealTime(const std::string& timeString, bool success) {
+    Log::info(std::string("onGetRealTime ") + (success ? "True" : "False") + "  " + timeString);
+    if (timeString.empty()) return;
+    unixTimeString = timeString;
+    // The earnings while away are settled here once they are built (calculateOfflineValue).
+}
 
-void GameController::onCarMerge(int, bool) {}
+void GameController::onCarMerge(int carID, bool success) {
+    if (!success) return;
+    addVipCarToInventory(carID);
+    if (uiController) uiController->openDialogMercarReward(carID);
+}
 
-void GameController::onTransferDEder(const std::string&, bool) {}
+void GameController::onTransferDEder(const std::string& msg, bool success) {
+    if (!success) return;
+    float amount = 0;
+    const auto [end, ec] = std::from_chars(msg.data(), msg.data() + msg.size(), amount);
+    if (ec != std::errc() || end != msg.data() + msg.size() || !std::isfinite(amount)) {
+        Log::warning("Transferred DEder is not a number: \"" + msg + "\"; nothing added");
+        return;
+    }
+    playerData->totalDEder += amount;
+    char text[64];
+    std::snprintf(text, sizeof text, "You've received %.6f DEder", static_cast<double>(amount));
+    if (uiController && uiController->toastMessage) uiController->toastMessage->show(text);
+    updatePlayerCurrentDEder();
+}
+
+std::int64_t GameController::vipLifeTimeInSeconds(std::int32_t carID) {
+    static constexpr std::array<std::int64_t, 10> lifetimes = {3600,  7200,   10800,   14400,    21600,
+                                                               86400, 604800, 2592000, 31536000, 3153600000};
+    return carID >= 31 && carID <= 40 ? lifetimes[static_cast<std::size_t>(carID - 31)] : 0;
+}
+
+std::string GameController::GetUniqueID() const {
+    // The local time of day as digits: hours, minutes, seconds, then the
+    // seven-digit fraction of the second when it is not zero.
+    const auto& clock = world().clock();
+    const std::int64_t micros = clock.nowUnixMicros();
+    const std::int64_t local = micros + std::int64_t{clock.utcOffsetSeconds(micros / 1'000'000)} * 1'000'000;
+    const std::int64_t ofDay = ((local % 86'400'000'000) + 86'400'000'000) % 86'400'000'000;
+    const std::int64_t seconds = ofDay / 1'000'000;
+    const std::int64_t ticks = (ofDay % 1'000'000) * 10;
+    char text[32];
+    std::snprintf(text, sizeof text, "%02d%02d%02d", static_cast<int>(seconds / 3600),
+                  static_cast<int>(seconds / 60 % 60), static_cast<int>(seconds % 60));
+    std::string id = text;
+    if (ticks != 0) {
+        std::snprintf(text, sizeof text, "%07lld", static_cast<long long>(ticks));
+        id += text;
+    }
+    return id;
+}
+
+void GameController::addVipCarToInventory(std::int32_t carID) {
+    VipCarAttribute car;
+    car.uniqueID = GetUniqueID();
+    car.carID = carID;
+    car.dederPerSecond = 0.00009f;
+    car.createdTime = tickstamp::now(world().clock());
+    car.lastGetDEderTime = tickstamp::now(world().clock());
+    car.lifeTimeInSeconds = vipLifeTimeInSeconds(carID);
+    playerData->listVIPCar.push_back(car);  // the next tick saves it
+}

@@ -108,6 +108,10 @@ public:
     void onGetRealTime(const std::string& timeString, bool success);
     void onCarMerge(int carID, bool success);
     void onTransferDEder(const std::string& msg, bool success);
+    // VIP cars: a new one of level carID (31 to 40), its identifier and lifetime.
+    void addVipCarToInventory(std::int32_t carID);
+    std::string GetUniqueID() const;
+    static std::int64_t vipLifeTimeInSeconds(std::int32_t carID);
 
     // ---- board (game_controller_board.cpp) ----
     bool addCarToInventory(std::int32_t carID);

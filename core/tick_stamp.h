@@ -29,7 +29,7 @@ std::string now(const engine::DeviceClock& clock);
 // The instant a stored text stands for. An unspecified kind is read as a local
 // wall-clock time. Nothing when the text is not a decimal 64-bit integer.
 std::optional<DateTime> read(std::string_view text, const engine::DeviceClock& clock);
-// Whole seconds from `from` to `to` (may be negative).
+// Seconds from `from` to `to`, to the microsecond (may be negative).
 double secondsBetween(const DateTime& from, const DateTime& to);
 
 }  // namespace tickstamp

@@ -29,11 +29,8 @@ void LoginSceneManager::start() {
             user.email = MyConstant::getGuestEmail();
             user.password = MyConstant::getGuestPassword();
         }
-        // The sign-in form hears the answer, so the task is its own.
-        if (serverComunication) {
-            engine::Component& owner = groupSignin ? static_cast<engine::Component&>(*groupSignin) : *this;
-            serverComunication->fastLogin(user).start(owner);
-        }
+        // The sign-in form hears the answer through its subscription.
+        if (serverComunication) serverComunication->fastLogin(user).start(*this);
     }
     if (fadeInObject) fadeInObject->setActive(true);
     if (showExtraServerMessage) {

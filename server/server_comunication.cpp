@@ -1,6 +1,7 @@
 #include "server/server_comunication.h"
 
 #include <charconv>
+#include <deque>
 #include <functional>
 
 #include "core/my_constant.h"
@@ -22,7 +23,8 @@ enum class Credential { None, StoredToken, ResendToken };
 // Requests of one kind that must reach the server one at a time.
 struct SerialLine {
     bool busy = false;
-    std::shared_ptr<ServerComunication::RequestTask::Plan> waiting;  // the newest save not sent yet
+    // Saves not sent yet: the newest one per account, oldest account first.
+    std::deque<std::shared_ptr<ServerComunication::RequestTask::Plan>> waiting;
 };
 SerialLine saveLine;
 SerialLine dederLine;
@@ -60,9 +62,9 @@ void sendNow(const std::shared_ptr<Plan>& plan);
 
 void advance(SerialLine& line) {
     line.busy = false;
-    if (!line.waiting) return;
-    auto next = std::move(line.waiting);
-    line.waiting.reset();
+    if (line.waiting.empty()) return;
+    auto next = std::move(line.waiting.front());
+    line.waiting.pop_front();
     line.busy = true;
     Log::info(prefix(*next) + ": sending the newest waiting request");
     sendNow(next);
@@ -199,11 +201,16 @@ void RequestTask::start(engine::Component& owner) {
 
     if (s.line) {
         if (s.line->busy) {
-            if (s.line->waiting) {
-                s.line->waiting->state = State::Finished;
+            // Each save holds the whole game, so a newer one replaces the one
+            // waiting for the same account; another account's still goes out.
+            auto& waiting = s.line->waiting;
+            if (!waiting.empty() && waiting.back()->credentialValue == s.credentialValue) {
+                waiting.back()->state = State::Finished;
                 Log::info(prefix(s) + ": a newer request replaces the one waiting");
+                waiting.back() = plan_;
+            } else {
+                waiting.push_back(plan_);
             }
-            s.line->waiting = plan_;
             return;
         }
         s.line->busy = true;
@@ -241,9 +248,10 @@ RequestTask ServerComunication::Register(const ObjectUserRegister& userInfo) {
         }
         // Not accepted yet (an e-mail to confirm): the token lets the player ask for the e-mail again.
         const auto* token = a.need({"success", "token"});
-        const auto* message = a.need({"success", "message"});
-        if (!token || !message) return;
+        if (!token) return;
         RESEND_TOKEN = plain(token);
+        const auto* message = a.need({"success", "message"});
+        if (!message) return;
         onRegister.raise(plain(message), false);
     };
     return RequestTask(s);
@@ -279,9 +287,9 @@ RequestTask ServerComunication::normalLogin(const ObjectUserLogin& userInfo) {
         if (!error) return;
         const auto* token = a.member({"success", "token"});
         if (plain(error) != "0") {
+            if (token) RESEND_TOKEN = plain(token);
             const auto* msg = a.need({"success", "msg"});
             if (!msg) return;
-            if (token) RESEND_TOKEN = plain(token);
             onNormalLogin.raise(plain(msg), false);
             return;
         }

@@ -4,6 +4,8 @@
 #include "engine/core/log.h"
 #include "engine/core/physics.h"
 #include "engine/ui/label.h"
+#include "shell/toast_message.h"
+#include "shell/ui_controller.h"
 #include "tests/core/game_fixture.h"
 
 namespace {
@@ -148,6 +150,62 @@ TEST_F(GameControllerTest, DragTrackingNotesTheRoadEntryUnderThePointer) {
     gc->isDragCar = false;
     pointAt({0, 5, 0});
     EXPECT_TRUE(gc->canGenerateCar);  // not reset when the drag ends
+}
+
+}  // namespace
+
+namespace {
+
+class ServerAnswersTest : public GameFixture {
+protected:
+    void SetUp() override { startGamePlay(); }
+    std::string toast() {
+        auto* t = controller()->uiController->toastMessage;
+        return t->gameObject().activeSelf() ? t->msg->getComponent<engine::Label>()->text : "";
+    }
+};
+
+TEST_F(ServerAnswersTest, TransferredDEderIsAddedAndAnnounced) {
+    GameController* gc = controller();
+    gc->playerData->totalDEder = 1.0f;
+    ServerComunication::onGetTransferredDEder.raise("12.5", true);
+    EXPECT_FLOAT_EQ(gc->playerData->totalDEder, 13.5f);
+    EXPECT_EQ(toast(), "You've received 12.500000 DEder");
+    EXPECT_EQ(gc->lblTotalDEder->text, "13.50000");
+    for (auto [msg, ok] : {std::pair{"", false}, std::pair{"7", false}, std::pair{"lots", true}}) {
+        ServerComunication::onGetTransferredDEder.raise(msg, ok);
+        EXPECT_FLOAT_EQ(gc->playerData->totalDEder, 13.5f) << msg;
+    }
+}
+
+TEST_F(ServerAnswersTest, AGiftedVipCarJoinsTheRecordAndShowsTheReward) {
+    GameController* gc = controller();
+    clock.set(1'767'275'112'123'456);  // 2026-01-01 13:45:12.123456 UTC
+    ServerComunication::onCarMerge.raise(35, true);
+    ASSERT_EQ(gc->playerData->listVIPCar.size(), 1u);
+    const VipCarAttribute& car = gc->playerData->listVIPCar[0];
+    EXPECT_EQ(car.carID, 35);
+    EXPECT_EQ(car.lifeTimeInSeconds, 21600);
+    EXPECT_FLOAT_EQ(car.dederPerSecond, 0.00009f);
+    EXPECT_EQ(car.uniqueID, "1345121234560");
+    EXPECT_EQ(tickstamp::read(car.createdTime, clock)->unixMicros, 1'767'275'112'123'456);
+    EXPECT_TRUE(gc->uiController->dialogRewardMergeCar->activeSelf());
+    ServerComunication::onCarMerge.raise(0, false);
+    EXPECT_EQ(gc->playerData->listVIPCar.size(), 1u);
+    clock.set(1'767'275'112'000'000);
+    EXPECT_EQ(gc->GetUniqueID(), "134512");  // a whole second has no fraction
+    EXPECT_EQ(GameController::vipLifeTimeInSeconds(40), 3153600000);
+    EXPECT_EQ(GameController::vipLifeTimeInSeconds(30), 0);
+}
+
+TEST_F(ServerAnswersTest, TheTimeAnswerIsKeptForTheGoldTick) {
+    GameController* gc = controller();
+    ServerComunication::onGetRealTime.raise("", false);
+    EXPECT_EQ(gc->unixTimeString, "");
+    ServerComunication::onGetRealTime.raise("4102444800", true);
+    EXPECT_EQ(gc->unixTimeString, "4102444800");
+    gc->addGoldSchedule();
+    EXPECT_EQ(tickstamp::read(gc->playerData->lastTimeGetGold, clock)->unixMicros, 4102444800000000);
 }
 
 }  // namespace

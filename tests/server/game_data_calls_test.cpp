@@ -164,6 +164,24 @@ TEST_F(ServerFixture, WhileASaveIsOnItsWayOnlyTheNewestWaitingOneIsSent) {
     EXPECT_EQ(heard(), (Heard{"onGameSaved(,true)", "onGameSaved(,true)"}));
 }
 
+TEST_F(ServerFixture, AWaitingSaveOfAnotherAccountIsNotReplaced) {
+    // Account A's logout save waits behind a slow one; then B signs in and saves.
+    server.script("/api/savegame",
+                  std::vector{ScriptedAnswer{200, R"({"success":1})", 150}, ScriptedAnswer{200, R"({"success":1})"},
+                              ScriptedAnswer{200, R"({"success":1})"}});
+    MyConstant::setSecure(MyConstant::KEY_TOKEN, "token-a");
+    client->SaveGame(saveOf(1, "Add Gold")).start(*asker);
+    client->SaveGame(saveOf(2, "Logout")).start(*asker);
+    MyConstant::setSecure(MyConstant::KEY_TOKEN, "token-b");
+    client->SaveGame(saveOf(3, "Add Gold")).start(*asker);
+    ASSERT_TRUE(frameUntil([&] { return server.answered() == 3 && http.inFlight() == 0; }));
+    auto got = server.received("/api/savegame");
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_NE(got[1].body.find("Logout"), std::string::npos);
+    EXPECT_EQ(got[1].header("Authorization"), "Bearer token-a");
+    EXPECT_EQ(got[2].header("Authorization"), "Bearer token-b");
+}
+
 TEST_F(ServerFixture, AWaitingSaveIsStillSentWhenItsOwnerIsGone) {
     // The logout save: the scene is left right after it starts.
     server.script("/api/savegame",
