@@ -55,13 +55,16 @@ TEST_F(ServerFixture, LoginAcceptsErrorZeroAsANumberOrAString) {
 
 TEST_F(ServerFixture, LoginAnswersThatEndWithoutAnEvent) {
     // Accepted without a token, and answers lacking a member the call needs.
-    for (const char* body :
-         {R"({"success":{"error":0}})", R"({"success":{"token":"t"}})", R"({"success":{"error":1,"token":"t"}})"}) {
+    // A refusal keeps its resend token before the message it lacks ends the call.
+    for (auto [body, resend] :
+         {std::pair{R"({"success":{"error":0}})", ""}, std::pair{R"({"success":{"token":"t"}})", ""},
+          std::pair{R"({"success":{"error":1,"token":"t"}})", "t"}}) {
         SCOPED_TRACE(body);
+        ServerComunication::RESEND_TOKEN.clear();
         server.script("/api/login", ScriptedAnswer{200, body});
         run(client->normalLogin(credentials()));
         EXPECT_TRUE(heard().empty());
-        EXPECT_EQ(ServerComunication::RESEND_TOKEN, "") << "nothing changes when a needed member is missing";
+        EXPECT_EQ(ServerComunication::RESEND_TOKEN, resend);
         EXPECT_EQ(MyConstant::getSecure(MyConstant::KEY_TOKEN), "");
     }
     server.script("/api/login", ScriptedAnswer{200, R"({"error":"Unauthorised"})"});
