@@ -241,7 +241,8 @@ void buildRoad(World& world, GameController& controller, BoardObjects& board, co
     entry.transform().localPosition = {layout.roadCentre.x, layout.roadCentre.y, 0};
     addSprite(entry, "StartPoint", layout.entrySize, 3).setAlpha(0);  // over the road's field, under its trees
     entry.addComponent<EntryHighlight>().controller = &controller;
-    addBox(entry, {layout.entrySize.x, layout.entrySize.y, 0.1f});
+    // Flat: the hub's per-frame point query finds it, the drop ray does not.
+    addBox(entry, {layout.entrySize.x, layout.entrySize.y, 0.1f}).is2D = true;
     board.startPoint = &entry;
 
     const Vec2 first = boardRoadPath(layout).pointAtDistance(0);

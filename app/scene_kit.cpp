@@ -15,6 +15,7 @@ namespace scenekit {
 void defineLayers() {
     engine::SortingLayers::define("Board", 1);
     engine::SortingLayers::define("Text", 5);
+    engine::SortingLayers::define("Effect", 6);
     engine::SortingLayers::define("UI", 10);
     engine::SortingLayers::define("Dialog", 20);
     engine::SortingLayers::define("Toast", 25);

@@ -65,4 +65,5 @@ void ButtonPurchaseCar::purchaseCar() {
     gc->updatePlayerCurrentGold();
     carPrice = price(purchaseCarID, gc->playerData->purchasedCarCount);
     if (lblCarPrice) lblCarPrice->text = MyConstant::convertDisplayGold(carPrice);
+    checkAvailable();  // the next car may already be out of reach
 }

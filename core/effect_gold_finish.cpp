@@ -4,9 +4,13 @@
 
 #include "engine/core/world.h"
 #include "engine/ui/label.h"
+#include "engine/ui/render.h"
 
 void EffectGoldFinish::start() {
-    if (goldText) goldText->layer = kEffectLayer;
+    if (goldText) {
+        goldText->layer = engine::SortingLayers::value("Effect");
+        if (auto* label = goldText->getComponent<engine::Label>()) label->sortingOrder = 1;
+    }
     world().destroy(gameObject(), kLifetimeSeconds);
 }
 

@@ -6,7 +6,6 @@
 
 class EffectGoldFinish : public engine::Component {
 public:
-    static constexpr int kEffectLayer = 5;  // the drawing layer of effects, above the board
     static constexpr float kLifetimeSeconds = 0.8f;
 
     engine::GameObject* goldText = nullptr;

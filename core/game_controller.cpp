@@ -1,6 +1,8 @@
 #include "core/game_controller.h"
 
+#include <algorithm>
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <numeric>
 
@@ -232,14 +234,48 @@ void GameController::addGoldSchedule() {
         playAddGoldAnimation(gold);
         updatePlayerCurrentGold();
     }
+    if (!playerData->listVIPCar.empty()) checkDEderSchedule();
     saveData("Add Gold");
+}
+
+float GameController::sixDecimalRate(float dederPerSecond) {
+    // Halves go to the even neighbour: the default rounding mode.
+    return std::nearbyint(dederPerSecond * 1'000'000.0f) / 1'000'000.0f;
+}
+
+void GameController::checkDEderSchedule() {
+    float perCar = 0;
+    for (auto& car : playerData->listVIPCar) {
+        perCar = sixDecimalRate(car.dederPerSecond) * 3;
+        playerData->totalDEder += perCar;
+        car.lastGetDEderTime = tickstamp::now(world().clock());
+    }
+    Log::info("*ADD DEder: " + engine::json::write(perCar));
+    verifyVipCarLifeTime();
+    updatePlayerCurrentDEder();
+}
+
+void GameController::verifyVipCarLifeTime() {
+    const auto& clock = world().clock();
+    const DateTime now{clock.nowUnixMicros(), DateTimeKind::Local};
+    std::erase_if(playerData->listVIPCar, [&](const VipCarAttribute& car) {
+        const auto created = tickstamp::read(car.createdTime, clock);
+        const double seconds = created ? tickstamp::secondsBetween(*created, now) : 0;
+        const auto elapsed = static_cast<std::int32_t>(
+            std::clamp(std::trunc(seconds), static_cast<double>(INT32_MIN), static_cast<double>(INT32_MAX)));
+        if (elapsed < car.lifeTimeInSeconds) return false;
+        Log::info("***Remove Expired Vip Car: " + car.uniqueID);
+        return true;
+    });
+    // The VIP car list of the account menu refreshes its rows here once it exists.
 }
 
 void GameController::onGetRealTime(const std::string& timeString, bool success) {
     Log::info(std::string("onGetRealTime ") + (success ? "True" : "False") + "  " + timeString);
     if (timeString.empty()) return;
     unixTimeString = timeString;
-    // The earnings while away are settled here once they are built (calculateOfflineValue).
+    // The earnings while away are settled here once they are built (calculateOfflineValue,
+    // which also shows the get-back markers of the road cars restored at start).
 }
 
 void GameController::onCarMerge(int carID, bool success) {

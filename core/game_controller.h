@@ -112,6 +112,10 @@ public:
     void addVipCarToInventory(std::int32_t carID);
     std::string GetUniqueID() const;
     static std::int64_t vipLifeTimeInSeconds(std::int32_t carID);
+    // The DEder tick of the VIP cars, run by the gold tick, and their lifetime check.
+    void checkDEderSchedule();
+    void verifyVipCarLifeTime();
+    static float sixDecimalRate(float dederPerSecond);
 
     // ---- board (game_controller_board.cpp) ----
     bool addCarToInventory(std::int32_t carID);

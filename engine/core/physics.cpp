@@ -57,7 +57,7 @@ std::optional<RaycastHit> overlapPoint(const World& world, Vec2 p) {
     std::optional<RaycastHit> best;
     float bestZ = 0;
     forEachCollider(world, [&](BoxCollider& box) {
-        if (!box.containsPoint2D(p)) return;
+        if (!box.is2D || !box.containsPoint2D(p)) return;
         const float z = box.transform().position().z;
         if (!best || z <= bestZ) {
             best = RaycastHit{&box.gameObject(), &box, 0};
@@ -70,6 +70,7 @@ std::optional<RaycastHit> overlapPoint(const World& world, Vec2 p) {
 std::vector<RaycastHit> raycastAll(const World& world, Vec3 origin, Vec3 direction) {
     std::vector<RaycastHit> hits;
     forEachCollider(world, [&](BoxCollider& box) {
+        if (box.is2D) return;
         if (auto t = box.raycast(origin, direction)) hits.push_back({&box.gameObject(), &box, *t});
     });
     std::stable_sort(hits.begin(), hits.end(), [](auto& a, auto& b) { return a.distance < b.distance; });

@@ -14,6 +14,8 @@ class BoxCollider : public Component {
 public:
     Vec3 center{};
     Vec3 size{1, 1, 1};
+    // A flat collider answers only the 2D point query; the others only ray casts.
+    bool is2D = false;
 
     bool containsPoint2D(Vec2 worldPoint) const;
     // Distance along the ray to the box, or nothing when it misses.
@@ -29,10 +31,10 @@ struct RaycastHit {
     float distance = 0;
 };
 
-// The collider under a world point: the nearest to the viewer (smallest z),
+// The 2D collider under a world point: the nearest to the viewer (smallest z),
 // the latest created on a tie. Only active colliders count.
 std::optional<RaycastHit> overlapPoint(const World& world, Vec2 worldPoint);
-// Every active collider the ray crosses, nearest first.
+// Every active 3D collider the ray crosses, nearest first.
 std::vector<RaycastHit> raycastAll(const World& world, Vec3 origin, Vec3 direction);
 
 // An orthographic camera looking along +z. orthographicSize is half the

@@ -5,8 +5,10 @@
 #include "engine/core/clock.h"
 #include "engine/core/world.h"
 #include "engine/ui/label.h"
+#include "engine/ui/render.h"
 
 TEST(EffectGoldFinish, ShowsTheAmountInThousandsAndGoesAwayAfterItsTime) {
+    engine::SortingLayers::define("Effect", 6);
     engine::ManualClock clock;
     engine::World world(clock);
     EffectGoldFinish* effect = nullptr;
@@ -21,7 +23,8 @@ TEST(EffectGoldFinish, ShowsTheAmountInThousandsAndGoesAwayAfterItsTime) {
     effect->setGold(12);
     EXPECT_EQ(text->text, "12k");
     world.frame(0);
-    EXPECT_EQ(effect->goldText->layer, EffectGoldFinish::kEffectLayer);
+    EXPECT_EQ(effect->goldText->layer, engine::SortingLayers::value("Effect"));
+    EXPECT_EQ(text->sortingOrder, 1);
     for (int i = 0; i < 7; ++i) world.frame(0.1f);
     EXPECT_NE(world.find("EffectGoldFinish"), nullptr);
     world.frame(0.1f);

@@ -129,7 +129,9 @@ TEST_F(GameControllerTest, DragTrackingNotesTheRoadEntryUnderThePointer) {
         auto& obj = world.createObject(name);
         obj.tag = tag;
         obj.transform().localPosition = at;
-        obj.addComponent<engine::BoxCollider>().size = {2, 2, 1};
+        auto& box = obj.addComponent<engine::BoxCollider>();
+        box.size = {2, 2, 1};
+        box.is2D = true;
     };
     addBox("StartPoint", MyConstant::TAG_START_POINT, {-3, 0, 0});
     addBox("Other", "Untagged", {3, 0, 0});
@@ -144,8 +146,11 @@ TEST_F(GameControllerTest, DragTrackingNotesTheRoadEntryUnderThePointer) {
     EXPECT_TRUE(gc->canGenerateCar);
     pointAt({3, 0, 0});
     EXPECT_TRUE(gc->canGenerateCar);  // another collider leaves it as it was
+    auto& slot = world.createObject("Slot");
+    slot.transform().localPosition = {0, 5, 0};
+    slot.addComponent<engine::BoxCollider>().size = {2, 2, 1};  // 3D: for the drop ray only
     pointAt({0, 5, 0});
-    EXPECT_FALSE(gc->canGenerateCar);  // empty space clears it
+    EXPECT_FALSE(gc->canGenerateCar);  // empty space (for the point query) clears it
     pointAt({-3, 0.5f, 0});
     gc->isDragCar = false;
     pointAt({0, 5, 0});
@@ -196,6 +201,24 @@ TEST_F(ServerAnswersTest, AGiftedVipCarJoinsTheRecordAndShowsTheReward) {
     EXPECT_EQ(gc->GetUniqueID(), "134512");  // a whole second has no fraction
     EXPECT_EQ(GameController::vipLifeTimeInSeconds(40), 3153600000);
     EXPECT_EQ(GameController::vipLifeTimeInSeconds(30), 0);
+}
+
+TEST_F(ServerAnswersTest, VipCarsEarnDEderEveryTickUntilTheirLifetimeEnds) {
+    GameController* gc = controller();
+    ServerComunication::onCarMerge.raise(31, true);  // an hour of life
+    ServerComunication::onCarMerge.raise(40, true);
+    engine::LogCapture log;
+    gc->addGoldSchedule();
+    EXPECT_NEAR(gc->playerData->totalDEder, 2 * 0.00027f, 1e-7f);
+    EXPECT_TRUE(log.contains("*ADD DEder: 0.00027"));
+    EXPECT_EQ(gc->lblTotalDEder->text, "0.00054");
+    clock.advanceSeconds(3600);
+    gc->addGoldSchedule();
+    ASSERT_EQ(gc->playerData->listVIPCar.size(), 1u);  // the level-31 car ran out
+    EXPECT_EQ(gc->playerData->listVIPCar[0].carID, 40);
+    EXPECT_TRUE(log.contains("***Remove Expired Vip Car: "));
+    EXPECT_NE(engine::readTextFile(SaveData::filePath())->find("\"carID\":40"), std::string::npos);
+    EXPECT_FLOAT_EQ(GameController::sixDecimalRate(0.0000125f), 0.000012f);  // a half goes to even
 }
 
 TEST_F(ServerAnswersTest, TheTimeAnswerIsKeptForTheGoldTick) {

@@ -91,6 +91,18 @@ TEST(BoardRoad, ACarDrivesOnceAndATapCallsItBack) {
     EXPECT_EQ(s.gc().listCarOnRoad.size(), 1u);
 }
 
+TEST(BoardRoad, OnlyADropOverTheEntrySendsACarDriving) {
+    // The entry flag outlives a drag; a later drag over the board must clear it.
+    BoardSession s(boardOf({3, 1, 2, 0, 0, 0, 0, 0, 0, 0}));
+    s.drag(s.at(1), entry(s));
+    ASSERT_EQ(s.gc().listCarOnRoad.size(), 1u);
+    s.drag(s.at(2), s.at(2).gameObject());  // a short drag that stays on its own slot
+    EXPECT_FALSE(s.at(2).isOnRoad);
+    s.drag(s.at(3), s.at(5).gameObject());  // a swap passes over the board only
+    EXPECT_EQ(s.gc().listCarOnRoad.size(), 1u);
+    EXPECT_EQ(s.saved().listCarOnRoadSlotNumber, std::vector<std::int32_t>{1});
+}
+
 TEST(BoardRoad, AfterASwapTheRoadCarFollowsItsOwnBoardCar) {
     BoardSession s(boardOf({5, 2, 0, 0, 0, 0, 0, 0, 0, 0}));
     s.drag(s.at(1), entry(s));
