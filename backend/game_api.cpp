@@ -10,12 +10,12 @@
 #include <string_view>
 
 #include "backend/security.h"
-#include "core/game_controller.h"
-#include "core/player_data.h"
-#include "core/tick_stamp.h"
 #include "engine/core/clock.h"
 #include "engine/core/log.h"
-#include "server/records.h"
+#include "records/balance.h"
+#include "records/player_data.h"
+#include "records/server_records.h"
+#include "records/tick_stamp.h"
 
 namespace backend {
 namespace {
@@ -166,7 +166,7 @@ GameApi::GameApi(Storage& storage, const BackendSettings& settings) : storage_(s
     security::init();
     dummyHash_ = hash(security::randomHex(16)).value_or("");
     if (settings_.spinPercent.empty()) {
-        for (auto w : GameController::defaultSpinRate) {
+        for (auto w : balance::defaultSpinRate) {
             if (!spinPercent_.empty()) spinPercent_ += ',';
             spinPercent_ += std::to_string(w);
         }

@@ -2,8 +2,8 @@
 // reading a record back from its text.
 #include <benchmark/benchmark.h>
 
-#include "core/player_data.h"
 #include "engine/core/files.h"
+#include "records/player_data.h"
 #include "tests/support/temp_folder.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "core/tick_stamp.h"
 #include "engine/core/platform.h"
+#include "records/tick_stamp.h"
 
 class MyConstant {
 public:

@@ -2,7 +2,7 @@
 // The local save file "/PlayerData.json" in the data folder.
 #include <memory>
 
-#include "core/player_data.h"
+#include "records/player_data.h"
 
 class SaveData {
 public:

@@ -19,10 +19,10 @@
 #include <memory>
 #include <string>
 
-#include "core/player_data.h"
 #include "engine/core/event.h"
 #include "engine/core/object.h"
-#include "server/records.h"
+#include "records/player_data.h"
+#include "records/server_records.h"
 
 namespace engine::http {
 class Client;

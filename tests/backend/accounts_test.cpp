@@ -1,6 +1,6 @@
 // Registration, logins, guests, passwords and sessions over real HTTP.
 #include "engine/core/log.h"
-#include "server/records.h"
+#include "records/server_records.h"
 #include "tests/backend/server_fixture.h"
 
 namespace backendtest {

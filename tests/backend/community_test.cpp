@@ -1,6 +1,6 @@
 // Leaderboard, VIP statistics, referrals and transfers over real HTTP.
-#include "core/tick_stamp.h"
-#include "server/records.h"
+#include "records/server_records.h"
+#include "records/tick_stamp.h"
 #include "tests/backend/server_fixture.h"
 
 namespace backendtest {

@@ -2,7 +2,7 @@
 #include <map>
 
 #include "backend/sqlite_storage.h"
-#include "server/records.h"
+#include "records/server_records.h"
 #include "tests/backend/server_fixture.h"
 
 namespace backendtest {

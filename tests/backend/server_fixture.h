@@ -9,8 +9,8 @@
 #include <string>
 
 #include "backend/embedded_server.h"
-#include "core/player_data.h"
 #include "engine/core/clock.h"
+#include "records/player_data.h"
 #include "tests/support/temp_folder.h"
 
 namespace backendtest {

@@ -5,10 +5,10 @@
 
 #include "core/car_on_road.h"
 #include "core/route_follow.h"
-#include "core/tick_stamp.h"
 #include "engine/anim/bezier_path.h"
 #include "engine/ui/label.h"
 #include "engine/ui/sprite.h"
+#include "records/tick_stamp.h"
 #include "tests/scenario/board_session.h"
 
 namespace {

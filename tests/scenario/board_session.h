@@ -9,9 +9,9 @@
 #include "app/game_app.h"
 #include "core/car_in_slot.h"
 #include "core/game_controller.h"
-#include "core/player_data.h"
 #include "engine/core/clock.h"
 #include "engine/core/log.h"
+#include "records/player_data.h"
 #include "tests/support/temp_folder.h"
 
 class BoardSession {

@@ -1,4 +1,4 @@
-#include "core/player_data.h"
+#include "records/player_data.h"
 
 std::string PlayerData::toJson() const { return engine::json::write(*this); }
 

@@ -8,8 +8,8 @@
 #include <tuple>
 #include <vector>
 
-#include "core/vip_car_attribute.h"
 #include "engine/core/json_record.h"
+#include "records/vip_car_attribute.h"
 
 struct PlayerData {
     std::string playerEmail = "**************";

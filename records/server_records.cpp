@@ -1,2 +1,2 @@
 // The records are plain data; this unit keeps the header compiled on its own.
-#include "server/records.h"
+#include "records/server_records.h"

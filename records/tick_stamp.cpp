@@ -1,4 +1,4 @@
-#include "core/tick_stamp.h"
+#include "records/tick_stamp.h"
 
 #include <charconv>
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/tick_stamp.h"
+#include "records/tick_stamp.h"
 
 namespace {
 
