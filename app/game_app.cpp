@@ -7,7 +7,7 @@
 #include "core/game_controller.h"
 #include "core/my_constant.h"
 #include "core/save_data.h"
-#include "engine/ads/ad_sdk.h"
+#include "engine/core/class_level_state.h"
 #include "engine/core/files.h"
 #include "engine/core/log.h"
 #include "engine/sdl/screenshot.h"
@@ -88,12 +88,7 @@ bool GameApp::screenshot(const std::filesystem::path& path, std::string* error) 
     return engine::sdl::saveScreenshot(*world_, sprites_, path, palette::navy, error);
 }
 
-void GameApp::resetClassLevelState() {
-    ServerComunication::resetSharedState();
-    GameController::spinRate = GameController::defaultSpinRate;
-    SaveData::playerData = std::make_shared<PlayerData>();
-    engine::AdSdk::reset();
-}
+void GameApp::resetClassLevelState() { engine::ClassLevelState::resetAll(); }
 
 void GameApp::start() {
     world_->loadScene("Login");

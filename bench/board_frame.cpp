@@ -6,6 +6,7 @@
 
 #include "app/game_app.h"
 #include "core/game_controller.h"
+#include "engine/core/class_level_state.h"
 #include "engine/core/clock.h"
 #include "engine/core/log.h"
 #include "server/server_comunication.h"
@@ -28,7 +29,7 @@ static void BM_GameSceneFrameTenCarsOnRoad(benchmark::State& state) {
         if (gc->listCarOnRoad.size() != 10) state.SkipWithError("the road does not hold ten cars");
         for (auto _ : state) app.world().frame(1.0f / 60);  // includes a gold tick and its save every 180 frames
     }
-    ServerComunication::resetSharedState();
+    engine::ClassLevelState::resetAll();
     std::filesystem::remove_all(folder);
 }
 BENCHMARK(BM_GameSceneFrameTenCarsOnRoad)->Repetitions(5)->ReportAggregatesOnly(true);

@@ -11,6 +11,7 @@
 #include "core/car_on_road.h"
 #include "core/my_constant.h"
 #include "core/save_data.h"
+#include "engine/core/class_level_state.h"
 #include "engine/core/log.h"
 #include "engine/core/physics.h"
 #include "engine/core/world.h"
@@ -18,6 +19,11 @@
 #include "records/tick_stamp.h"
 #include "server/server_comunication.h"
 #include "shell/toast_message.h"
+
+namespace {
+[[maybe_unused]] const bool kSpinRateRegistered = engine::ClassLevelState::add(
+    "GameController::spinRate", [] { GameController::spinRate = GameController::defaultSpinRate; });
+}
 #include "shell/ui_controller.h"
 
 using engine::Log;

@@ -1,8 +1,14 @@
 #include "core/save_data.h"
 
 #include "core/my_constant.h"
+#include "engine/core/class_level_state.h"
 #include "engine/core/files.h"
 #include "engine/core/log.h"
+
+namespace {
+[[maybe_unused]] const bool kRegistered =
+    engine::ClassLevelState::add("SaveData::playerData", [] { SaveData::playerData = std::make_shared<PlayerData>(); });
+}
 
 std::filesystem::path SaveData::filePath() { return MyConstant::platform().dataFolder / "PlayerData.json"; }
 

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "core/my_constant.h"
+#include "engine/core/class_level_state.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/http/http_client.h"
@@ -648,7 +649,7 @@ void ServerComunication::bindHttp(engine::http::Client* client) {
     dederLine = {};
 }
 
-void ServerComunication::resetSharedState() {
+const bool ServerComunication::registered_ = engine::ClassLevelState::add("ServerComunication", [] {
     serverURL.clear();
     userRanking.clear();
     toastNotification.clear();
@@ -667,4 +668,4 @@ void ServerComunication::resetSharedState() {
         e->clear();
     onGetRealTime.clear();
     onCarMerge.clear();
-}
+});

@@ -150,9 +150,7 @@ public:
     // The application's version text read as a decimal integer (0 when it is not one).
     static std::int32_t applicationVersion();
 
-    // Puts every class-level field and event back to its initial state (tests).
-    static void resetSharedState();
-
 private:
+    static const bool registered_;  // the reset of every class-level field and event
     static inline engine::http::Client* http_ = nullptr;
 };

@@ -11,10 +11,10 @@ class AdSdk {
 public:
     static void initialize(World& world, std::function<void()> onComplete);
     static bool initialized() { return initialized_; }
-    static void reset() { initialized_ = false; }
 
 private:
     static inline bool initialized_ = false;
+    static const bool registered_;
 };
 
 }  // namespace engine

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/core/class_level_state.h"
 #include "engine/ui/sprite.h"
 
 namespace engine {
@@ -20,6 +21,11 @@ bool Interactable::rectContains(const Transform& t, Vec2 size, Vec3 p) {
 }
 
 bool Interactable::hitTest(Vec3 p) const { return rectContains(transform(), hitRectSize(), p); }
+
+const bool Interactable::registered_ = ClassLevelState::add("Interactable focus request", [] {
+    focusRequest_ = nullptr;
+    focusRequestLife_ = {};
+});
 
 void Interactable::requestFocus() {
     focusRequest_ = this;

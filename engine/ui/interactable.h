@@ -48,6 +48,7 @@ public:
 private:
     static inline Interactable* focusRequest_ = nullptr;
     static inline LifeToken focusRequestLife_{};
+    static const bool registered_;
 };
 
 }  // namespace engine

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/core/class_level_state.h"
 #include "engine/core/log.h"
 #include "engine/core/physics.h"
 #include "engine/core/world.h"
@@ -15,6 +16,9 @@ std::map<std::string, int, std::less<>>& SortingLayers::table() {
     static std::map<std::string, int, std::less<>> layers{{"Default", 0}};
     return layers;
 }
+
+// Scenes define their layers when they are built; a fresh run starts with the default one only.
+const bool SortingLayers::registered_ = ClassLevelState::add("SortingLayers", [] { table() = {{"Default", 0}}; });
 
 void SortingLayers::define(const std::string& name, int value) { table()[name] = value; }
 

@@ -24,6 +24,7 @@ public:
     static int value(std::string_view name);
 
 private:
+    static const bool registered_;
     static std::map<std::string, int, std::less<>>& table();
 };
 
