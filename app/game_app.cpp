@@ -55,8 +55,8 @@ GameApp::GameApp(GameOptions options) {
         if (renderer_) renderer_->render(w);
     });
     defineGameArt(sprites_);
-    registerGameScenes(*world_);
-    registerLoginScene(*world_);
+    registerGameScenes(*world_, sprites_);
+    registerLoginScene(*world_, sprites_);
 }
 
 GameApp::~GameApp() {

@@ -77,5 +77,6 @@ private:
 };
 
 // Scene builders: the objects, layout and bindings of each scene.
-void registerGameScenes(engine::World& world);
-void registerLoginScene(engine::World& world);
+// `sprites` outlives the world: installers may add pictures of their own.
+void registerGameScenes(engine::World& world, engine::SpriteRegistry& sprites);
+void registerLoginScene(engine::World& world, engine::SpriteRegistry& sprites);

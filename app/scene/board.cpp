@@ -1,8 +1,11 @@
-#include "app/board_scene.h"
+#include "app/scene/board.h"
+
+#include "app/scene/installers.h"
 
 #include <algorithm>
 
 #include "app/art.h"
+#include "app/palette.h"
 #include "app/scene_kit.h"
 #include "core/button_purchase_car.h"
 #include "core/car_in_slot.h"
@@ -29,6 +32,17 @@ using engine::Vec3;
 using engine::World;
 
 namespace {
+
+struct BoardObjects {
+    engine::GameObject* root = nullptr;
+    engine::GameObject* grid = nullptr;
+    std::array<CarInSlot*, 10> slots{};
+    engine::GameObject* trashBin = nullptr;
+    engine::GameObject* startPoint = nullptr;
+    engine::GameObject* route = nullptr;
+    engine::GameObject* purchaseButton = nullptr;
+    engine::GameObject* unlockScreen = nullptr;
+};
 
 engine::Sprite& addSprite(GameObject& obj, const std::string& picture, Vec2 size, int order = 0) {
     return scenekit::picture(obj, picture, size, {}, order);
@@ -297,7 +311,16 @@ std::shared_ptr<const engine::SkeletonData> unlockCarSkeleton() {
     return data;
 }
 
-BoardObjects buildBoard(World& world, GameController& controller, const BoardLayout& layout, GameObject* parent) {
+void installBoard(GameSceneParts& parts) {
+    World& world = parts.world;
+    GameController& controller = parts.gameController;
+    const BoardLayout& layout = parts.layout;
+    GameObject* parent = &parts.root;
+    // The board's panel, drawn under the slots.
+    auto& panel = scenekit::node(parts.root, "Board", {0, layout.gridCentre.y * layout.uiScale});
+    panel.layer = engine::SortingLayers::value("Board");
+    scenekit::picture(panel, "panel", {8.7f, 3.9f}, palette::cream);
+
     BoardObjects board;
     world.build([&] {
         auto& root = world.createObject("BoardRoot", parent);
@@ -338,5 +361,11 @@ BoardObjects buildBoard(World& world, GameController& controller, const BoardLay
         buildRoad(world, controller, board, layout, parent);
         buildGoldAdded(world, controller, root);
     });
-    return board;
+    checkWiring("installBoard", {{"GameController", "gridCarInSlot", controller.gridCarInSlot},
+                                 {"GameController", "buttonPurchaseCar", controller.buttonPurchaseCar},
+                                 {"GameController", "unlockNewCarScreen", controller.unlockNewCarScreen},
+                                 {"GameController", "startingPoint", controller.startingPoint},
+                                 {"GameController", "lblGoldAdded", controller.lblGoldAdded},
+                                 {"Route", "StartPoint", board.startPoint},
+                                 {"Route", "Route", board.route}});
 }

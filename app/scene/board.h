@@ -36,27 +36,9 @@ struct BoardLayout {
     engine::Vec2 roadCarSize{1.0f, 0.58f};
 };
 
-struct BoardObjects {
-    engine::GameObject* root = nullptr;
-    engine::GameObject* grid = nullptr;
-    std::array<CarInSlot*, 10> slots{};
-    engine::GameObject* trashBin = nullptr;
-    engine::GameObject* startPoint = nullptr;
-    engine::GameObject* route = nullptr;
-    engine::GameObject* purchaseButton = nullptr;
-    engine::GameObject* unlockScreen = nullptr;
-};
-
 // The road loop the cars drive, in world units.
 engine::BezierPath boardRoadPath(const BoardLayout& layout = {});
 // "light_merge_car" (slot size) and "animation" (the unlock reveal): three car
 // slots "xe_1", "xe_2", "xe_3" and a flash.
 std::shared_ptr<const engine::SkeletonData> mergeCarSkeleton();
 std::shared_ptr<const engine::SkeletonData> unlockCarSkeleton();
-
-// Builds the board into the current scene (its screen-unit part under
-// `parent`) and binds it to `controller`. Call it from the scene builder,
-// before the first frame; the scene supplies the road's drawing and its gold
-// per second label.
-BoardObjects buildBoard(engine::World& world, GameController& controller, const BoardLayout& layout = {},
-                        engine::GameObject* parent = nullptr);

@@ -1,0 +1,26 @@
+#pragma once
+// Every feature's installer. A scene is the list of its installers
+// (app/game_scene.cpp, app/login_scene.cpp); adding a feature adds its file
+// under app/scene/, one line here and one line in its scene's list.
+#include "app/scene/parts.h"
+
+// ---- "GamePlay" ----
+void installRoad(GameSceneParts& parts);
+void installBoard(GameSceneParts& parts);
+void installTopBar(GameSceneParts& parts);
+void installBottomBar(GameSceneParts& parts);
+void installToast(GameSceneParts& parts);
+void installSpin(GameSceneParts& parts);
+void installShop(GameSceneParts& parts);
+void installLeaderboard(GameSceneParts& parts);
+void installAccountMenu(GameSceneParts& parts);
+void installMergeReward(GameSceneParts& parts);
+void installNotEnoughMoney(GameSceneParts& parts);
+void installGoldOffline(GameSceneParts& parts);
+void installGameOverlays(GameSceneParts& parts);  // the loading wait and the fade-in, over everything
+
+// ---- "Login" ----
+void installLoginBackdrop(engine::GameObject& scene);  // before the manager exists
+void installLoginManager(LoginSceneParts& parts);
+void installSignIn(LoginSceneParts& parts);
+void installSignUp(LoginSceneParts& parts);

@@ -1,0 +1,117 @@
+// The login scene's parts: its backdrop, the manager's overlays, and the
+// sign-in and sign-up forms.
+#include "app/scene/installers.h"
+#include "app/scene_kit.h"
+#include "engine/ui/render.h"
+#include "login/group_sign_up.h"
+#include "login/group_signin.h"
+#include "login/login_scene_manager.h"
+#include "shell/toast_message.h"
+
+using namespace scenekit;
+
+namespace {
+
+void buildTitle(GameObject& root) {
+    auto& title = node(root, "Title", {0, 5.7f});
+    title.layer = engine::SortingLayers::value("UI");
+    text(node(title, "lblTitle", {0, 0.5f}), "MERGE ROAD", 46, palette::gold, true);
+    text(node(title, "lblTagline", {0, -0.35f}), "Merge cars, fill the road, earn gold", 18, palette::white);
+    const int levels[] = {3, 9, 17, 26};
+    for (int i = 0; i < 4; ++i)
+        icon(title, "xe_" + std::to_string(levels[i]), {-2.7f + 1.8f * static_cast<float>(i), -1.35f}, 1.3f);
+}
+
+// A form's panel with its title; the form's fields and buttons go on it.
+GameObject& formPanel(GameObject& root, const std::string& name, const std::string& caption) {
+    auto& form = node(root, name, {0, -1.3f});
+    form.layer = engine::SortingLayers::value("UI");
+    picture(form, "dialog_panel", {8, 8.6f}, palette::cream);
+    text(node(form, "lblFormTitle", {0, 3.7f}), caption, 26, palette::ink, true);
+    return form;
+}
+
+GameObject& smallLink(GameObject& parent, const std::string& name, Vec2 pos, const std::string& caption,
+                      std::function<void()> onClick) {
+    auto& b = button(parent, name, pos, {3.6f, 0.6f}, "rect", {0, 0, 0, 0}, std::move(onClick));
+    text(node(b.gameObject(), "lblCaption", {0, 0}), caption, 17, palette::blue, true);
+    return b.gameObject();
+}
+
+}  // namespace
+
+void installLoginBackdrop(GameObject& scene) {
+    picture(node(scene, "Background", {0, 0}), "rect", {12, 22}, palette::navy);
+    auto& road = node(scene, "Road", {0, -7.3f});
+    picture(road, "rect", {12, 1.1f}, palette::asphalt);
+    for (int i = -5; i <= 5; ++i)
+        picture(node(road, "Dash", {0.9f * static_cast<float>(i), 0}), "pill", {0.45f, 0.08f}, {1, 1, 1, 0.7f}, 1);
+    picture(node(road, "CarOnRoad", {-2.2f, 0.24f}), "road_xe_5", {1.0f, 0.58f}, palette::white, 2);
+    picture(node(road, "CarOnRoad", {1.9f, -0.24f}), "road_xe_14", {1.0f, 0.58f}, palette::white, 2);
+    buildTitle(scene);
+}
+
+void installLoginManager(LoginSceneParts& parts) {
+    auto& manager = parts.manager;
+    manager.toastMessage = &toast(parts.root, -6.3f);
+    manager.dialogConnecting = &waitingOverlay(parts.root, "dialogConnecting", "Connecting...");
+    manager.fadeInObject = &fadeIn(parts.root);
+    parts.dialogLoading = &waitingOverlay(parts.root, "dialogLoading", "Loading...");
+    checkWiring("installLoginManager", {{"LoginSceneManager", "toastMessage", manager.toastMessage},
+                                        {"LoginSceneManager", "dialogConnecting", manager.dialogConnecting},
+                                        {"LoginSceneManager", "fadeInObject", manager.fadeInObject}});
+}
+
+// Shown first, since it hears the automatic login's answer.
+void installSignIn(LoginSceneParts& parts) {
+    auto& form = formPanel(parts.root, "GroupSignin", "SIGN IN");
+    auto& signin = form.addComponent<GroupSignin>();
+    parts.manager.groupSignin = &signin;
+    parts.signin = &signin;
+    parts.signinForm = &form;
+    signin.loginSceneManager = &parts.manager;
+    signin.dialogLoading = parts.dialogLoading;
+    signin.inputEmail = &textField(form, "inputEmail", {0, 2.5f}, 6.6f, "E-mail");
+    signin.inputPassword = &textField(form, "inputPassword", {0, 1.3f}, 6.6f, "Password", true);
+    signin.inputPassword->onSubmit.subscribe(&signin, [&signin](const std::string&) { signin.signIn(); });
+    captionButton(form, "btnSignIn", {0, 0.05f}, {6.6f, 1.0f}, "SIGN IN", palette::teal,
+                  [&signin] { signin.signIn(); });
+    smallLink(form, "btnForgotPassword", {0, -0.9f}, "Forgot password?", [&signin] { signin.forgotPassword(); });
+    captionButton(form, "btnPlayAsGuest", {0, -1.9f}, {6.6f, 1.0f}, "PLAY AS GUEST", palette::orange,
+                  [&signin] { signin.requestPlayAsGuest(); });
+    smallLink(form, "btnOpenSignUp", {0, -2.95f}, "Create an account", [&signin] { signin.openGroupSignUp(); });
+    signin.btnResend = &smallLink(form, "btnResend", {0, -3.7f}, "Send the confirmation e-mail again",
+                                  [&signin] { signin.resendEmail(); });
+    signin.btnResend->setActive(false);
+    checkWiring("installSignIn", {{"GroupSignin", "dialogLoading", signin.dialogLoading},
+                                  {"GroupSignin", "inputEmail", signin.inputEmail},
+                                  {"GroupSignin", "inputPassword", signin.inputPassword},
+                                  {"GroupSignin", "btnResend", signin.btnResend}});
+}
+
+void installSignUp(LoginSceneParts& parts) {
+    auto& form = formPanel(parts.root, "GroupSignUp", "CREATE ACCOUNT");
+    auto& signup = form.addComponent<GroupSignUp>();
+    signup.loginSceneManager = &parts.manager;
+    signup.groupSignin = parts.signin;
+    signup.groupSignIn = parts.signinForm;
+    signup.dialogLoading = parts.dialogLoading;
+    signup.inputEmail = &textField(form, "inputEmail", {0, 2.6f}, 6.6f, "E-mail");
+    signup.inputPassword = &textField(form, "inputPassword", {0, 1.55f}, 6.6f, "Password", true);
+    signup.inputConfirmPassword = &textField(form, "inputConfirmPassword", {0, 0.5f}, 6.6f, "Confirm password", true);
+    signup.inputReferral = &textField(form, "inputReferral", {0, -0.55f}, 6.6f, "Invite code (optional)");
+    for (auto* field : {signup.inputConfirmPassword, signup.inputReferral})
+        field->onSubmit.subscribe(&signup, [&signup](const std::string&) { signup.Register(); });
+    captionButton(form, "btnRegister", {0, -1.75f}, {6.6f, 1.0f}, "REGISTER", palette::teal,
+                  [&signup] { signup.Register(); });
+    smallLink(form, "btnOpenSignIn", {0, -2.8f}, "I have an account", [&signup] { signup.openGroupSignIn(); });
+    signup.btReSend = &smallLink(form, "btReSend", {0, -3.6f}, "Send the confirmation e-mail again",
+                                 [&signup] { signup.resendEmail(); });
+    signup.btReSend->setActive(false);
+    form.setActive(false);
+    if (parts.signin) parts.signin->groupSignUp = &form;
+    checkWiring("installSignUp", {{"GroupSignUp", "groupSignin", signup.groupSignin},
+                                  {"GroupSignUp", "groupSignIn", signup.groupSignIn},
+                                  {"GroupSignUp", "dialogLoading", signup.dialogLoading},
+                                  {"GroupSignin", "groupSignUp", parts.signin ? parts.signin->groupSignUp : nullptr}});
+}

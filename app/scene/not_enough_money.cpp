@@ -1,0 +1,20 @@
+// The dialog shown when gold is short for a purchase.
+#include "app/scene/installers.h"
+#include "app/scene_kit.h"
+#include "shell/ui_controller.h"
+#include "shell/ui_scale_animation.h"
+
+using namespace scenekit;
+
+void installNotEnoughMoney(GameSceneParts& parts) {
+    auto& ui = parts.uiController;
+    auto& money = dialog(parts.root, {"dialogNotEnoughMoney", "NOT ENOUGH GOLD", palette::orange, {7, 5.2f}, ""});
+    ui.dialogNotEnoughMoney = &money;
+    auto closeMoney = [&money] { UIScaleAnimation::closeDialog(&money); };
+    icon(money, "icon_coin", {0, 0.75f}, 1.2f);
+    auto& moneyText = text(node(money, "lblMessage", {0, -0.4f}), "You need more gold for this car.", 20, palette::ink);
+    moneyText.wrapWidth = 6;
+    auto& ok = button(money, "btnOk", {0, -1.6f}, {3, 0.9f}, "button_pill", palette::teal, closeMoney);
+    text(node(ok.gameObject(), "lblOk", {0, 0.03f}), "OK", 22, palette::white, true);
+    checkWiring("installNotEnoughMoney", {{"UIController", "dialogNotEnoughMoney", ui.dialogNotEnoughMoney}});
+}

@@ -1,0 +1,50 @@
+// The top bar: level badge and bar, the player's name, the account button,
+// the gold and DEder counters.
+#include "app/scene/installers.h"
+#include "app/scene_kit.h"
+#include "core/game_controller.h"
+#include "engine/ui/render.h"
+#include "shell/ui_controller.h"
+
+using namespace scenekit;
+
+void installTopBar(GameSceneParts& parts) {
+    auto& gc = parts.gameController;
+    auto& ui = parts.uiController;
+    auto& bar = node(parts.root, "TopBar", {0, 7.05f});
+    bar.layer = engine::SortingLayers::value("UI");
+    picture(bar, "rect", {9.2f, 1.9f}, palette::navy);
+    auto& badge = node(bar, "LevelBadge", {-3.75f, 0.42f});
+    picture(badge, "button_round", {0.9f, 0.9f}, palette::gold);
+    icon(badge, "icon_star", {0, 0.02f}, 0.7f, Color::hex(0xFFE58A));
+    ui.lblLevel = &text(node(badge, "lblLevel", {0, 0.02f}), "1", 20, palette::ink, true);
+    ui.lblUserName =
+        &text(node(bar, "lblUserName", {-3.15f, 0.6f}), "Player", 20, palette::white, true, engine::TextAlign::Left);
+    auto& levelBack = node(bar, "LevelBar", {-1.65f, 0.2f});
+    picture(levelBack, "pill", {3.0f, 0.26f}, palette::navyLight);
+    ui.imgLevelBar = &picture(node(levelBack, "imgLevelBar", {0, 0}), "pill", {3.0f, 0.26f}, palette::levelGreen, 1);
+    ui.imgLevelBar->fillAmount = 0;
+
+    auto& account = button(bar, "btnAccount", {3.8f, 0.42f}, {0.85f, 0.85f}, "button_round", palette::teal,
+                           [&ui] { ui.openDialogMenu(); });
+    icon(account.gameObject(), "icon_person", {0, 0.02f}, 0.5f);
+
+    auto& goldPill = node(bar, "GoldPill", {-2.1f, -0.5f});
+    picture(goldPill, "pill", {3.8f, 0.62f}, palette::navyLight);
+    icon(goldPill, "icon_coin", {-1.6f, 0}, 0.58f, palette::white);
+    gc.lblTotalGold = &text(node(goldPill, "lblTotalGold", {0.15f, 0}), "0", 22, palette::gold, true);
+
+    auto& dederPill = node(bar, "DEderPill", {2.1f, -0.5f});
+    picture(dederPill, "pill", {3.8f, 0.62f}, palette::navyLight);
+    icon(dederPill, "icon_diamond", {-1.6f, 0}, 0.58f, palette::white);
+    auto& dederLabel = text(node(dederPill, "lblTotalDEder", {0.15f, 0}), "0.00000", 22, palette::diamond, true);
+    gc.lblTotalDEder = &dederLabel;
+    ui.lblTotalDEder = &dederLabel;
+
+    checkWiring("installTopBar", {{"UIController", "lblLevel", ui.lblLevel},
+                                  {"UIController", "lblUserName", ui.lblUserName},
+                                  {"UIController", "imgLevelBar", ui.imgLevelBar},
+                                  {"UIController", "lblTotalDEder", ui.lblTotalDEder},
+                                  {"GameController", "lblTotalGold", gc.lblTotalGold},
+                                  {"GameController", "lblTotalDEder", gc.lblTotalDEder}});
+}
