@@ -2,6 +2,7 @@
 
 #include <clocale>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 #include "engine/core/log.h"
@@ -52,6 +53,19 @@ std::string MyConstant::formatN0(std::int64_t value) {
         out += digits[i];
     }
     return negative ? "-" + out : out;
+}
+
+std::string MyConstant::formatFloat(float value) {
+    if (std::isnan(value)) return "NaN";
+    if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";
+    // Negative zero shows as a plain zero.
+    if (value == 0) return "0";
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.7g", static_cast<double>(value));
+    std::string out = buf;
+    // "1.5e+07" becomes "1.5E+07"; the exponent keeps its sign and two digits.
+    if (auto e = out.find('e'); e != std::string::npos) out[e] = 'E';
+    return out;
 }
 
 std::string MyConstant::convertDisplayGold(std::int64_t gold) {

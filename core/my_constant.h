@@ -52,6 +52,9 @@ public:
     static std::string convertDisplayGold(std::int64_t gold);
     // Digits grouped in threes with the device's group separator ("," when it has none).
     static std::string formatN0(std::int64_t value);
+    // The general text form of a float: at most 7 significant digits without
+    // trailing zeros, the exponent form ("1.5E+07", "1E-05") below 1e-4 or from 1e7 on.
+    static std::string formatFloat(float value);
     static void CopyToClipboard(const std::string& str);
     // 1970-01-01 UTC plus the given seconds, as a local date-time.
     static DateTime UnixTimeStampToDateTime(std::int64_t unixTimeStamp);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "engine/core/log.h"
 #include "tests/core/game_fixture.h"
 
@@ -22,6 +24,35 @@ TEST(ConvertDisplayGold, ShortFormsTruncate) {
         {INT64_MAX, "9,223,372,036B"},
     };
     for (auto [gold, text] : cases) EXPECT_EQ(MyConstant::convertDisplayGold(gold), text) << gold;
+}
+
+TEST(FormatFloat, GeneralFormOfSevenDigits) {
+    const std::pair<float, const char*> cases[] = {
+        {0.3f, "0.3"},
+        {1, "1"},
+        {123.456f, "123.456"},
+        {-2.5f, "-2.5"},
+        {1.0f / 3, "0.3333333"},
+        {1.0000001f, "1"},  // the eighth digit is not shown
+        {1234567, "1234567"},
+        {9999999, "9999999"},
+        {10000000, "1E+07"},
+        {15000000, "1.5E+07"},
+        {12345678, "1.234568E+07"},
+        {-15000000, "-1.5E+07"},
+        {0.0001f, "0.0001"},
+        {1e-5f, "1E-05"},
+        {0.00001234f, "1.234E-05"},
+        {9.99999999e-5f, "0.0001"},  // rounding to seven digits decides the form
+        {3.4028235e38f, "3.402823E+38"},
+        {1.4e-45f, "1.401298E-45"},
+        {0, "0"},
+        {-0.0f, "0"},
+        {std::numeric_limits<float>::quiet_NaN(), "NaN"},
+        {std::numeric_limits<float>::infinity(), "Infinity"},
+        {-std::numeric_limits<float>::infinity(), "-Infinity"},
+    };
+    for (auto [value, text] : cases) EXPECT_EQ(MyConstant::formatFloat(value), text) << text;
 }
 
 TEST(BalanceTables, TellingEntries) {
