@@ -81,6 +81,22 @@ CREATE TABLE rate_events (
     count INTEGER NOT NULL
 ) WITHOUT ROWID;
 )sql",
+    // Rowids alone number the saves: the AUTOINCREMENT sequence cost a page write per save.
+    R"sql(
+CREATE TABLE saves_new (
+    id INTEGER PRIMARY KEY,
+    account_id INTEGER NOT NULL REFERENCES accounts(id),
+    data TEXT NOT NULL,
+    msg TEXT NOT NULL,
+    version INTEGER NOT NULL,
+    saved_at INTEGER NOT NULL
+);
+INSERT INTO saves_new (id, account_id, data, msg, version, saved_at)
+    SELECT id, account_id, data, msg, version, saved_at FROM saves;
+DROP TABLE saves;
+ALTER TABLE saves_new RENAME TO saves;
+CREATE INDEX saves_account ON saves(account_id, id);
+)sql",
 };
 static_assert(std::size(kMigrations) == SqliteStorage::kSchemaVersion);
 
@@ -199,28 +215,16 @@ private:
     sqlite3_stmt* stmt_;
 };
 
-// A write transaction that rolls back unless committed. It takes the write
-// lock at the start, so two writers never deadlock upgrading a read.
-class Transaction {
-public:
-    explicit Transaction(SqliteStorage::Connection& c) : c_(c) { Query(c_, "BEGIN IMMEDIATE").run(); }
-    ~Transaction() {
-        if (open_) {
-            try {
-                Query(c_, "ROLLBACK").run();
-            } catch (...) {
-            }
-        }
-    }
-    void commit() {
-        Query(c_, "COMMIT").run();
-        open_ = false;
-    }
+// The most writes one transaction carries, so a long queue still commits often.
+constexpr std::size_t kMaxBatch = 256;
+// WAL pages after which the checkpointer is woken (SQLite's own default point).
+constexpr int kCheckpointPages = 1000;
 
-private:
-    SqliteStorage::Connection& c_;
-    bool open_ = true;
-};
+bool sameVipCars(const std::vector<VipCarLife>& a, const std::vector<VipCarLife>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const VipCarLife& x, const VipCarLife& y) {
+        return x.level == y.level && x.expiresAt == y.expiresAt;
+    });
+}
 
 constexpr const char* kAccountColumns =
     "id, email, name, password_hash, guest, verified_at, created_at, updated_at, deder, ref_code, address, "
@@ -253,10 +257,8 @@ const std::string kSelectByEmail = std::string("SELECT ") + kAccountColumns + " 
 
 class SqliteStorage::Lease {
 public:
-    Lease(SqliteStorage& owner, std::unique_ptr<Connection> c, std::unique_lock<std::mutex> writing)
-        : owner_(owner), c_(std::move(c)), writing_(std::move(writing)) {}
+    Lease(SqliteStorage& owner, std::unique_ptr<Connection> c) : owner_(owner), c_(std::move(c)) {}
     ~Lease() {
-        if (writing_.owns_lock()) writing_.unlock();
         std::lock_guard lock(owner_.mutex_);
         owner_.idle_.push_back(std::move(c_));
         owner_.available_.notify_one();
@@ -266,77 +268,191 @@ public:
 private:
     SqliteStorage& owner_;
     std::unique_ptr<Connection> c_;
-    std::unique_lock<std::mutex> writing_;
 };
 
-SqliteStorage::Lease SqliteStorage::lease(Access access) {
-    std::unique_ptr<Connection> c;
-    {
-        std::unique_lock lock(mutex_);
-        available_.wait(lock, [&] { return !idle_.empty(); });
-        c = std::move(idle_.back());
-        idle_.pop_back();
+SqliteStorage::Lease SqliteStorage::lease() {
+    std::unique_lock lock(mutex_);
+    available_.wait(lock, [&] { return !idle_.empty(); });
+    auto c = std::move(idle_.back());
+    idle_.pop_back();
+    return Lease(*this, std::move(c));
+}
+
+struct SqliteStorage::PendingWrite {
+    const std::function<void(Connection&)>& work;
+    std::exception_ptr error;
+    bool done = false;
+};
+
+void SqliteStorage::write(const std::function<void(Connection&)>& work) {
+    PendingWrite mine{work, nullptr, false};
+    std::unique_lock lock(writeMutex_);
+    pending_.push_back(&mine);
+    while (!mine.done) {
+        if (writing_) {
+            written_.wait(lock);
+            continue;
+        }
+        // The writing connection is free: this caller writes what waits, itself included,
+        // so a lone write is never handed to another thread.
+        writing_ = true;
+        std::vector<PendingWrite*> batch;
+        while (!pending_.empty() && batch.size() < kMaxBatch) {
+            batch.push_back(pending_.front());
+            pending_.pop_front();
+        }
+        lock.unlock();
+        writeBatch(batch);
+        lock.lock();
+        for (auto* w : batch) w->done = true;
+        stats_.writes += batch.size();
+        stats_.commits += 1;
+        writing_ = false;
+        written_.notify_all();
     }
-    // Writers of this process queue here instead of in SQLite's busy handler,
-    // which sleeps in growing steps; other processes still meet busy_timeout.
-    // The connection is taken first, so a writer never waits for one while holding the lock.
-    std::unique_lock<std::mutex> writing;
-    if (access == Access::Write) writing = std::unique_lock(writeMutex_);
-    return Lease(*this, std::move(c), std::move(writing));
+    if (mine.error) std::rethrow_exception(mine.error);
+}
+
+void SqliteStorage::writeBatch(const std::vector<PendingWrite*>& batch) {
+    Connection& c = *writer_;
+    auto failAll = [&](std::exception_ptr e) {
+        for (auto* w : batch)
+            if (!w->error) w->error = e;
+    };
+    // It takes the write lock at the start, so a batch never deadlocks upgrading a read.
+    try {
+        Query(c, "BEGIN IMMEDIATE").run();
+    } catch (...) {
+        failAll(std::current_exception());
+        return;
+    }
+    for (auto* w : batch) {
+        try {
+            Query(c, "SAVEPOINT request").run();
+            w->work(c);
+            Query(c, "RELEASE request").run();
+        } catch (...) {
+            w->error = std::current_exception();
+            try {
+                Query(c, "ROLLBACK TO request").run();
+                Query(c, "RELEASE request").run();
+            } catch (...) {
+                // The transaction is unusable; the commit below fails and tells everyone.
+            }
+        }
+    }
+    try {
+        Query(c, "COMMIT").run();
+    } catch (...) {
+        failAll(std::current_exception());
+        try {
+            Query(c, "ROLLBACK").run();
+        } catch (...) {
+        }
+    }
+}
+
+SqliteStorage::WriteStats SqliteStorage::writeStats() const {
+    std::lock_guard lock(writeMutex_);
+    WriteStats s = stats_;
+    s.waiting = pending_.size();
+    s.writing = writing_;
+    return s;
+}
+
+void SqliteStorage::checkpointLoop(std::unique_ptr<Connection> c) {
+    std::unique_lock lock(checkpointMutex_);
+    while (true) {
+        checkpointWanted_.wait(lock, [&] { return walFull_ || stopping_; });
+        if (stopping_) return;
+        walFull_ = false;
+        lock.unlock();
+        // Passive: it copies what no reader still needs and never blocks the writer.
+        sqlite3_wal_checkpoint_v2(c->db(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        lock.lock();
+    }
 }
 
 SqliteStorage::SqliteStorage(const std::filesystem::path& file, int connections) {
-    auto first = std::make_unique<Connection>(file);
+    writer_ = std::make_unique<Connection>(file);
     {
-        Connection& c = *first;
+        Connection& c = *writer_;
         c.exec("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)");
-        Transaction tx(c);
-        std::int64_t version = 0;
-        {
-            Query q(c, "SELECT version FROM schema_version");
-            if (q.step()) version = q.i64(0);
+        c.exec("BEGIN IMMEDIATE");
+        try {
+            std::int64_t version = 0;
+            {
+                Query q(c, "SELECT version FROM schema_version");
+                if (q.step()) version = q.i64(0);
+            }
+            if (version > kSchemaVersion)
+                throw std::runtime_error("the database was made by a newer server (schema " + std::to_string(version) +
+                                         ")");
+            for (auto v = version; v < kSchemaVersion; ++v) c.exec(kMigrations[v]);
+            Query(c, "DELETE FROM schema_version").run();
+            Query(c, "INSERT INTO schema_version (version) VALUES (?1)", std::int64_t{kSchemaVersion}).run();
+            c.exec("COMMIT");
+        } catch (...) {
+            sqlite3_exec(c.db(), "ROLLBACK", nullptr, nullptr, nullptr);
+            throw;
         }
-        if (version > kSchemaVersion)
-            throw std::runtime_error("the database was made by a newer server (schema " + std::to_string(version) +
-                                     ")");
-        for (auto v = version; v < kSchemaVersion; ++v) c.exec(kMigrations[v]);
-        Query(c, "DELETE FROM schema_version").run();
-        Query(c, "INSERT INTO schema_version (version) VALUES (?1)", std::int64_t{kSchemaVersion}).run();
-        tx.commit();
     }
-    idle_.push_back(std::move(first));
-    for (int i = 1; i < connections; ++i) idle_.push_back(std::make_unique<Connection>(file));
+    // Replaces SQLite's own checkpoint after commits, which would run inside a request.
+    sqlite3_wal_hook(
+        writer_->db(),
+        [](void* self, sqlite3*, const char*, int pages) {
+            if (pages >= kCheckpointPages) {
+                auto* s = static_cast<SqliteStorage*>(self);
+                std::lock_guard lock(s->checkpointMutex_);
+                s->walFull_ = true;
+                s->checkpointWanted_.notify_one();
+            }
+            return SQLITE_OK;
+        },
+        this);
+    for (int i = 0; i < connections; ++i) idle_.push_back(std::make_unique<Connection>(file));
+    checkpointer_ = std::thread(&SqliteStorage::checkpointLoop, this, std::make_unique<Connection>(file));
 }
 
-SqliteStorage::~SqliteStorage() = default;
+SqliteStorage::~SqliteStorage() {
+    {
+        std::lock_guard lock(checkpointMutex_);
+        stopping_ = true;
+        checkpointWanted_.notify_one();
+    }
+    checkpointer_.join();
+}
 
 CreateResult SqliteStorage::createAccount(const NewAccount& a, std::int64_t now, std::int64_t& id) {
-    auto lc = lease(Access::Write);
-    Connection& c = *lc;
-    Transaction tx(c);
-    {
-        Query q(c, "SELECT 1 FROM accounts WHERE email = ?1", a.email);
-        if (q.step()) return CreateResult::EmailTaken;
-    }
-    std::int64_t referrer = 0;
-    if (!a.inviteCode.empty()) {
-        Query q(c, "SELECT id FROM accounts WHERE ref_code = ?1", a.inviteCode);
-        if (!q.step()) return CreateResult::UnknownInvite;
-        referrer = q.i64(0);
-    }
-    {
-        Query q(c, "SELECT 1 FROM accounts WHERE ref_code = ?1 OR address = ?2", a.refCode, a.address);
-        if (q.step()) return CreateResult::CodeTaken;
-    }
-    Query(c,
-          "INSERT INTO accounts (email, name, password_hash, guest, verified_at, created_at, updated_at, ref_code, "
-          "address, referrer_id, counters_day) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?6, ?7, ?8, NULLIF(?9, 0), ?10)",
-          a.email, a.name, a.passwordHash, a.guest ? 1 : 0, a.verified ? now : std::int64_t{0}, now, a.refCode,
-          a.address, referrer, now / 86400)
-        .run();
-    id = sqlite3_last_insert_rowid(c.db());
-    tx.commit();
-    return CreateResult::Created;
+    CreateResult result = CreateResult::Created;
+    write([&](Connection& c) {
+        result = [&] {
+            {
+                Query q(c, "SELECT 1 FROM accounts WHERE email = ?1", a.email);
+                if (q.step()) return CreateResult::EmailTaken;
+            }
+            std::int64_t referrer = 0;
+            if (!a.inviteCode.empty()) {
+                Query q(c, "SELECT id FROM accounts WHERE ref_code = ?1", a.inviteCode);
+                if (!q.step()) return CreateResult::UnknownInvite;
+                referrer = q.i64(0);
+            }
+            {
+                Query q(c, "SELECT 1 FROM accounts WHERE ref_code = ?1 OR address = ?2", a.refCode, a.address);
+                if (q.step()) return CreateResult::CodeTaken;
+            }
+            Query(c,
+                  "INSERT INTO accounts (email, name, password_hash, guest, verified_at, created_at, updated_at, "
+                  "ref_code, address, referrer_id, counters_day) "
+                  "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?6, ?7, ?8, NULLIF(?9, 0), ?10)",
+                  a.email, a.name, a.passwordHash, a.guest ? 1 : 0, a.verified ? now : std::int64_t{0}, now, a.refCode,
+                  a.address, referrer, now / 86400)
+                .run();
+            id = sqlite3_last_insert_rowid(c.db());
+            return CreateResult::Created;
+        }();
+    });
+    return result;
 }
 
 std::optional<Account> SqliteStorage::accountByEmail(const std::string& email) {
@@ -356,12 +472,13 @@ std::optional<Account> SqliteStorage::accountForDay(std::int64_t id, std::int64_
     }
     // One statement, so a racing reset of the same day happens only once.
     if (stale) {
-        auto lc = lease(Access::Write);
-        Query(*lc,
-              "UPDATE accounts SET free_spin = ?2, xcoin_spin = ?3, free_gold = ?4, counters_day = ?5 "
-              "WHERE id = ?1 AND counters_day < ?5",
-              id, fresh.freeSpin, fresh.xcoinSpin, fresh.freeGold, day)
-            .run();
+        write([&](Connection& c) {
+            Query(c,
+                  "UPDATE accounts SET free_spin = ?2, xcoin_spin = ?3, free_gold = ?4, counters_day = ?5 "
+                  "WHERE id = ?1 AND counters_day < ?5",
+                  id, fresh.freeSpin, fresh.xcoinSpin, fresh.freeGold, day)
+                .run();
+        });
     }
     auto lc = lease();
     Query q(*lc, kSelectById.c_str(), id);
@@ -371,55 +488,59 @@ std::optional<Account> SqliteStorage::accountForDay(std::int64_t id, std::int64_
 
 GuestUpdateResult SqliteStorage::bindGuest(std::int64_t id, const std::string& email, const std::string& name,
                                            const std::string& passwordHash, bool verified, std::int64_t now) {
-    auto lc = lease(Access::Write);
-    Connection& c = *lc;
-    Transaction tx(c);
-    {
-        Query q(c, "SELECT guest FROM accounts WHERE id = ?1", id);
-        if (!q.step() || q.i64(0) == 0) return GuestUpdateResult::NotGuest;
-    }
-    {
-        Query q(c, "SELECT 1 FROM accounts WHERE email = ?1 AND id <> ?2", email, id);
-        if (q.step()) return GuestUpdateResult::EmailTaken;
-    }
-    Query(c,
-          "UPDATE accounts SET email = ?2, name = ?3, password_hash = ?4, guest = 0, verified_at = ?5, "
-          "updated_at = ?6 WHERE id = ?1",
-          id, email, name, passwordHash, verified ? now : std::int64_t{0}, now)
-        .run();
-    tx.commit();
-    return GuestUpdateResult::Done;
+    GuestUpdateResult result = GuestUpdateResult::Done;
+    write([&](Connection& c) {
+        result = [&] {
+            {
+                Query q(c, "SELECT guest FROM accounts WHERE id = ?1", id);
+                if (!q.step() || q.i64(0) == 0) return GuestUpdateResult::NotGuest;
+            }
+            {
+                Query q(c, "SELECT 1 FROM accounts WHERE email = ?1 AND id <> ?2", email, id);
+                if (q.step()) return GuestUpdateResult::EmailTaken;
+            }
+            Query(c,
+                  "UPDATE accounts SET email = ?2, name = ?3, password_hash = ?4, guest = 0, verified_at = ?5, "
+                  "updated_at = ?6 WHERE id = ?1",
+                  id, email, name, passwordHash, verified ? now : std::int64_t{0}, now)
+                .run();
+            return GuestUpdateResult::Done;
+        }();
+    });
+    return result;
 }
 
 void SqliteStorage::setPasswordHash(std::int64_t id, const std::string& passwordHash, std::int64_t now) {
-    auto lc = lease(Access::Write);
-    Query(*lc, "UPDATE accounts SET password_hash = ?2, updated_at = ?3 WHERE id = ?1", id, passwordHash, now).run();
+    write([&](Connection& c) {
+        Query(c, "UPDATE accounts SET password_hash = ?2, updated_at = ?3 WHERE id = ?1", id, passwordHash, now).run();
+    });
 }
 
 void SqliteStorage::setDeder(std::int64_t id, double deder, std::int64_t now) {
-    auto lc = lease(Access::Write);
-    Query(*lc, "UPDATE accounts SET deder = ?2, updated_at = ?3 WHERE id = ?1", id, deder, now).run();
+    write([&](Connection& c) {
+        Query(c, "UPDATE accounts SET deder = ?2, updated_at = ?3 WHERE id = ?1", id, deder, now).run();
+    });
 }
 
 void SqliteStorage::setCounters(std::int64_t id, const DailyCounters& counters, std::int64_t day, std::int64_t now) {
-    auto lc = lease(Access::Write);
-    Query(*lc,
-          "UPDATE accounts SET free_spin = ?2, xcoin_spin = ?3, free_gold = ?4, counters_day = ?5, updated_at = ?6 "
-          "WHERE id = ?1",
-          id, counters.freeSpin, counters.xcoinSpin, counters.freeGold, day, now)
-        .run();
+    write([&](Connection& c) {
+        Query(c,
+              "UPDATE accounts SET free_spin = ?2, xcoin_spin = ?3, free_gold = ?4, counters_day = ?5, "
+              "updated_at = ?6 WHERE id = ?1",
+              id, counters.freeSpin, counters.xcoinSpin, counters.freeGold, day, now)
+            .run();
+    });
 }
 
 void SqliteStorage::createSession(const std::string& tokenHash, std::int64_t accountId, SessionKind kind,
                                   std::int64_t now, std::int64_t staleBefore) {
-    auto lc = lease(Access::Write);
-    Connection& c = *lc;
-    Transaction tx(c);
-    Query(c, "DELETE FROM sessions WHERE last_used < ?1", staleBefore).run();
-    Query(c, "INSERT INTO sessions (token_hash, account_id, kind, created_at, last_used) VALUES (?1, ?2, ?3, ?4, ?4)",
-          Query::blob(tokenHash), accountId, static_cast<int>(kind), now)
-        .run();
-    tx.commit();
+    write([&](Connection& c) {
+        Query(c, "DELETE FROM sessions WHERE last_used < ?1", staleBefore).run();
+        Query(c,
+              "INSERT INTO sessions (token_hash, account_id, kind, created_at, last_used) VALUES (?1, ?2, ?3, ?4, ?4)",
+              Query::blob(tokenHash), accountId, static_cast<int>(kind), now)
+            .run();
+    });
 }
 
 std::optional<std::int64_t> SqliteStorage::useSession(const std::string& tokenHash, SessionKind kind, std::int64_t now,
@@ -439,36 +560,49 @@ std::optional<std::int64_t> SqliteStorage::useSession(const std::string& tokenHa
     }
     // Recording every use would make each request a write; a minute's precision is enough.
     if (now - lastUsed >= 60) {
-        auto lc = lease(Access::Write);
-        Query(*lc, "UPDATE sessions SET last_used = ?2 WHERE token_hash = ?1", Query::blob(tokenHash), now).run();
+        write([&](Connection& c) {
+            Query(c, "UPDATE sessions SET last_used = ?2 WHERE token_hash = ?1", Query::blob(tokenHash), now).run();
+        });
     }
     return account;
 }
 
 void SqliteStorage::deleteSession(const std::string& tokenHash) {
-    auto lc = lease(Access::Write);
-    Query(*lc, "DELETE FROM sessions WHERE token_hash = ?1", Query::blob(tokenHash)).run();
+    write([&](Connection& c) { Query(c, "DELETE FROM sessions WHERE token_hash = ?1", Query::blob(tokenHash)).run(); });
 }
 
 void SqliteStorage::storeSave(std::int64_t accountId, const SavedGame& save, const std::vector<VipCarLife>& vipCars,
                               std::int64_t now, int keep) {
-    auto lc = lease(Access::Write);
-    Connection& c = *lc;
-    Transaction tx(c);
-    Query(c, "INSERT INTO saves (account_id, data, msg, version, saved_at) VALUES (?1, ?2, ?3, ?4, ?5)", accountId,
-          save.data, save.msg, save.version, now)
-        .run();
-    Query(c,
-          "DELETE FROM saves WHERE account_id = ?1 AND id NOT IN "
-          "(SELECT id FROM saves WHERE account_id = ?1 ORDER BY id DESC LIMIT ?2)",
-          accountId, keep)
-        .run();
-    Query(c, "DELETE FROM vip_cars WHERE account_id = ?1", accountId).run();
-    for (const auto& car : vipCars)
-        Query(c, "INSERT INTO vip_cars (account_id, level, expires_at) VALUES (?1, ?2, ?3)", accountId, car.level,
-              car.expiresAt)
+    write([&](Connection& c) {
+        Query(c, "INSERT INTO saves (account_id, data, msg, version, saved_at) VALUES (?1, ?2, ?3, ?4, ?5)", accountId,
+              save.data, save.msg, save.version, now)
             .run();
-    tx.commit();
+        // The history is cut back to `keep` only once the slack is used up, so most saves delete nothing.
+        bool full = false;
+        {
+            Query q(c, "SELECT 1 FROM saves WHERE account_id = ?1 ORDER BY id DESC LIMIT 1 OFFSET ?2", accountId,
+                    keep + kHistorySlack);
+            full = q.step();
+        }
+        if (full)
+            Query(c,
+                  "DELETE FROM saves WHERE account_id = ?1 AND id <= "
+                  "(SELECT id FROM saves WHERE account_id = ?1 ORDER BY id DESC LIMIT 1 OFFSET ?2)",
+                  accountId, keep)
+                .run();
+        // Most saves carry the same VIP cars as the one before: leave their rows alone then.
+        std::vector<VipCarLife> stored;
+        {
+            Query q(c, "SELECT level, expires_at FROM vip_cars WHERE account_id = ?1 ORDER BY rowid", accountId);
+            while (q.step()) stored.push_back({static_cast<std::int32_t>(q.i64(0)), q.i64(1)});
+        }
+        if (sameVipCars(stored, vipCars)) return;
+        Query(c, "DELETE FROM vip_cars WHERE account_id = ?1", accountId).run();
+        for (const auto& car : vipCars)
+            Query(c, "INSERT INTO vip_cars (account_id, level, expires_at) VALUES (?1, ?2, ?3)", accountId, car.level,
+                  car.expiresAt)
+                .run();
+    });
 }
 
 std::optional<SavedGame> SqliteStorage::latestSave(std::int64_t accountId) {
@@ -478,9 +612,10 @@ std::optional<SavedGame> SqliteStorage::latestSave(std::int64_t accountId) {
     return SavedGame{q.text(0), q.text(1), static_cast<std::int32_t>(q.i64(2))};
 }
 
-std::vector<SavedGame> SqliteStorage::saveHistory(std::int64_t accountId) {
+std::vector<SavedGame> SqliteStorage::saveHistory(std::int64_t accountId, int limit) {
     auto lc = lease();
-    Query q(*lc, "SELECT data, msg, version FROM saves WHERE account_id = ?1 ORDER BY id DESC", accountId);
+    Query q(*lc, "SELECT data, msg, version FROM saves WHERE account_id = ?1 ORDER BY id DESC LIMIT ?2", accountId,
+            limit);
     std::vector<SavedGame> out;
     while (q.step()) out.push_back({q.text(0), q.text(1), static_cast<std::int32_t>(q.i64(2))});
     return out;
@@ -506,73 +641,76 @@ std::vector<TopRow> SqliteStorage::top(int limit) {
 
 TransferResult SqliteStorage::transfer(std::int64_t fromId, const std::string& toAddress, double amount,
                                        std::int64_t now) {
-    auto lc = lease(Access::Write);
-    Connection& c = *lc;
-    Transaction tx(c);
-    std::int64_t toId = 0;
-    {
-        Query q(c, "SELECT id FROM accounts WHERE address = ?1", toAddress);
-        if (!q.step()) return TransferResult::UnknownAddress;
-        toId = q.i64(0);
-    }
-    if (toId == fromId) return TransferResult::OwnAddress;
-    {
-        Query q(c, "SELECT deder FROM accounts WHERE id = ?1", fromId);
-        if (!q.step() || q.real(0) < amount) return TransferResult::NotEnough;
-    }
-    Query(c, "UPDATE accounts SET deder = deder - ?2, updated_at = ?3 WHERE id = ?1", fromId, amount, now).run();
-    Query(c, "UPDATE accounts SET deder = deder + ?2, received = received + ?2, updated_at = ?3 WHERE id = ?1", toId,
-          amount, now)
-        .run();
-    Query(c, "INSERT INTO transfers (from_id, to_id, amount, created_at) VALUES (?1, ?2, ?3, ?4)", fromId, toId, amount,
-          now)
-        .run();
-    tx.commit();
-    return TransferResult::Done;
+    TransferResult result = TransferResult::Done;
+    write([&](Connection& c) {
+        result = [&] {
+            std::int64_t toId = 0;
+            {
+                Query q(c, "SELECT id FROM accounts WHERE address = ?1", toAddress);
+                if (!q.step()) return TransferResult::UnknownAddress;
+                toId = q.i64(0);
+            }
+            if (toId == fromId) return TransferResult::OwnAddress;
+            {
+                Query q(c, "SELECT deder FROM accounts WHERE id = ?1", fromId);
+                if (!q.step() || q.real(0) < amount) return TransferResult::NotEnough;
+            }
+            Query(c, "UPDATE accounts SET deder = deder - ?2, updated_at = ?3 WHERE id = ?1", fromId, amount, now)
+                .run();
+            Query(c, "UPDATE accounts SET deder = deder + ?2, received = received + ?2, updated_at = ?3 WHERE id = ?1",
+                  toId, amount, now)
+                .run();
+            Query(c, "INSERT INTO transfers (from_id, to_id, amount, created_at) VALUES (?1, ?2, ?3, ?4)", fromId, toId,
+                  amount, now)
+                .run();
+            return TransferResult::Done;
+        }();
+    });
+    return result;
 }
 
 double SqliteStorage::takeReceived(std::int64_t accountId) {
-    auto lc = lease(Access::Write);
-    Connection& c = *lc;
-    Transaction tx(c);
     double amount = 0;
-    {
-        Query q(c, "SELECT received FROM accounts WHERE id = ?1", accountId);
-        if (q.step()) amount = q.real(0);
-    }
-    if (amount != 0) Query(c, "UPDATE accounts SET received = 0 WHERE id = ?1", accountId).run();
-    tx.commit();
+    write([&](Connection& c) {
+        {
+            Query q(c, "SELECT received FROM accounts WHERE id = ?1", accountId);
+            if (q.step()) amount = q.real(0);
+        }
+        if (amount != 0) Query(c, "UPDATE accounts SET received = 0 WHERE id = ?1", accountId).run();
+    });
     return amount;
 }
 
 bool SqliteStorage::reportReferralLevel(std::int64_t accountId, double tier1Bonus, double tier2Bonus,
                                         std::int64_t now) {
-    auto lc = lease(Access::Write);
-    Connection& c = *lc;
-    Transaction tx(c);
-    std::int64_t tier1 = 0;
-    {
-        Query q(c, "SELECT level_reported, IFNULL(referrer_id, 0) FROM accounts WHERE id = ?1", accountId);
-        if (!q.step() || q.i64(0) != 0) return false;
-        tier1 = q.i64(1);
-    }
-    Query(c, "UPDATE accounts SET level_reported = 1 WHERE id = ?1", accountId).run();
-    std::int64_t tier2 = 0;
-    if (tier1 != 0) {
-        Query q(c, "SELECT IFNULL(referrer_id, 0) FROM accounts WHERE id = ?1", tier1);
-        if (q.step()) tier2 = q.i64(0);
-    }
-    auto credit = [&](std::int64_t to, int tier, double amount) {
-        if (to == 0 || amount <= 0) return;
-        Query(c, "UPDATE accounts SET deder = deder + ?2, received = received + ?2 WHERE id = ?1", to, amount).run();
-        Query(c, "INSERT INTO credits (account_id, source_id, tier, amount, created_at) VALUES (?1, ?2, ?3, ?4, ?5)",
-              to, accountId, tier, amount, now)
-            .run();
-    };
-    credit(tier1, 1, tier1Bonus);
-    credit(tier2, 2, tier2Bonus);
-    tx.commit();
-    return true;
+    bool first = false;
+    write([&](Connection& c) {
+        std::int64_t tier1 = 0;
+        {
+            Query q(c, "SELECT level_reported, IFNULL(referrer_id, 0) FROM accounts WHERE id = ?1", accountId);
+            if (!q.step() || q.i64(0) != 0) return;
+            tier1 = q.i64(1);
+        }
+        Query(c, "UPDATE accounts SET level_reported = 1 WHERE id = ?1", accountId).run();
+        std::int64_t tier2 = 0;
+        if (tier1 != 0) {
+            Query q(c, "SELECT IFNULL(referrer_id, 0) FROM accounts WHERE id = ?1", tier1);
+            if (q.step()) tier2 = q.i64(0);
+        }
+        auto credit = [&](std::int64_t to, int tier, double amount) {
+            if (to == 0 || amount <= 0) return;
+            Query(c, "UPDATE accounts SET deder = deder + ?2, received = received + ?2 WHERE id = ?1", to, amount)
+                .run();
+            Query(c,
+                  "INSERT INTO credits (account_id, source_id, tier, amount, created_at) VALUES (?1, ?2, ?3, ?4, ?5)",
+                  to, accountId, tier, amount, now)
+                .run();
+        };
+        credit(tier1, 1, tier1Bonus);
+        credit(tier2, 2, tier2Bonus);
+        first = true;
+    });
+    return first;
 }
 
 namespace {
@@ -604,23 +742,19 @@ std::vector<ReferredAccount> SqliteStorage::referredTier2(std::int64_t accountId
 }
 
 bool SqliteStorage::countEvent(const std::string& key, std::int64_t now, std::int64_t window, int limit) {
-    auto lc = lease(Access::Write);
-    Connection& c = *lc;
-    Transaction tx(c);
-    // Old windows of every key go as well, so the table stays small.
-    Query(c, "DELETE FROM rate_events WHERE window_start <= ?1", now - std::max<std::int64_t>(window, 86400)).run();
-    Query(c,
-          "INSERT INTO rate_events (key, window_start, count) VALUES (?1, ?2, 1) ON CONFLICT(key) DO UPDATE SET "
-          "count = CASE WHEN window_start <= ?2 - ?3 THEN 1 ELSE count + 1 END, "
-          "window_start = CASE WHEN window_start <= ?2 - ?3 THEN ?2 ELSE window_start END",
-          key, now, window)
-        .run();
     std::int64_t count = 0;
-    {
+    write([&](Connection& c) {
+        // Old windows of every key go as well, so the table stays small.
+        Query(c, "DELETE FROM rate_events WHERE window_start <= ?1", now - std::max<std::int64_t>(window, 86400)).run();
+        Query(c,
+              "INSERT INTO rate_events (key, window_start, count) VALUES (?1, ?2, 1) ON CONFLICT(key) DO UPDATE SET "
+              "count = CASE WHEN window_start <= ?2 - ?3 THEN 1 ELSE count + 1 END, "
+              "window_start = CASE WHEN window_start <= ?2 - ?3 THEN ?2 ELSE window_start END",
+              key, now, window)
+            .run();
         Query q(c, "SELECT count FROM rate_events WHERE key = ?1", key);
         if (q.step()) count = q.i64(0);
-    }
-    tx.commit();
+    });
     return count <= limit;
 }
 
@@ -631,8 +765,7 @@ bool SqliteStorage::limitReached(const std::string& key, std::int64_t now, std::
 }
 
 void SqliteStorage::clearEvents(const std::string& key) {
-    auto lc = lease(Access::Write);
-    Query(*lc, "DELETE FROM rate_events WHERE key = ?1", key).run();
+    write([&](Connection& c) { Query(c, "DELETE FROM rate_events WHERE key = ?1", key).run(); });
 }
 
 }  // namespace backend

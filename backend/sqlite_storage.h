@@ -1,11 +1,22 @@
 #pragma once
 // The SQLite form of the server's storage: one database file in WAL mode, a
-// small pool of connections (one per concurrent request), every statement
-// prepared once per connection and bound with parameters.
+// small pool of reading connections (one per concurrent request), one writing
+// connection, every statement prepared once per connection and bound with
+// parameters.
+//
+// Writes are group-committed: the first writer to find the writing connection
+// free writes every write queued behind it in one transaction, each in its own
+// savepoint (so one failing write fails alone), and every caller returns only
+// after that commit. The queue is first come, first written, so one account's
+// saves keep their order. WAL checkpoints run on a background thread.
 #include <condition_variable>
+#include <cstdint>
+#include <deque>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "backend/storage.h"
@@ -19,7 +30,9 @@ public:
     SqliteStorage(const std::filesystem::path& file, int connections);
     ~SqliteStorage() override;
 
-    static constexpr int kSchemaVersion = 1;
+    static constexpr int kSchemaVersion = 2;
+    // Saves beyond the kept history that may wait for the next pruning.
+    static constexpr int kHistorySlack = 8;
 
     CreateResult createAccount(const NewAccount& account, std::int64_t now, std::int64_t& id) override;
     std::optional<Account> accountByEmail(const std::string& email) override;
@@ -39,7 +52,7 @@ public:
     void storeSave(std::int64_t accountId, const SavedGame& save, const std::vector<VipCarLife>& vipCars,
                    std::int64_t now, int keep) override;
     std::optional<SavedGame> latestSave(std::int64_t accountId) override;
-    std::vector<SavedGame> saveHistory(std::int64_t accountId) override;
+    std::vector<SavedGame> saveHistory(std::int64_t accountId, int limit) override;
     std::vector<std::int64_t> liveVipCars(std::int64_t now) override;
 
     std::vector<TopRow> top(int limit) override;
@@ -54,18 +67,45 @@ public:
     bool limitReached(const std::string& key, std::int64_t now, std::int64_t window, int limit) override;
     void clearEvents(const std::string& key) override;
 
+    // How the writes of this object went so far.
+    struct WriteStats {
+        std::uint64_t writes = 0;   // write operations finished (done or failed)
+        std::uint64_t commits = 0;  // transactions they took
+        std::size_t waiting = 0;    // writes queued behind the batch being written now
+        bool writing = false;       // a batch is being written
+    };
+    WriteStats writeStats() const;
+
     class Connection;
 
 private:
-    // Borrows a connection for one operation.
+    // Borrows a reading connection for one operation.
     class Lease;
-    enum class Access { Read, Write };
-    Lease lease(Access access = Access::Read);
+    Lease lease();
+
+    // Runs `work` inside the next group commit; rethrows what it threw, or
+    // what the commit threw.
+    void write(const std::function<void(Connection&)>& work);
+    struct PendingWrite;
+    void writeBatch(const std::vector<PendingWrite*>& batch);
+    void checkpointLoop(std::unique_ptr<Connection> c);
 
     std::mutex mutex_;
-    std::mutex writeMutex_;
     std::condition_variable available_;
     std::vector<std::unique_ptr<Connection>> idle_;
+
+    mutable std::mutex writeMutex_;
+    std::condition_variable written_;
+    std::deque<PendingWrite*> pending_;
+    bool writing_ = false;
+    std::unique_ptr<Connection> writer_;
+    WriteStats stats_;
+
+    std::mutex checkpointMutex_;
+    std::condition_variable checkpointWanted_;
+    bool walFull_ = false;
+    bool stopping_ = false;
+    std::thread checkpointer_;
 };
 
 }  // namespace backend

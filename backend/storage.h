@@ -1,7 +1,8 @@
 #pragma once
 // What the game server keeps, behind one interface so that another database
-// can take SQLite's place. Every operation is one transaction; the server
-// processes keep nothing else, so several may share one database.
+// can take SQLite's place. Every operation is atomic and durable when it
+// returns (writes waiting together may share one commit); the server processes
+// keep nothing else, so several may share one database.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -101,11 +102,13 @@ public:
     virtual void deleteSession(const std::string& tokenHash) = 0;
 
     // ---- saved games ----
-    // Stores the save as the latest and keeps at most `keep` of the account's saves.
+    // Stores the save as the latest. At least the newest `keep` of the account's
+    // saves stay; older ones are dropped in batches, so a few more may remain.
     virtual void storeSave(std::int64_t accountId, const SavedGame& save, const std::vector<VipCarLife>& vipCars,
                            std::int64_t now, int keep) = 0;
     virtual std::optional<SavedGame> latestSave(std::int64_t accountId) = 0;
-    virtual std::vector<SavedGame> saveHistory(std::int64_t accountId) = 0;  // newest first
+    // At most `limit` of the account's saves, newest first.
+    virtual std::vector<SavedGame> saveHistory(std::int64_t accountId, int limit) = 0;
     // Live VIP cars per level 31..40 over all accounts' latest saves.
     virtual std::vector<std::int64_t> liveVipCars(std::int64_t now) = 0;
 

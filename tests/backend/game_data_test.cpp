@@ -38,7 +38,7 @@ TEST_F(GameDataTest, HistoryKeepsTheLastTwentySaves) {
     auto p = newPlayer("hist@example.com");
     for (int gold = 1; gold <= 25; ++gold) save(p, gold);
     backend::SqliteStorage storage(folder / backend::EmbeddedServer::kDatabaseName, 1);
-    auto history = storage.saveHistory(p.user["id"]);
+    auto history = storage.saveHistory(p.user["id"], 20);
     ASSERT_EQ(history.size(), 20u);
     EXPECT_EQ(history.front().data, savedGame(25));
     EXPECT_EQ(history.back().data, savedGame(6));

@@ -1,0 +1,210 @@
+// The SQLite storage's writes: several callers share one commit yet fail
+// alone, the history is pruned in batches, VIP rows follow the latest save,
+// an old database loses its AUTOINCREMENT and the WAL is checkpointed.
+#include <sqlite3.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "backend/sqlite_storage.h"
+#include "records/player_data.h"
+#include "tests/support/temp_folder.h"
+
+namespace backendtest {
+namespace {
+
+using backend::SqliteStorage;
+
+std::int64_t addAccount(SqliteStorage& storage, const std::string& email) {
+    std::int64_t id = 0;
+    backend::NewAccount a{email, "n", "hash", false, true, "CODE" + email, "0x" + email, ""};
+    EXPECT_EQ(storage.createAccount(a, 100, id), backend::CreateResult::Created);
+    return id;
+}
+
+std::string gameData(std::int64_t gold) {
+    PlayerData data;
+    data.totalGold = gold;
+    return data.toJson();
+}
+
+backend::SavedGame game(std::int64_t gold) { return {gameData(gold), "m", 100}; }
+
+std::int64_t goldOf(const backend::SavedGame& save) {
+    PlayerData data;
+    EXPECT_TRUE(PlayerData::fromJson(save.data, data));
+    return data.totalGold;
+}
+
+// Holds the database's write lock from a connection of its own, as another server process would.
+class ForeignWriter {
+public:
+    explicit ForeignWriter(const std::filesystem::path& file) {
+        EXPECT_EQ(sqlite3_open(file.c_str(), &db_), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+    void release() { sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr); }
+    ~ForeignWriter() {
+        release();
+        sqlite3_close(db_);
+    }
+
+private:
+    sqlite3* db_ = nullptr;
+};
+
+template <class Predicate>
+bool eventually(Predicate done) {
+    for (int i = 0; i < 500 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return done();
+}
+
+TEST(StorageWriteTest, QueuedWritesShareACommitAndABadOneFailsAlone) {
+    testsupport::TempFolder folder;
+    auto file = folder / "s.db";
+    SqliteStorage storage(file, 2);
+    constexpr int kWriters = 12;
+    std::vector<std::int64_t> ids;
+    for (int i = 0; i < kWriters; ++i) ids.push_back(addAccount(storage, "w" + std::to_string(i)));
+    const auto before = storage.writeStats();
+
+    std::vector<std::thread> threads;
+    std::vector<int> failed(kWriters + 1, 0);
+    {
+        ForeignWriter other(file);
+        // The first writer waits for the lock with its own save; every later one queues behind it.
+        auto saveAs = [&](int slot, std::int64_t account) {
+            try {
+                storage.storeSave(account, game(slot), {}, 200, 20);
+            } catch (const std::exception&) {
+                failed[static_cast<std::size_t>(slot)] = 1;
+            }
+        };
+        threads.emplace_back(saveAs, 0, ids[0]);
+        ASSERT_TRUE(eventually([&] {
+            auto s = storage.writeStats();
+            return s.writing && s.waiting == 0;
+        }));
+        for (int i = 1; i < kWriters; ++i) threads.emplace_back(saveAs, i, ids[static_cast<std::size_t>(i)]);
+        threads.emplace_back(saveAs, kWriters, std::int64_t{999999});  // no such account
+        ASSERT_TRUE(eventually([&] { return storage.writeStats().waiting == std::size_t(kWriters); }));
+        other.release();
+        for (auto& t : threads) t.join();
+    }
+
+    const auto after = storage.writeStats();
+    EXPECT_EQ(after.writes - before.writes, std::uint64_t(kWriters + 1));
+    EXPECT_EQ(after.commits - before.commits, 2u) << "the writes queued behind the first should share one commit";
+    for (int i = 0; i < kWriters; ++i) {
+        EXPECT_EQ(failed[static_cast<std::size_t>(i)], 0) << i;
+        auto latest = storage.latestSave(ids[static_cast<std::size_t>(i)]);
+        ASSERT_TRUE(latest) << i;
+        EXPECT_EQ(goldOf(*latest), i);
+    }
+    EXPECT_EQ(failed[kWriters], 1);
+    EXPECT_FALSE(storage.latestSave(999999));
+}
+
+TEST(StorageWriteTest, HistoryIsPrunedInBatchesAndNeverBelowWhatIsKept) {
+    testsupport::TempFolder folder;
+    SqliteStorage storage(folder / "s.db", 1);
+    auto id = addAccount(storage, "h");
+    auto other = addAccount(storage, "o");
+    storage.storeSave(other, game(-1), {}, 200, 20);
+    constexpr int kKeep = 20;
+    std::size_t most = 0;
+    for (int gold = 1; gold <= 100; ++gold) {
+        storage.storeSave(id, game(gold), {}, 200, kKeep);
+        auto all = storage.saveHistory(id, 1000);
+        most = std::max(most, all.size());
+        ASSERT_GE(all.size(), std::min<std::size_t>(kKeep, static_cast<std::size_t>(gold)));
+        ASSERT_LE(all.size(), std::size_t(kKeep + SqliteStorage::kHistorySlack));
+        for (std::size_t k = 0; k < all.size(); ++k) ASSERT_EQ(goldOf(all[k]), gold - std::int64_t(k));
+    }
+    EXPECT_EQ(most, std::size_t(kKeep + SqliteStorage::kHistorySlack));
+    EXPECT_EQ(storage.saveHistory(id, kKeep).size(), std::size_t(kKeep));
+    EXPECT_EQ(storage.saveHistory(other, 1000).size(), 1u) << "pruning reached another account";
+}
+
+TEST(StorageWriteTest, VipCountsFollowEachAccountsLatestSave) {
+    testsupport::TempFolder folder;
+    SqliteStorage storage(folder / "s.db", 1);
+    auto a = addAccount(storage, "a");
+    auto b = addAccount(storage, "b");
+    auto count = [&](int level) { return storage.liveVipCars(1000)[static_cast<std::size_t>(level - 31)]; };
+    storage.storeSave(b, game(1), {{31, 5000}}, 200, 20);
+    struct Step {
+        std::vector<backend::VipCarLife> cars;
+        std::int64_t level31, level35;
+    };
+    const Step steps[] = {
+        {{{31, 5000}, {35, 5000}}, 2, 1},
+        {{{31, 5000}, {35, 5000}}, 2, 1},  // the same cars again
+        {{{31, 5000}, {35, 900}}, 2, 0},   // one expiry moved into the past
+        {{{35, 5000}}, 1, 1},
+        {{}, 1, 0},
+    };
+    for (const auto& step : steps) {
+        storage.storeSave(a, game(1), step.cars, 200, 20);
+        EXPECT_EQ(count(31), step.level31);
+        EXPECT_EQ(count(35), step.level35);
+    }
+}
+
+TEST(StorageWriteTest, AnOldDatabaseKeepsItsSavesWithoutAutoincrement) {
+    testsupport::TempFolder folder;
+    auto file = folder / "s.db";
+    std::int64_t id = 0;
+    {
+        SqliteStorage storage(file, 1);
+        id = addAccount(storage, "old");
+    }
+    // Back to the first schema's saves table, with one save in it.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    const std::string old =
+        "DROP TABLE saves; CREATE TABLE saves (id INTEGER PRIMARY KEY AUTOINCREMENT, "
+        "account_id INTEGER NOT NULL REFERENCES accounts(id), data TEXT NOT NULL, msg TEXT NOT "
+        "NULL, version INTEGER NOT NULL, saved_at INTEGER NOT NULL); "
+        "CREATE INDEX saves_account ON saves(account_id, id); "
+        "INSERT INTO saves (id, account_id, data, msg, version, saved_at) VALUES (41, " +
+        std::to_string(id) + ", '" + gameData(7) + "', 'old', 90, 1); UPDATE schema_version SET version = 1;";
+    ASSERT_EQ(sqlite3_exec(db, old.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+
+    SqliteStorage storage(file, 1);
+    auto latest = storage.latestSave(id);
+    ASSERT_TRUE(latest);
+    EXPECT_EQ(goldOf(*latest), 7);
+    EXPECT_EQ(latest->version, 90);
+    storage.storeSave(id, game(8), {}, 200, 20);
+    EXPECT_EQ(goldOf(*storage.latestSave(id)), 8);
+
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* q = nullptr;
+    sqlite3_prepare_v2(db, "SELECT sql FROM sqlite_master WHERE name = 'saves'", -1, &q, nullptr);
+    ASSERT_EQ(sqlite3_step(q), SQLITE_ROW);
+    std::string sql = reinterpret_cast<const char*>(sqlite3_column_text(q, 0));
+    sqlite3_finalize(q);
+    sqlite3_close(db);
+    EXPECT_EQ(sql.find("AUTOINCREMENT"), std::string::npos) << sql;
+}
+
+TEST(StorageWriteTest, TheWalIsCheckpointedWhileTheStorageIsOpen) {
+    testsupport::TempFolder folder;
+    auto file = folder / "s.db";
+    SqliteStorage storage(file, 1);
+    auto id = addAccount(storage, "big");
+    const auto start = std::filesystem::file_size(file);
+    // Large saves fill the WAL past its checkpoint point quickly.
+    backend::SavedGame big{std::string(30000, 'x'), "m", 100};
+    for (int i = 0; i < 200; ++i) storage.storeSave(id, big, {}, 200, 20);
+    // Only a checkpoint moves pages from the WAL into the database file.
+    EXPECT_TRUE(eventually([&] { return std::filesystem::file_size(file) > start + 400 * 1024; }));
+}
+
+}  // namespace
+}  // namespace backendtest
