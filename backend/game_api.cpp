@@ -8,6 +8,7 @@
 #include <cmath>
 #include <ctime>
 #include <string_view>
+#include <thread>
 
 #include "backend/security.h"
 #include "engine/core/clock.h"
@@ -160,11 +161,16 @@ std::string bearerToken(const std::string& header) {
     return header.substr(kPrefix.size());
 }
 
+int hashLimit(const BackendSettings& s) {
+    if (s.concurrentPasswordHashes > 0) return s.concurrentPasswordHashes;
+    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
 }  // namespace
 
-GameApi::GameApi(Storage& storage, const BackendSettings& settings) : storage_(storage), settings_(settings) {
+GameApi::GameApi(Storage& storage, const BackendSettings& settings)
+    : storage_(storage), settings_(settings), hashing_(hashLimit(settings)) {
     security::init();
-    dummyHash_ = hash(security::randomHex(16)).value_or("");
     if (settings_.spinPercent.empty()) {
         for (auto w : balance::defaultSpinRate) {
             if (!spinPercent_.empty()) spinPercent_ += ',';
@@ -179,8 +185,19 @@ GameApi::~GameApi() = default;
 
 std::int64_t GameApi::now() const { return (settings_.clock ? *settings_.clock : kSystemClock).nowUnixSeconds(); }
 
-std::optional<std::string> GameApi::hash(const std::string& password) const {
-    return security::hashPassword(password, settings_.passwordHashOps, settings_.passwordHashMemory);
+std::optional<std::string> GameApi::hash(const std::string& password) {
+    return hashing_.pass(
+        [&] { return security::hashPassword(password, settings_.passwordHashOps, settings_.passwordHashMemory); });
+}
+
+bool GameApi::verify(const std::string& hash, const std::string& password) {
+    return hashing_.pass([&] { return security::verifyPassword(hash, password); });
+}
+
+// Made on first use, so a server that never meets an unknown e-mail never pays for it.
+const std::string& GameApi::dummyHash() {
+    std::call_once(dummyMade_, [&] { dummyHash_ = hash(security::randomHex(16)).value_or(""); });
+    return dummyHash_;
 }
 
 std::optional<std::int64_t> GameApi::authorise(const Request& r, SessionKind kind) {
@@ -214,8 +231,7 @@ GameApi::PasswordCheck GameApi::checkPassword(const Request& r, const std::strin
         rateLimited(accountKey, settings_.failedLoginsPerAccount))
         return PasswordCheck::Limited;
     account = storage_.accountByEmail(email);
-    bool ok = account ? security::verifyPassword(account->passwordHash, password)
-                      : (security::verifyPassword(dummyHash_, password), false);
+    bool ok = account ? verify(account->passwordHash, password) : (verify(dummyHash(), password), false);
     if (!ok) {
         countAndCheck(addressKey, settings_.failedLoginsPerAddress);
         countAndCheck(accountKey, settings_.failedLoginsPerAccount);

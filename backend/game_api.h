@@ -4,9 +4,11 @@
 // status as a network failure, so refusals travel in the JSON shapes it reads.
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
+#include "backend/security.h"
 #include "backend/settings.h"
 #include "backend/storage.h"
 
@@ -60,7 +62,9 @@ private:
     std::string userRecord(std::int64_t accountId);
     bool rateLimited(const std::string& key, int limit);
     bool countAndCheck(const std::string& key, int limit);
-    std::optional<std::string> hash(const std::string& password) const;
+    std::optional<std::string> hash(const std::string& password);
+    bool verify(const std::string& hash, const std::string& password);
+    const std::string& dummyHash();
     CreateResult createAccount(NewAccount account, std::int64_t& id);
     // Checks an e-mail and password under the failed-login limits.
     enum class PasswordCheck { Ok, Wrong, Limited };
@@ -69,6 +73,8 @@ private:
 
     Storage& storage_;
     const BackendSettings& settings_;
+    security::Gate hashing_;
+    std::once_flag dummyMade_;
     std::string dummyHash_;  // verified against when an e-mail is unknown, so both cases cost the same
     std::string spinPercent_;
 };

@@ -31,6 +31,22 @@ bool verifyPassword(const std::string& hash, std::string_view password) {
     return crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) == 0;
 }
 
+Gate::Ticket::Ticket(Gate& gate) : g(gate) {
+    std::unique_lock lock(g.mutex_);
+    const auto mine = g.next_++;
+    g.open_.wait(lock, [&] { return g.serving_ == mine && g.free_ > 0; });
+    ++g.serving_;
+    --g.free_;
+    // The next in line may fit too.
+    g.open_.notify_all();
+}
+
+Gate::Ticket::~Ticket() {
+    std::lock_guard lock(g.mutex_);
+    ++g.free_;
+    g.open_.notify_all();
+}
+
 std::string randomHex(int bytes) {
     std::string raw(static_cast<std::size_t>(bytes), '\0');
     randombytes_buf(raw.data(), raw.size());

@@ -1,6 +1,8 @@
 #pragma once
 // Passwords, tokens and the random codes of new accounts, all from libsodium.
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +15,29 @@ bool init();
 // argon2id in libsodium's self-describing text form; nothing when out of memory.
 std::optional<std::string> hashPassword(std::string_view password, std::int64_t ops, std::int64_t memory);
 bool verifyPassword(const std::string& hash, std::string_view password);
+
+// Lets at most `limit` callers in at once; the others wait their turn, first
+// come first served. It bounds the memory the password hashes hold together.
+class Gate {
+public:
+    explicit Gate(int limit) : free_(limit) {}
+    template <class F>
+    auto pass(F&& f) {
+        Ticket t(*this);
+        return f();
+    }
+
+private:
+    struct Ticket {
+        Gate& g;
+        explicit Ticket(Gate& gate);
+        ~Ticket();
+    };
+    std::mutex mutex_;
+    std::condition_variable open_;
+    int free_;
+    std::uint64_t next_ = 0, serving_ = 0;
+};
 
 // A fresh bearer token: 32 random bytes as 64 hex digits.
 std::string newToken();

@@ -60,6 +60,8 @@ std::string BackendSettings::problem() const {
     if (passwordHashOps < static_cast<std::int64_t>(crypto_pwhash_OPSLIMIT_MIN) ||
         passwordHashMemory < static_cast<std::int64_t>(crypto_pwhash_MEMLIMIT_MIN))
         return "password hashing cost is below what libsodium allows";
+    if (concurrentPasswordHashes < 0 || concurrentPasswordHashes > 1024)
+        return "concurrentPasswordHashes must be 0 (one per core) to 1024";
     if (rateWindowSeconds < 1) return "rateWindowSeconds must be positive";
     if (!(vipGiftProbability >= 0 && vipGiftProbability <= 1)) return "vipGiftProbability must be 0 to 1";
     if (vipLevelWeights.size() != 10) return "vipLevelWeights needs ten weights (levels 31 to 40)";

@@ -35,6 +35,8 @@ struct BackendSettings {
     // argon2id cost; never below 19 MiB and 2 passes outside tests.
     std::int64_t passwordHashOps = 2;
     std::int64_t passwordHashMemory = 19 * 1024 * 1024;
+    // At most this many hashes at once (each holds passwordHashMemory); the rest wait. 0: one per core.
+    std::int32_t concurrentPasswordHashes = 0;
     std::int32_t rateWindowSeconds = 15 * 60;
     std::int32_t failedLoginsPerAddress = 30;
     std::int32_t failedLoginsPerAccount = 10;
@@ -80,6 +82,7 @@ struct BackendSettings {
             field("sessionIdleSeconds", &S::sessionIdleSeconds),
             field("requireEmailVerification", &S::requireEmailVerification),
             field("passwordHashOps", &S::passwordHashOps), field("passwordHashMemory", &S::passwordHashMemory),
+            field("concurrentPasswordHashes", &S::concurrentPasswordHashes),
             field("rateWindowSeconds", &S::rateWindowSeconds),
             field("failedLoginsPerAddress", &S::failedLoginsPerAddress),
             field("failedLoginsPerAccount", &S::failedLoginsPerAccount),

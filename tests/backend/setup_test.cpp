@@ -32,6 +32,7 @@ TEST(SettingsFileTest, ReadsKnownKeysAndRefusesTheRest) {
         {"out of range", R"({"vipGiftProbability":2})"},
         {"weights short", R"({"vipLevelWeights":[1,2,3]})"},
         {"hashing too cheap", R"({"passwordHashMemory":1024})"},
+        {"negative hash limit", R"({"concurrentPasswordHashes":-1})"},
     };
     for (const auto& [label, text] : bad) {
         error.clear();
