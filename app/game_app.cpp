@@ -24,6 +24,10 @@ GameApp::GameApp(GameOptions options) {
     std::filesystem::permissions(platform_.dataFolder, std::filesystem::perms::owner_all,
                                  std::filesystem::perm_options::replace, ec);
     platform_.clock = options.clock ? options.clock : &systemClock_;
+    if (options.backgroundFileWrites) {
+        fileWriter_ = std::make_unique<engine::FileWriter>(engine::FileWriter::Mode::Background);
+        platform_.fileWriter = fileWriter_.get();
+    }
     preferences_ = std::make_unique<engine::Preferences>(platform_.dataFolder / "preferences.json");
     protected_ = std::make_unique<engine::ProtectedStorage>(platform_.dataFolder);
     platform_.preferences = preferences_.get();
@@ -75,6 +79,7 @@ void GameApp::useClipboard(engine::Clipboard& clipboard) {
 void GameApp::saveBeforeExit() {
     if (auto* hub = world_->findWithTag(MyConstant::TAG_GAME_CONTROLLER))
         if (auto* gc = hub->getComponent<GameController>(); gc && gc->gameLoaded()) gc->saveData("Quit");
+    SaveData::flush();
     // Let the cloud save (and any save queued behind one in flight) reach the
     // server before the process ends; bounded, so a dead server cannot hold us.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);

@@ -25,6 +25,9 @@ struct GameOptions {
     // With no server address: run the stand-in server inside the game on
     // loopback with these settings and use it for both addresses.
     std::optional<backend::BackendSettings> embeddedServer{};
+    // The save file written on a thread of its own, so a slow disk never shows
+    // in a frame; tests keep it off and read the file right after a save.
+    bool backgroundFileWrites = false;
 };
 
 class GameApp {
@@ -66,6 +69,7 @@ private:
     std::unique_ptr<engine::Preferences> preferences_;
     std::unique_ptr<engine::ProtectedStorage> protected_;
     engine::MemoryClipboard clipboard_;
+    std::unique_ptr<engine::FileWriter> fileWriter_;  // outlives the world, whose teardown may still save
     engine::Platform platform_;
     engine::SpriteRegistry sprites_;
     engine::HeadlessRenderer headless_;

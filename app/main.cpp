@@ -61,6 +61,7 @@ int main(int argc, char** argv) {
     CLI11_PARSE(cli, argc, argv);
 
     GameOptions options{dataFolder};
+    options.backgroundFileWrites = true;
     GameSettings settings =
         GameSettings::load(dataFolder.empty() ? engine::defaultDataFolder() : std::filesystem::path(dataFolder));
     if (!serverURL.empty()) settings.serverURL = GameSettings::withSlash(serverURL);

@@ -156,6 +156,8 @@ void GameController::update() {
 
 void GameController::onApplicationPause(bool pauseStatus) {
     Log::info(std::string("pauseStatus ") + (pauseStatus ? "True" : "False"));
+    // A paused game may be ended without another word: its save must be on disk first.
+    if (pauseStatus) SaveData::flush();
     // The time away is paid from the server's time, once the start sequence has run.
     if (!pauseStatus && gameLoaded_ && serverComunication) serverComunication->getRealTime().start(*this);
 }

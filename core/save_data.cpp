@@ -16,7 +16,14 @@ void SaveData::SaveIntoJson(const std::shared_ptr<PlayerData>& mData) {
     playerData = mData;
     const std::string text = mData->toJson();
     engine::Log::info("Save file path: " + MyConstant::platform().dataFolder.string() + "/PlayerData.json");
-    engine::writeFileAtomic(filePath(), text);
+    if (auto* writer = MyConstant::platform().fileWriter)
+        writer->write(filePath(), text);
+    else
+        engine::writeFileAtomic(filePath(), text);
+}
+
+void SaveData::flush() {
+    if (auto* writer = MyConstant::platform().fileWriter) writer->flush();
 }
 
 std::shared_ptr<PlayerData> SaveData::LoadFromJson() {

@@ -82,6 +82,51 @@ bool writeFileAtomic(const std::filesystem::path& path, std::string_view text, b
     return true;
 }
 
+FileWriter::FileWriter(Mode mode) : mode_(mode) {
+    if (mode_ == Mode::Background) thread_ = std::thread(&FileWriter::loop, this);
+}
+
+FileWriter::~FileWriter() {
+    if (!thread_.joinable()) return;
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+        wake_.notify_one();
+    }
+    thread_.join();  // the loop writes what is still queued before it ends
+}
+
+void FileWriter::write(const std::filesystem::path& path, std::string text, bool ownerOnly) {
+    if (mode_ == Mode::Immediate) {
+        writeFileAtomic(path, text, ownerOnly);
+        return;
+    }
+    std::lock_guard lock(mutex_);
+    pending_[path] = Pending{std::move(text), ownerOnly};
+    wake_.notify_one();
+}
+
+void FileWriter::flush() {
+    std::unique_lock lock(mutex_);
+    done_.wait(lock, [&] { return pending_.empty() && !busy_; });
+}
+
+void FileWriter::loop() {
+    std::unique_lock lock(mutex_);
+    while (true) {
+        wake_.wait(lock, [&] { return stopping_ || !pending_.empty(); });
+        if (pending_.empty()) return;  // stopping, with nothing left
+        auto batch = std::move(pending_);
+        pending_.clear();
+        busy_ = true;
+        lock.unlock();
+        for (const auto& [path, p] : batch) writeFileAtomic(path, p.text, p.ownerOnly);
+        lock.lock();
+        busy_ = false;
+        done_.notify_all();
+    }
+}
+
 std::optional<std::filesystem::path> keepAside(const std::filesystem::path& path) {
     for (int n = 1; n < 1000; ++n) {
         auto target = path;

@@ -1,10 +1,14 @@
 #pragma once
 // Whole-file text reads and writes in the data folder. Writes replace the
 // file atomically: a crash mid-write leaves the old file, never a torn one.
+#include <condition_variable>
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 
 namespace engine {
 
@@ -17,6 +21,38 @@ std::optional<std::string> readTextFile(const std::filesystem::path& path);
 // Writes a temporary file beside `path`, flushes it to disk and renames it over
 // `path`. `ownerOnly` creates it with mode 0600. Returns false (and logs) on failure.
 bool writeFileAtomic(const std::filesystem::path& path, std::string_view text, bool ownerOnly = false);
+
+// Hands whole-file writes (writeFileAtomic) to a thread of its own, so the
+// caller never waits for the disk. Of several texts queued for one path only
+// the newest is written. Immediate writes at once, on the caller's thread
+// (tests, which read the file right after).
+class FileWriter {
+public:
+    enum class Mode { Immediate, Background };
+    explicit FileWriter(Mode mode);
+    ~FileWriter();  // flushes
+    FileWriter(const FileWriter&) = delete;
+    FileWriter& operator=(const FileWriter&) = delete;
+
+    void write(const std::filesystem::path& path, std::string text, bool ownerOnly = false);
+    // Returns once everything written before the call is on disk (or failed and was logged).
+    void flush();
+
+private:
+    struct Pending {
+        std::string text;
+        bool ownerOnly = false;
+    };
+    void loop();
+
+    const Mode mode_;
+    std::mutex mutex_;
+    std::condition_variable wake_, done_;
+    std::map<std::filesystem::path, Pending> pending_;
+    bool busy_ = false;  // the thread is writing what it took from pending_
+    bool stopping_ = false;
+    std::thread thread_;
+};
 
 // Renames a file that could not be read to "<name>.corrupt-<n>" so it is kept
 // for inspection and not silently overwritten. Returns the new path.

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/core/clock.h"
+#include "engine/core/files.h"
 #include "engine/core/preferences.h"
 #include "engine/core/protected_storage.h"
 
@@ -34,6 +35,7 @@ struct Platform {
     Preferences* preferences = nullptr;
     ProtectedStorage* protectedStorage = nullptr;
     Clipboard* clipboard = nullptr;
+    FileWriter* fileWriter = nullptr;  // whole-file writes off the frame; none: each is written at once
     std::filesystem::path dataFolder;
     std::string versionText;                          // the application's version, a decimal integer
     std::function<void(const std::string&)> openUrl;  // opens an address in the system browser

@@ -20,7 +20,11 @@ protected:
     static void resetClassState() { GameApp::resetClassLevelState(); }
 
     GameApp& app() {
-        if (!app_) app_ = std::make_unique<GameApp>(GameOptions{folder.path(), &clock});
+        if (!app_) {
+            GameOptions options{folder.path(), &clock};
+            options.backgroundFileWrites = backgroundFileWrites;
+            app_ = std::make_unique<GameApp>(options);
+        }
         return *app_;
     }
     // A new process on the same data folder.
@@ -42,6 +46,7 @@ protected:
 
     testsupport::TempFolder folder;
     engine::ManualClock clock;
+    bool backgroundFileWrites = false;  // set before the first app()
 
 private:
     std::unique_ptr<GameApp> app_;

@@ -69,6 +69,27 @@ TEST_F(SaveFileTest, SaveWritesTheRoadInListOrderAndTheSameTextEveryTime) {
               std::string::npos);
 }
 
+TEST_F(SaveFileTest, BackgroundSavesAreOnDiskWhenTheGamePausesAndWhenItQuits) {
+    backgroundFileWrites = true;
+    startGamePlay();
+    GameController* gc = controller();
+    ASSERT_NE(gc, nullptr);
+    ASSERT_TRUE(gc->gameLoaded());
+    auto goldOnDisk = [] {
+        PlayerData d;
+        EXPECT_TRUE(PlayerData::fromJson(engine::readTextFile(SaveData::filePath()).value_or(""), d));
+        return d.totalGold;
+    };
+    gc->playerData->totalGold = 4242;
+    gc->saveData("Add Gold");
+    app().world().setApplicationPaused(true);
+    EXPECT_EQ(goldOnDisk(), 4242);
+    app().world().setApplicationPaused(false);
+    gc->playerData->totalGold = 5151;
+    app().saveBeforeExit();
+    EXPECT_EQ(goldOnDisk(), 5151);
+}
+
 TEST_F(SaveFileTest, LoadWritesADefaultRecordWhenThereIsNoFile) {
     app();
     auto record = SaveData::LoadFromJson();

@@ -28,6 +28,40 @@ TEST(Files, AtomicWriteReplacesTheWholeFileAndLeavesNoTemporary) {
     EXPECT_FALSE(readTextFile(dir / "missing").has_value());
 }
 
+TEST(Files, BackgroundWriterWritesTheNewestTextOfEachFileByTheFlush) {
+    testsupport::TempFolder dir;
+    {
+        FileWriter writer(FileWriter::Mode::Background);
+        for (int i = 1; i <= 500; ++i) writer.write(dir / "a.json", std::to_string(i));
+        writer.write(dir / "secret.json", "s", true);
+        writer.flush();
+        EXPECT_EQ(readTextFile(dir / "a.json").value(), "500");
+        EXPECT_EQ(modeOf(dir / "secret.json"), 0600u);
+        int files = 0;
+        for (auto& e : std::filesystem::directory_iterator(dir.path())) files += e.is_regular_file();
+        EXPECT_EQ(files, 2) << "a temporary file was left behind";
+        writer.write(dir / "a.json", "last");
+    }  // destruction writes what is still queued
+    EXPECT_EQ(readTextFile(dir / "a.json").value(), "last");
+}
+
+TEST(Files, ImmediateWriterWritesBeforeReturningAndAFailedWriteEndsTheFlush) {
+    testsupport::TempFolder dir;
+    FileWriter immediate(FileWriter::Mode::Immediate);
+    immediate.write(dir / "a.json", "now");
+    EXPECT_EQ(readTextFile(dir / "a.json").value(), "now");
+
+    ASSERT_TRUE(writeFileAtomic(dir / "plain", "a file, not a folder"));
+    LogCapture log;
+    FileWriter background(FileWriter::Mode::Background);
+    background.write(dir / "plain" / "b.json", "cannot be written");
+    background.write(dir / "c.json", "can");
+    background.flush();
+    EXPECT_EQ(log.lines().size(), 1u);
+    EXPECT_FALSE(readTextFile(dir / "plain" / "b.json"));
+    EXPECT_EQ(readTextFile(dir / "c.json").value(), "can");
+}
+
 TEST(Preferences, ValuesSurviveAReloadAndKeepTheirKind) {
     testsupport::TempFolder dir;
     {
