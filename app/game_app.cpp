@@ -18,7 +18,7 @@
 #endif
 
 GameApp::GameApp(GameOptions options) {
-    platform_.dataFolder = options.dataFolder.empty() ? engine::defaultDataFolder() : options.dataFolder;
+    platform_.dataFolder = options.dataFolder.empty() ? engine::defaultDataFolder(kDataFolderName) : options.dataFolder;
     std::error_code ec;
     std::filesystem::create_directories(platform_.dataFolder, ec);
     std::filesystem::permissions(platform_.dataFolder, std::filesystem::perms::owner_all,

@@ -14,6 +14,10 @@
 #include "engine/ui/render.h"
 #include "engine/ui/sprite_registry.h"
 
+// The game's names on the desktop: its window's title and its data folder's name.
+inline constexpr const char* kWindowTitle = "Merge Road";
+inline constexpr const char* kDataFolderName = "mergeroad";
+
 struct GameOptions {
     std::filesystem::path dataFolder;      // empty: the default data folder
     engine::DeviceClock* clock = nullptr;  // empty: the system clock

@@ -20,7 +20,7 @@ int playInWindow(GameApp& app) {
     engine::sdl::SdlClipboard clipboard;
     std::string error;
     auto window = engine::sdl::SdlWindow::create(app.world(), app.input(), app.sprites(),
-                                                 {"Merge Road", 450, 800, palette::navy}, &error);
+                                                 {kWindowTitle, 450, 800, palette::navy}, &error);
     if (!window) {
         engine::Log::error(error + " (try --headless)");
         return 1;
@@ -62,8 +62,8 @@ int main(int argc, char** argv) {
 
     GameOptions options{dataFolder};
     options.backgroundFileWrites = true;
-    GameSettings settings =
-        GameSettings::load(dataFolder.empty() ? engine::defaultDataFolder() : std::filesystem::path(dataFolder));
+    GameSettings settings = GameSettings::load(dataFolder.empty() ? engine::defaultDataFolder(kDataFolderName)
+                                                                  : std::filesystem::path(dataFolder));
     if (!serverURL.empty()) settings.serverURL = GameSettings::withSlash(serverURL);
     if (!timeServiceURL.empty()) settings.timeServiceURL = GameSettings::withSlash(timeServiceURL);
     if (settings.timeServiceURL.empty()) settings.timeServiceURL = settings.serverURL;

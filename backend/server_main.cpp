@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
     using engine::Log;
     CLI::App app{"Merge Road game server and time service"};
     std::string listen = "127.0.0.1:8080";
-    std::string db = (engine::defaultDataFolder() / "mergeroad-server.db").string();
+    std::string db = (engine::defaultDataFolder("mergeroad") / "mergeroad-server.db").string();
     std::string settingsFile, certFile, keyFile;
     bool behindProxy = false, printSettings = false;
     app.add_option("--listen", listen, "HOST:PORT to listen on")->capture_default_str();

@@ -264,8 +264,8 @@ void buildRoad(World& world, GameController& controller, BoardObjects& board, co
     spawn.transform().localPosition = {first.x, first.y, 0};
     controller.startingPoint = &spawn;
 
-    controller.carOnRoadPrefab = [size = layout.roadCarSize](World& w, GameObject* parent) -> GameObject& {
-        auto& car = w.createObject("CarOnRoad", parent);
+    controller.carOnRoadPrefab = [size = layout.roadCarSize](World& w, GameObject* under) -> GameObject& {
+        auto& car = w.createObject("CarOnRoad", under);
         car.layer = engine::SortingLayers::value("Board");
         car.transform().localPosition.z = -0.2f;
         auto& picture = addSprite(car, "", size, 5);
@@ -344,8 +344,8 @@ void installBoard(GameSceneParts& parts) {
             controller.listCarInSlot.push_back(slot.car);
         }
         gridLayout.reposition();
-        controller.carInslotPrefab = [layout](World& w, GameObject* parent) -> GameObject& {
-            return *buildSlot(w, parent, layout, "CarInSlotPrefab", false).object;
+        controller.carInslotPrefab = [layout](World& w, GameObject* under) -> GameObject& {
+            return *buildSlot(w, under, layout, "CarInSlotPrefab", false).object;
         };
 
         auto& bin = world.createObject("TrashBin", &root);

@@ -14,10 +14,10 @@
 
 namespace engine {
 
-std::filesystem::path defaultDataFolder() {
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::filesystem::path(xdg) / "mergeroad";
+std::filesystem::path defaultDataFolder(std::string_view appName) {
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::filesystem::path(xdg) / appName;
     const char* home = std::getenv("HOME");
-    return std::filesystem::path(home && *home ? home : ".") / ".local" / "share" / "mergeroad";
+    return std::filesystem::path(home && *home ? home : ".") / ".local" / "share" / appName;
 }
 
 std::optional<std::string> readTextFile(const std::filesystem::path& path) {

@@ -12,8 +12,8 @@
 
 namespace engine {
 
-// $XDG_DATA_HOME/mergeroad, or ~/.local/share/mergeroad when it is unset.
-std::filesystem::path defaultDataFolder();
+// $XDG_DATA_HOME/<appName>, or ~/.local/share/<appName> when it is unset.
+std::filesystem::path defaultDataFolder(std::string_view appName);
 
 // The file's bytes, or nothing when it does not exist or cannot be read.
 std::optional<std::string> readTextFile(const std::filesystem::path& path);

@@ -263,7 +263,6 @@ void World::runStarts() {
 }
 
 void World::runUpdates() {
-    walking_ = true;
     const std::size_t n = components_.size();
     for (std::size_t i = 0; i < n; ++i) {
         Component* c = components_[i];
@@ -276,7 +275,6 @@ void World::runUpdates() {
         if (!step()) routines_[i].dropped = true;
     }
     std::erase_if(routines_, [](const Routine& x) { return x.dropped; });
-    walking_ = false;
 }
 
 void World::runTimers() {

@@ -165,7 +165,6 @@ private:
     float unscaledDeltaTime_ = 0;
     std::int64_t timeMicros_ = 0;
     std::uint64_t frameCount_ = 0;
-    bool walking_ = false;
 };
 
 }  // namespace engine

@@ -93,7 +93,6 @@ private:
     void* multi_ = nullptr;  // CURLM*
     void* share_ = nullptr;  // CURLSH*
     std::map<Id, std::unique_ptr<Transfer>> transfers_;
-    std::vector<std::pair<Completion, Response>> failedAtStart_;
     Id nextId_ = 1;
     World* world_ = nullptr;
     std::uint64_t hook_ = 0;

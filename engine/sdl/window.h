@@ -29,8 +29,8 @@ public:
 void openUrl(const std::string& url);
 
 struct WindowOptions {
-    std::string title = "Merge Road";
-    int width = 450;  // logical size; the game keeps this aspect at most this wide
+    std::string title;  // the application names itself
+    int width = 450;    // logical size; the game keeps this aspect at most this wide
     int height = 800;
     Color background{};
 };

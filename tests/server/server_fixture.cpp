@@ -43,12 +43,6 @@ void EventLog::listen(ServerComunication::OnMessage& event, const std::string& n
 
 ServerFixture::ServerFixture() {
     GameApp::resetClassLevelState();
-    platform.clock = &clock;
-    platform.preferences = &preferences;
-    platform.protectedStorage = &secure;
-    platform.clipboard = &clipboard;
-    platform.dataFolder = folder.path();
-    platform.versionText = "100";
     MyConstant::bind(platform);
     http.attach(world);
     ServerComunication::bindHttp(&http);

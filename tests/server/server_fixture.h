@@ -15,7 +15,7 @@
 #include "server/login_scene_messages.h"
 #include "server/server_comunication.h"
 #include "tests/support/scripted_server.h"
-#include "tests/support/temp_folder.h"
+#include "tests/support/test_device.h"
 
 using testsupport::ScriptedAnswer;
 using testsupport::ScriptedServer;
@@ -35,13 +35,7 @@ private:
     void listen(ServerComunication::OnMessage& event, const std::string& name);
 };
 
-struct ServerFixture : ::testing::Test {
-    testsupport::TempFolder folder;
-    engine::ManualClock clock;
-    engine::Preferences preferences{folder / "preferences.json"};
-    engine::ProtectedStorage secure{folder.path()};
-    engine::MemoryClipboard clipboard;
-    engine::Platform platform;
+struct ServerFixture : ::testing::Test, testsupport::TestDevice {
     ScriptedServer server;
     ScriptedServer timeService;
     engine::World world{clock};

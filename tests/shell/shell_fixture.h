@@ -11,25 +11,14 @@
 #include "engine/core/platform.h"
 #include "engine/core/world.h"
 #include "server/server_comunication.h"
-#include "tests/support/temp_folder.h"
+#include "tests/support/test_device.h"
 
-class ShellTest : public ::testing::Test {
+class ShellTest : public ::testing::Test, protected testsupport::TestDevice {
 protected:
-    testsupport::TempFolder folder;
-    engine::ManualClock clock;
-    engine::Preferences preferences{folder / "preferences.json"};
-    engine::ProtectedStorage secure{folder.path()};
-    engine::MemoryClipboard clipboard;
-    engine::Platform platform;
     std::unique_ptr<engine::World> world;
     double elapsed = 0;
 
     void SetUp() override {
-        platform.clock = &clock;
-        platform.preferences = &preferences;
-        platform.protectedStorage = &secure;
-        platform.clipboard = &clipboard;
-        platform.dataFolder = folder.path();
         MyConstant::bind(platform);
         GameApp::resetClassLevelState();
         world = std::make_unique<engine::World>(clock);
