@@ -15,19 +15,19 @@ void UnlockNewCar::onEnable() { setColliderEnabled(true); }
 
 void UnlockNewCar::mergeCar(std::int32_t carID) {
     gameObject().setActive(true);
-    if (lightEffect) lightEffect->setActive(false);
-    if (tapToContinue) tapToContinue->setActive(false);
+    lightEffect->setActive(false);
+    tapToContinue->setActive(false);
     oldCarImageName = "xe_" + std::to_string(carID);
     newCarImageName = "xe_" + std::to_string(carID + 1);
-    if (lblCarPower && carID >= 0 && carID < static_cast<std::int32_t>(GameController::carPowerTable.size()))
+    if (carID >= 0 && carID < static_cast<std::int32_t>(GameController::carPowerTable.size()))
         lblCarPower->text =
             MyConstant::convertDisplayGold(GameController::carPowerTable[static_cast<std::size_t>(carID)]) + "/s";
     auto* skeleton = attachPictures();
     auto* entry = skeleton ? skeleton->setAnimation(0, "animation", false) : nullptr;
     if (!entry) return;
     entry->complete.push_back([this](engine::TrackEntry&) {
-        if (lightEffect) lightEffect->setActive(true);
-        if (tapToContinue) tapToContinue->setActive(true);
+        lightEffect->setActive(true);
+        tapToContinue->setActive(true);
         setColliderEnabled(false);
         engine::Log::info("An animation ended!");
     });
@@ -36,5 +36,5 @@ void UnlockNewCar::mergeCar(std::int32_t carID) {
 void UnlockNewCar::close() {
     gameObject().setActive(false);
     // The tutorial shows its current step here once it is in the scene.
-    if (gameController) gameController->setCarPurchaseButton();
+    gameController->setCarPurchaseButton();
 }

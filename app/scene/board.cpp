@@ -361,7 +361,13 @@ void installBoard(GameSceneParts& parts) {
         buildRoad(world, controller, board, layout, parent);
         buildGoldAdded(world, controller, root);
     });
-    checkWiring("installBoard", {{"GameController", "gridCarInSlot", controller.gridCarInSlot},
+    auto* unlock = board.unlockScreen->getComponent<UnlockNewCar>();
+    checkWiring("installBoard", {{"UnlockNewCar", "gameController", unlock->gameController},
+                                 {"UnlockNewCar", "lightEffect", unlock->lightEffect},
+                                 {"UnlockNewCar", "tapToContinue", unlock->tapToContinue},
+                                 {"UnlockNewCar", "lblCarPower", unlock->lblCarPower},
+                                 {"UnlockNewCar", "unlockNewCarAnimation", unlock->unlockNewCarAnimation},
+                                 {"GameController", "gridCarInSlot", controller.gridCarInSlot},
                                  {"GameController", "buttonPurchaseCar", controller.buttonPurchaseCar},
                                  {"GameController", "unlockNewCarScreen", controller.unlockNewCarScreen},
                                  {"GameController", "startingPoint", controller.startingPoint},

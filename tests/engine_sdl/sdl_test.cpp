@@ -17,6 +17,13 @@
 #include "engine/ui/tween.h"
 #include "tests/support/temp_folder.h"
 
+// The window tests open a real SDL window on the offscreen driver, which loads
+// the system's EGL and GL libraries and unloads them at SDL_Quit; what those
+// keep for the process's life can no longer be attributed after that. Leak
+// detection is off for this binary only (see tests/lsan.supp); every other
+// test binary runs with it on.
+extern "C" int __lsan_is_turned_off() { return 1; }
+
 using namespace engine;
 
 namespace {
