@@ -21,6 +21,7 @@ GameApp::GameApp(GameOptions options) {
     platform_.dataFolder = options.dataFolder.empty() ? engine::defaultDataFolder(kDataFolderName) : options.dataFolder;
     std::error_code ec;
     std::filesystem::create_directories(platform_.dataFolder, ec);
+    engine::removeStaleTemporaries(platform_.dataFolder);
     std::filesystem::permissions(platform_.dataFolder, std::filesystem::perms::owner_all,
                                  std::filesystem::perm_options::replace, ec);
     platform_.clock = options.clock ? options.clock : &systemClock_;
@@ -36,7 +37,7 @@ GameApp::GameApp(GameOptions options) {
     platform_.versionText = std::to_string(MERGEROAD_VERSION_NUMBER);
     MyConstant::bind(platform_);
     world_ = std::make_unique<engine::World>(*platform_.clock, options.seed);
-    http_ = std::make_unique<engine::http::Client>();
+    http_ = std::make_unique<engine::http::Client>(options.http);
     http_->attach(*world_);
     ServerComunication::bindHttp(http_.get());
     if (options.serverURL.empty() && options.embeddedServer) {

@@ -32,6 +32,8 @@ struct GameOptions {
     // The save file written on a thread of its own, so a slow disk never shows
     // in a frame; tests keep it off and read the file right after a save.
     bool backgroundFileWrites = false;
+    // Time-outs and the answer size limit of every request.
+    engine::http::Settings http{};
 };
 
 class GameApp {

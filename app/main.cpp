@@ -58,6 +58,9 @@ int main(int argc, char** argv) {
     cli.add_option("--screenshot", screenshotPath, "Headless: write the screen to this PNG at the end");
     cli.add_option("--server-url", serverURL, "Base address of the game server (default: the embedded server)");
     cli.add_option("--time-url", timeServiceURL, "Base address of the time service (default: the game server's)");
+    double connectTimeout = -1, transferTimeout = -1;
+    cli.add_option("--connect-timeout", connectTimeout, "Seconds to wait for a connection to a server");
+    cli.add_option("--transfer-timeout", transferTimeout, "Seconds a whole request may take");
     CLI11_PARSE(cli, argc, argv);
 
     GameOptions options{dataFolder};
@@ -67,6 +70,9 @@ int main(int argc, char** argv) {
     if (!serverURL.empty()) settings.serverURL = GameSettings::withSlash(serverURL);
     if (!timeServiceURL.empty()) settings.timeServiceURL = GameSettings::withSlash(timeServiceURL);
     if (settings.timeServiceURL.empty()) settings.timeServiceURL = settings.serverURL;
+    if (connectTimeout > 0) settings.connectTimeoutSeconds = connectTimeout;
+    if (transferTimeout > 0) settings.transferTimeoutSeconds = transferTimeout;
+    options.http = settings.httpSettings();
     options.serverURL = settings.serverURL;
     options.timeServiceURL = settings.timeServiceURL;
     if (settings.useEmbeddedServer()) {

@@ -10,12 +10,14 @@ struct SettingsFile {
     std::string timeServiceURL;
     double connectTimeoutSeconds = 10;
     double transferTimeoutSeconds = 60;
+    double maxAnswerBytes = 1 << 20;
     static constexpr auto jsonFields() {
         using engine::json::field;
         return std::make_tuple(field("serverURL", &SettingsFile::serverURL),
                                field("timeServiceURL", &SettingsFile::timeServiceURL),
                                field("connectTimeoutSeconds", &SettingsFile::connectTimeoutSeconds),
-                               field("transferTimeoutSeconds", &SettingsFile::transferTimeoutSeconds));
+                               field("transferTimeoutSeconds", &SettingsFile::transferTimeoutSeconds),
+                               field("maxAnswerBytes", &SettingsFile::maxAnswerBytes));
     }
 };
 }  // namespace
@@ -39,5 +41,14 @@ GameSettings GameSettings::load(const std::filesystem::path& dataFolder) {
     s.timeServiceURL = withSlash(file.timeServiceURL.empty() ? file.serverURL : file.timeServiceURL);
     if (file.connectTimeoutSeconds > 0) s.connectTimeoutSeconds = file.connectTimeoutSeconds;
     if (file.transferTimeoutSeconds > 0) s.transferTimeoutSeconds = file.transferTimeoutSeconds;
+    if (file.maxAnswerBytes >= 1024) s.maxAnswerBytes = file.maxAnswerBytes;
     return s;
+}
+
+engine::http::Settings GameSettings::httpSettings() const {
+    engine::http::Settings http;
+    http.connectTimeoutMs = static_cast<long>(connectTimeoutSeconds * 1000);
+    http.transferTimeoutMs = static_cast<long>(transferTimeoutSeconds * 1000);
+    http.maxAnswerBytes = static_cast<std::size_t>(maxAnswerBytes);
+    return http;
 }

@@ -5,17 +5,22 @@
 #include <filesystem>
 #include <string>
 
+#include "engine/http/http_client.h"
+
 struct GameSettings {
     std::string serverURL;       // ends with "/"
     std::string timeServiceURL;  // ends with "/"
     double connectTimeoutSeconds = 10;
     double transferTimeoutSeconds = 60;
+    double maxAnswerBytes = 1 << 20;  // a bigger answer fails like a lost connection
 
     bool useEmbeddedServer() const { return serverURL.empty(); }
 
     // Reads "<dataFolder>/settings.json"; a missing file gives the defaults and
     // an unreadable one is logged and ignored.
     static GameSettings load(const std::filesystem::path& dataFolder);
+    // What the HTTP client takes from these settings.
+    engine::http::Settings httpSettings() const;
     // Adds the trailing "/" the request paths are appended to.
     static std::string withSlash(std::string url);
 };

@@ -644,7 +644,23 @@ void GameApi::serve(httplib::Server& server) {
                 r.clientAddress = chain.substr(comma == std::string::npos ? 0 : comma + 1);
                 while (!r.clientAddress.empty() && r.clientAddress.front() == ' ') r.clientAddress.erase(0, 1);
             }
-            res.set_content((this->*h)(r), "application/json");
+            const std::string key = req.get_header_value("Idempotency-Key");
+            if (key.empty() || !RequestMemory::validKey(key)) {
+                res.set_content((this->*h)(r), "application/json");
+                return;
+            }
+            // A request sent again (the same key) gets the first answer and has
+            // no second effect; the scope keeps callers apart.
+            const std::string token = bearerToken(r.authorization);
+            const std::string scope =
+                req.path + "|" + (token.empty() ? "address:" + r.clientAddress : security::tokenHash(token));
+            bool first = false;
+            std::string answer = requests_.once(scope, key, now(), [&] {
+                first = true;
+                return (this->*h)(r);
+            });
+            if (!first) Log::info("Server: " + req.path + " sent again; answered with the first answer");
+            res.set_content(answer, "application/json");
         };
         if (std::string_view(route.method) == "GET")
             server.Get(route.path, handler);

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "backend/request_memory.h"
 #include "backend/security.h"
 #include "backend/settings.h"
 #include "backend/storage.h"
@@ -77,6 +78,7 @@ private:
     std::once_flag dummyMade_;
     std::string dummyHash_;  // verified against when an e-mail is unknown, so both cases cost the same
     std::string spinPercent_;
+    RequestMemory requests_;  // answers to requests that may come again
 };
 
 }  // namespace backend

@@ -61,7 +61,7 @@ void ButtonPurchaseCar::purchaseCar() {
         return;
     }
     if (!gc->addCarToInventory(purchaseCarID)) return;
-    gc->playerData->totalGold -= carPrice;
+    gc->playerData->addGold(-carPrice);
     gc->updatePlayerCurrentGold();
     carPrice = price(purchaseCarID, gc->playerData->purchasedCarCount);
     if (lblCarPrice) lblCarPrice->text = MyConstant::convertDisplayGold(carPrice);

@@ -86,6 +86,8 @@ void CarInSlot::onDragStart() {
     Log::info("OnDragStart");
     if (carID <= 0 || !gameController) return;
     gameController->isDragCar = true;
+    // Only this drag's frames may send the car onto the road, not the last drop's.
+    gameController->canGenerateCar = false;
     gameController->currentDraggingCar = &gameObject();
     if (carImage) carImage->setAlpha(kOnRoadAlpha);
 }
@@ -132,7 +134,7 @@ void CarInSlot::sell(CarInSlot& dragged) {
     Log::info("Sell Car " + std::to_string(dragged.carID));
     gc.sellCar(dragged);
     dragged.isOnRoad = false;
-    gc.playerData->totalGold += 10 * dragged.carGoldPerSecond;
+    gc.playerData->addGold(10 * dragged.carGoldPerSecond);
     gc.updatePlayerCurrentGold();
     gc.updateTextGoldPerSecond();
     dragged.carID = 0;

@@ -237,7 +237,7 @@ void GameController::addGoldSchedule() {
             playerData->lastTimeGetGold = tickstamp::write(MyConstant::UnixTimeStampToDateTime(serverSeconds));
     } else {
         const std::int64_t gold = 3 * getTotalGoldPerSec();
-        playerData->totalGold += gold;
+        playerData->addGold(gold);
         playerData->lastTimeGetGold = tickstamp::now(world().clock());
         playAddGoldAnimation(gold);
         updatePlayerCurrentGold();

@@ -5,15 +5,26 @@
 #include "engine/core/files.h"
 #include "engine/core/log.h"
 
+struct SaveDataReset {
+    static void reset() {
+        SaveData::playerData = std::make_shared<PlayerData>();
+        SaveData::unreadable_ = false;
+    }
+};
+
 namespace {
-[[maybe_unused]] const bool kRegistered =
-    engine::ClassLevelState::add("SaveData::playerData", [] { SaveData::playerData = std::make_shared<PlayerData>(); });
+[[maybe_unused]] const bool kRegistered = engine::ClassLevelState::add("SaveData::playerData", SaveDataReset::reset);
 }
 
 std::filesystem::path SaveData::filePath() { return MyConstant::platform().dataFolder / "PlayerData.json"; }
 
 void SaveData::SaveIntoJson(const std::shared_ptr<PlayerData>& mData) {
     playerData = mData;
+    if (unreadable_) {
+        engine::Log::error("Save file " + filePath().string() +
+                           " could not be read at start; it is not replaced (fix its permissions and restart)");
+        return;
+    }
     const std::string text = mData->toJson();
     engine::Log::info("Save file path: " + MyConstant::platform().dataFolder.string() + "/PlayerData.json");
     if (auto* writer = MyConstant::platform().fileWriter)
@@ -26,11 +37,42 @@ void SaveData::flush() {
     if (auto* writer = MyConstant::platform().fileWriter) writer->flush();
 }
 
-std::shared_ptr<PlayerData> SaveData::LoadFromJson() {
-    if (!std::filesystem::exists(filePath())) SaveIntoJson(std::make_shared<PlayerData>());
-    auto text = engine::readTextFile(filePath());
+engine::FileRead SaveData::read() {
+    flush();  // a write still on its way is part of the file
+    auto read = engine::readFile(filePath());
+    if (read.status == engine::FileRead::Status::Unreadable) {
+        unreadable_ = true;
+        engine::Log::error("Cannot read the save file " + filePath().string() + ": " + read.error +
+                           "; it is left as it is and no new game is written over it");
+    }
+    return read;
+}
+
+std::shared_ptr<PlayerData> SaveData::peek() {
+    auto read = SaveData::read();
     auto record = std::make_shared<PlayerData>();
-    if (!text || !PlayerData::fromJson(*text, *record)) {
+    if (read.status != engine::FileRead::Status::Read || !PlayerData::fromJson(read.text, *record)) return nullptr;
+    return record;
+}
+
+std::shared_ptr<PlayerData> SaveData::localGameOf(const std::string& email) {
+    auto local = peek();
+    if (!local || email.empty() || local->playerEmail != email) return nullptr;
+    PlayerData fresh;
+    fresh.playerEmail = email;
+    if (*local == fresh) return nullptr;  // nothing played yet
+    return local;
+}
+
+std::shared_ptr<PlayerData> SaveData::LoadFromJson() {
+    auto read = SaveData::read();
+    if (read.status == engine::FileRead::Status::Unreadable) return nullptr;
+    if (read.status == engine::FileRead::Status::Missing) {
+        SaveIntoJson(std::make_shared<PlayerData>());
+        read = engine::readFile(filePath());
+    }
+    auto record = std::make_shared<PlayerData>();
+    if (read.status != engine::FileRead::Status::Read || !PlayerData::fromJson(read.text, *record)) {
         auto aside = engine::keepAside(filePath());
         engine::Log::error("Save file is not a saved game; starting from a new record" +
                            (aside ? " (kept as " + aside->string() + ")" : std::string()));

@@ -2,6 +2,7 @@
 // The local save file "/PlayerData.json" in the data folder.
 #include <memory>
 
+#include "engine/core/files.h"
 #include "records/player_data.h"
 
 class SaveData {
@@ -10,11 +11,25 @@ public:
     static inline std::shared_ptr<PlayerData> playerData = std::make_shared<PlayerData>();
 
     static std::filesystem::path filePath();
-    // Hands the file to the platform's background writer when it has one.
+    // Hands the file to the platform's background writer when it has one; not
+    // when a load found the file there but could not read it.
     static void SaveIntoJson(const std::shared_ptr<PlayerData>& mData);
     // Returns once the last record handed over is on disk.
     static void flush();
     // Reads the file, writing a default record first when there is none. A file
-    // that is not a saved game is kept aside and a default record is used.
+    // that is not a saved game is kept aside and a default record is used. A
+    // file that exists but cannot be read gives nullptr and is left alone:
+    // later saves do not replace it (the player's game may still be in it).
     static std::shared_ptr<PlayerData> LoadFromJson();
+    // The file's record when it reads and parses; nothing otherwise. Neither
+    // writes nor moves the file.
+    static std::shared_ptr<PlayerData> peek();
+    // The file's record when it is a played game of the account `email`.
+    static std::shared_ptr<PlayerData> localGameOf(const std::string& email);
+    static bool fileUnreadable() { return unreadable_; }
+
+private:
+    static engine::FileRead read();  // notes a file that is there but cannot be read
+    static inline bool unreadable_ = false;
+    friend struct SaveDataReset;
 };

@@ -28,7 +28,14 @@ struct PlayerData {
     // The compact JSON text, members in declaration order.
     std::string toJson() const;
     // Reads a record from its JSON text; false when the text is not a JSON object.
+    // What comes from disk or network is cleaned on the way in (see sanitize).
     static bool fromJson(std::string_view text, PlayerData& out);
+    // Keeps only road entries that name a distinct, occupied slot of the board
+    // (1 to 10) and reads a purchase counter below 1 as 1: the board and the
+    // purchase price build on both.
+    void sanitize();
+    // Adds (or, negative, takes) gold, staying within the 64-bit range.
+    void addGold(std::int64_t amount);
 
     static constexpr auto jsonFields() {
         using engine::json::field;

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <deque>
 #include <functional>
+#include <random>
 
 #include "core/my_constant.h"
 #include "engine/core/class_level_state.h"
@@ -44,6 +45,9 @@ struct ServerComunication::RequestTask::Plan {
     bool logBody = true;    // false where the body holds a password or a token
     bool logAnswer = true;  // false where the answer holds one
     SerialLine* line = nullptr;
+    // Sent as "Idempotency-Key" by calls that change something on the server,
+    // so that a request that reaches it twice takes effect once.
+    std::string requestId;
     std::function<void()> onTransportFailure;
     std::function<void(const ServerAnswer&)> handle;
 
@@ -85,7 +89,7 @@ void complete(const std::shared_ptr<Plan>& plan, const engine::http::Response& r
         return;
     }
     if (plan->logAnswer)
-        Log::info(prefix(*plan) + " answer: " + answer.body());
+        Log::info(prefix(*plan) + " answer: " + Log::cut(answer.body()));
     else
         Log::info(prefix(*plan) + " answered (not logged: it holds credentials)");
     if (plan->handle) plan->handle(answer);
@@ -109,6 +113,7 @@ void sendNow(const std::shared_ptr<Plan>& plan) {
         request.headers.emplace_back("Content-Type", "application/json");
         if (plan->credential != Credential::None)
             request.headers.emplace_back("Authorization", "Bearer " + plan->credentialValue);
+        if (!plan->requestId.empty()) request.headers.emplace_back("Idempotency-Key", plan->requestId);
     }
     http->send(std::move(request), [plan](const engine::http::Response& r) { complete(plan, r); });
 }
@@ -129,6 +134,25 @@ std::shared_ptr<Plan> get(std::string name, std::string path, Credential credent
 std::shared_ptr<Plan> post(std::string name, std::string path, Credential credential, std::string body) {
     auto s = makePlan(std::move(name), "POST", std::move(path), credential);
     s->body = std::move(body);
+    return s;
+}
+
+// 128 random bits as hex: unique per request and not guessable, since a
+// repeat of the key is answered with the first answer.
+std::string newRequestId() {
+    static std::random_device device;
+    std::string id;
+    static constexpr char kHex[] = "0123456789abcdef";
+    for (int i = 0; i < 4; ++i) {
+        const std::uint32_t word = device();
+        for (int k = 0; k < 8; ++k) id += kHex[(word >> (4 * k)) & 0xF];
+    }
+    return id;
+}
+
+// Marks a call that changes state on the server.
+std::shared_ptr<Plan> changesState(std::shared_ptr<Plan> s) {
+    s->requestId = newRequestId();
     return s;
 }
 
@@ -197,7 +221,7 @@ void RequestTask::start(engine::Component& owner) {
     if (s.credential == Credential::ResendToken) s.credentialValue = ServerComunication::RESEND_TOKEN;
 
     std::string line = prefix(s) + ": " + s.method + " " + s.path;
-    if (s.method == "POST") line += s.logBody ? " " + s.body : " (body not logged)";
+    if (s.method == "POST") line += s.logBody ? " " + Log::cut(s.body) : " (body not logged)";
     Log::info(line);
 
     if (s.line) {
@@ -234,7 +258,7 @@ void ServerComunication::awake() {
 // ---- account ----
 
 RequestTask ServerComunication::Register(const ObjectUserRegister& userInfo) {
-    auto s = secret(post("register", "api/register", Credential::None, engine::json::write(userInfo)));
+    auto s = changesState(secret(post("register", "api/register", Credential::None, engine::json::write(userInfo))));
     failWith(*s, onRegister, kNetworkError);
     s->handle = [](const ServerAnswer& a) {
         if (!a.has("success")) {
@@ -259,7 +283,7 @@ RequestTask ServerComunication::Register(const ObjectUserRegister& userInfo) {
 }
 
 RequestTask ServerComunication::registerAsGuest() {
-    auto s = secret(get("registerAsGuest", "api/guestregister", Credential::None));
+    auto s = changesState(secret(get("registerAsGuest", "api/guestregister", Credential::None)));
     failWith(*s, onRegisterAsGuest, kNetworkError);
     s->handle = [](const ServerAnswer& a) {
         if (!a.has("success")) {
@@ -345,7 +369,7 @@ RequestTask ServerComunication::forgotPassword(const std::string& data) {
 }
 
 RequestTask ServerComunication::changePassword(const std::string& data) {
-    auto s = secret(post("changePassword", "api/resetpassword", Credential::None, data));
+    auto s = changesState(secret(post("changePassword", "api/resetpassword", Credential::None, data)));
     failWith(*s, onChangePassword, kNetworkError);
     errorCodeWithMessage(*s, onChangePassword);
     return RequestTask(s);
@@ -362,7 +386,7 @@ RequestTask ServerComunication::reSendEmail() {
 }
 
 RequestTask ServerComunication::bindGuestAccount(const std::string& data) {
-    auto s = secret(post("bindGuestAccount", "api/updateguestinfo", Credential::StoredToken, data));
+    auto s = changesState(secret(post("bindGuestAccount", "api/updateguestinfo", Credential::StoredToken, data)));
     failWith(*s, onBindGuestAccount, kNetworkError);
     successMarker(*s, onBindGuestAccount);
     return RequestTask(s);
@@ -371,7 +395,7 @@ RequestTask ServerComunication::bindGuestAccount(const std::string& data) {
 // ---- game data and time ----
 
 RequestTask ServerComunication::SaveGame(const APISaveData& data) {
-    auto s = post("SaveGame", "api/savegame", Credential::StoredToken, engine::json::write(data));
+    auto s = changesState(post("SaveGame", "api/savegame", Credential::StoredToken, engine::json::write(data)));
     s->line = &saveLine;
     failWith(*s, onGameSaved, "");
     s->handle = [](const ServerAnswer& a) {
@@ -424,7 +448,7 @@ RequestTask ServerComunication::LoadGame() {
 }
 
 RequestTask ServerComunication::mergeCar(const MergeCarAPI& carMerge) {
-    auto s = post("mergeCar", "api/merge_car", Credential::StoredToken, engine::json::write(carMerge));
+    auto s = changesState(post("mergeCar", "api/merge_car", Credential::StoredToken, engine::json::write(carMerge)));
     s->onTransportFailure = [] { onCarMerge.raise(0, false); };
     s->handle = [](const ServerAnswer& a) {
         if (!a.has("gift")) {
@@ -443,13 +467,13 @@ RequestTask ServerComunication::mergeCar(const MergeCarAPI& carMerge) {
 }
 
 RequestTask ServerComunication::updateDEder(const UpdateDEder& coin) {
-    auto s = post("updateDEder", "api/updatexcoin", Credential::StoredToken, engine::json::write(coin));
+    auto s = changesState(post("updateDEder", "api/updatexcoin", Credential::StoredToken, engine::json::write(coin)));
     s->line = &dederLine;
     return RequestTask(s);
 }
 
 RequestTask ServerComunication::updateFreeCount(const std::string& data) {
-    return RequestTask(post("updateFreeCount", "api/update_free_count", Credential::StoredToken, data));
+    return RequestTask(changesState(post("updateFreeCount", "api/update_free_count", Credential::StoredToken, data)));
 }
 
 RequestTask ServerComunication::checkTime(const std::string& data) {
@@ -500,7 +524,7 @@ RequestTask ServerComunication::getTotalCarStatistic() {
 }
 
 RequestTask ServerComunication::getTransferredDEder() {
-    auto s = get("getTransferredDEder", "api/get_transfer_coin", Credential::StoredToken);
+    auto s = changesState(get("getTransferredDEder", "api/get_transfer_coin", Credential::StoredToken));
     failWith(*s, onGetTransferredDEder, "");
     s->handle = [](const ServerAnswer& a) {
         if (!a.has("success")) {
@@ -538,11 +562,13 @@ RequestTask ServerComunication::getUserDetail() {
 }
 
 RequestTask ServerComunication::RefferalLevel(std::int32_t level) {
-    return RequestTask(post("RefferalLevel", "api/ref_level6", Credential::StoredToken, versionBody("level", level)));
+    return RequestTask(
+        changesState(post("RefferalLevel", "api/ref_level6", Credential::StoredToken, versionBody("level", level))));
 }
 
 RequestTask ServerComunication::transferDEder(const TransferInfo& transferInfo) {
-    auto s = post("transferDEder", "api/transfer", Credential::StoredToken, engine::json::write(transferInfo));
+    auto s =
+        changesState(post("transferDEder", "api/transfer", Credential::StoredToken, engine::json::write(transferInfo)));
     failWith(*s, onTransferDEder, kNetworkError);
     successMarker(*s, onTransferDEder);
     return RequestTask(s);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -27,6 +28,53 @@ std::optional<std::string> readTextFile(const std::filesystem::path& path) {
     ss << in.rdbuf();
     if (in.bad()) return std::nullopt;
     return ss.str();
+}
+
+FileRead readFile(const std::filesystem::path& path) {
+    FileRead out;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) return out;
+        out.status = FileRead::Status::Unreadable;
+        out.error = std::strerror(errno);
+        return out;
+    }
+    char buf[16384];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            out.status = FileRead::Status::Unreadable;
+            out.error = std::strerror(errno);
+            out.text.clear();
+            ::close(fd);
+            return out;
+        }
+        if (n == 0) break;
+        out.text.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    out.status = FileRead::Status::Read;
+    return out;
+}
+
+int removeStaleTemporaries(const std::filesystem::path& folder) {
+    // mkstemp's six characters after ".NAME.": letters and digits.
+    auto isTemporary = [](const std::string& name) {
+        if (name.size() < 9 || name[0] != '.' || name[name.size() - 7] != '.') return false;
+        for (std::size_t i = name.size() - 6; i < name.size(); ++i)
+            if (!std::isalnum(static_cast<unsigned char>(name[i]))) return false;
+        return true;
+    };
+    int removed = 0;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        if (!entry.is_regular_file(ec) || !isTemporary(entry.path().filename().string())) continue;
+        if (std::filesystem::remove(entry.path(), ec)) ++removed;
+    }
+    if (removed > 0)
+        Log::info("Removed " + std::to_string(removed) + " unfinished temporary file(s) in " + folder.string());
+    return removed;
 }
 
 namespace {

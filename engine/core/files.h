@@ -18,9 +18,22 @@ std::filesystem::path defaultDataFolder(std::string_view appName);
 // The file's bytes, or nothing when it does not exist or cannot be read.
 std::optional<std::string> readTextFile(const std::filesystem::path& path);
 
+// A read that tells a missing file from one that exists but cannot be read
+// (permissions, an I/O error): only the first may be replaced by a new file.
+struct FileRead {
+    enum class Status { Read, Missing, Unreadable } status = Status::Missing;
+    std::string text;   // when Read
+    std::string error;  // when Unreadable: what the system said
+};
+FileRead readFile(const std::filesystem::path& path);
+
 // Writes a temporary file beside `path`, flushes it to disk and renames it over
 // `path`. `ownerOnly` creates it with mode 0600. Returns false (and logs) on failure.
 bool writeFileAtomic(const std::filesystem::path& path, std::string_view text, bool ownerOnly = false);
+
+// Removes the temporary files writeFileAtomic leaves in `folder` when the
+// process is killed mid-write (".NAME.XXXXXX"). Returns how many went.
+int removeStaleTemporaries(const std::filesystem::path& folder);
 
 // Hands whole-file writes (writeFileAtomic) to a thread of its own, so the
 // caller never waits for the disk. Of several texts queued for one path only

@@ -4,6 +4,13 @@
 #include <cstdio>
 
 namespace engine {
+
+std::string Log::cut(std::string_view text, std::size_t max) {
+    if (text.size() <= max) return std::string(text);
+    std::size_t end = max;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;  // not inside a character
+    return std::string(text.substr(0, end)) + "... (cut; " + std::to_string(text.size()) + " bytes in all)";
+}
 namespace {
 
 std::mutex& sinkMutex() {

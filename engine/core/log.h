@@ -23,6 +23,9 @@ public:
 
     // Replaces the sink and returns the previous one; an empty sink restores stderr.
     static Sink setSink(Sink sink);
+    // A text for a log line: whole up to `max` bytes, otherwise its start
+    // (cut at a character boundary) marked as cut, with the whole size.
+    static std::string cut(std::string_view text, std::size_t max = 300);
     // Lines below this level are dropped (stderr gets Info by default).
     static void setMinimumLevel(LogLevel level);
 };

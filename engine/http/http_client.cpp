@@ -18,8 +18,19 @@ void globalInit() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+struct Sink {
+    std::string received;
+    std::size_t limit = 0;
+    bool overflowed = false;
+};
+
 std::size_t appendBody(char* data, std::size_t size, std::size_t count, void* user) {
-    static_cast<std::string*>(user)->append(data, size * count);
+    auto& sink = *static_cast<Sink*>(user);
+    if (sink.received.size() + size * count > sink.limit) {
+        sink.overflowed = true;
+        return 0;  // curl ends the transfer with a write error
+    }
+    sink.received.append(data, size * count);
     return size * count;
 }
 
@@ -65,7 +76,7 @@ struct Client::Transfer {
     CURL* easy = nullptr;
     curl_slist* headers = nullptr;
     std::string body;
-    std::string received;
+    Sink sink;
     char errorText[CURL_ERROR_SIZE] = {};
     Completion completion;
     std::optional<Response> early;  // refused before it started
@@ -131,7 +142,9 @@ Client::Id Client::send(Request request, Completion completion) {
     curl_easy_setopt(e, CURLOPT_SHARE, static_cast<CURLSH*>(share_));
     curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->errorText);
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, appendBody);
-    curl_easy_setopt(e, CURLOPT_WRITEDATA, &t->received);
+    t->sink.limit = settings_.maxAnswerBytes;
+    curl_easy_setopt(e, CURLOPT_WRITEDATA, &t->sink);
+    curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(settings_.maxAnswerBytes));
     curl_easy_setopt(e, CURLOPT_PRIVATE, reinterpret_cast<void*>(static_cast<std::uintptr_t>(id)));
     if (request.method == "POST") {
         t->body = std::move(request.body);
@@ -193,15 +206,17 @@ void Client::finish(Transfer& t, int curlCode) {
     } else {
         curl_multi_remove_handle(asMulti(multi_), t.easy);
         curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &r.status);
-        r.body = std::move(t.received);
         const auto code = static_cast<CURLcode>(curlCode);
-        if (code != CURLE_OK) {
+        if (t.sink.overflowed || code == CURLE_FILESIZE_EXCEEDED) {
+            r.error = "the answer is larger than " + std::to_string(settings_.maxAnswerBytes) + " bytes";
+        } else if (code != CURLE_OK) {
             r.error = t.errorText[0] ? std::string(t.errorText) : std::string(curl_easy_strerror(code));
         } else if (r.status >= 400) {
             r.error = "HTTP/1.1 " + std::to_string(r.status);
         } else {
             r.ok = true;
         }
+        if (!t.sink.overflowed) r.body = std::move(t.sink.received);
     }
     if (t.completion) t.completion(r);
 }

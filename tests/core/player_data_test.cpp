@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 #include "core/car_in_slot.h"
 #include "core/car_on_road.h"
@@ -116,6 +119,51 @@ TEST_F(SaveFileTest, ASaveFileWithMissingOrMistypedMembersKeepsDefaultsForThem) 
     auto record = SaveData::LoadFromJson();
     EXPECT_EQ(record->totalGold, 10000);
     EXPECT_EQ(record->totalExp, 120);
+}
+
+TEST_F(SaveFileTest, ASaveFileThatIsNoFileIsLeftAlone) {
+    app();
+    std::filesystem::create_directory(SaveData::filePath());  // reading it fails: it is a folder
+    engine::LogCapture log;
+    EXPECT_EQ(SaveData::LoadFromJson(), nullptr);
+    EXPECT_TRUE(log.contains("Cannot read the save file"));
+    SaveData::SaveIntoJson(std::make_shared<PlayerData>());
+    EXPECT_TRUE(std::filesystem::is_directory(SaveData::filePath()));
+    EXPECT_FALSE(std::filesystem::exists(folder / "PlayerData.json.corrupt-1"));
+}
+
+TEST_F(SaveFileTest, ASaveFileThatCannotBeReadIsLeftAloneAndNotReplaced) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root reads every file (the folder case above covers it)";
+    app();
+    PlayerData played;
+    played.totalGold = 987654;
+    const std::string text = played.toJson();
+    engine::writeFileAtomic(SaveData::filePath(), text);
+    std::filesystem::permissions(SaveData::filePath(), std::filesystem::perms::none);
+    engine::LogCapture log;
+    EXPECT_EQ(SaveData::LoadFromJson(), nullptr);
+    EXPECT_TRUE(log.contains("Cannot read the save file"));
+    EXPECT_TRUE(SaveData::fileUnreadable());
+    // Play that goes on (from the server, say) does not write over it.
+    SaveData::SaveIntoJson(std::make_shared<PlayerData>());
+    std::filesystem::permissions(SaveData::filePath(), std::filesystem::perms::owner_read);
+    EXPECT_EQ(engine::readTextFile(SaveData::filePath()).value(), text);
+    EXPECT_FALSE(std::filesystem::exists(folder / "PlayerData.json.corrupt-1"));  // not set aside either
+}
+
+TEST_F(SaveFileTest, UnfinishedTemporaryFilesOfAnEarlierRunAreRemovedAtStart) {
+    for (const char* name : {".PlayerData.json.a1B2c3", ".preferences.json.ZZ9zz9", ".PlayerData.json.000000"})
+        engine::writeFileAtomic(folder / name, "half a save");
+    // Not temporaries of the atomic replace: kept.
+    for (const char* name : {"PlayerData.json", ".hidden", ".PlayerData.json.corrupt-1", "notes.txt.abcdef"})
+        engine::writeFileAtomic(folder / name, "keep");
+    app();
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(folder.path()))
+        if (e.path().filename().string().rfind(".", 0) == 0) left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{".PlayerData.json.corrupt-1", ".hidden"}));
+    EXPECT_TRUE(std::filesystem::exists(folder / "notes.txt.abcdef"));
 }
 
 }  // namespace

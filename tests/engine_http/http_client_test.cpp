@@ -193,6 +193,25 @@ TEST_F(HttpFixture, PlainHttpToANonLoopbackHostIsRefusedWithoutSending) {
     EXPECT_FALSE(log.contains("password"));
 }
 
+TEST_F(HttpFixture, AnAnswerBeyondTheSizeLimitFailsAsATransportFailure) {
+    engine::http::Settings settings;
+    settings.maxAnswerBytes = 4096;
+    Client small(settings);
+    small.attach(world);
+    server.script("/big", ScriptedAnswer{200, std::string(4097, 'x')});
+    server.script("/fits", ScriptedAnswer{200, std::string(4096, 'y')});
+    std::optional<Response> big, fits;
+    small.send(get(url("big")), [&](const Response& r) { big = r; });
+    small.send(get(url("fits")), [&](const Response& r) { fits = r; });
+    ASSERT_TRUE(frameUntil([&] { return big && fits; }));
+    EXPECT_FALSE(big->ok);
+    EXPECT_TRUE(big->body.empty());
+    EXPECT_NE(big->error.find("larger than 4096 bytes"), std::string::npos) << big->error;
+    EXPECT_TRUE(fits->ok);
+    EXPECT_EQ(fits->body.size(), 4096u);
+    EXPECT_EQ(Client().settings().maxAnswerBytes, 1u << 20);  // 1 MiB unless set
+}
+
 TEST(HttpAddress, SecureOrLoopback) {
     struct Case {
         const char* url;

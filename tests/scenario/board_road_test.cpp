@@ -168,3 +168,19 @@ TEST(BoardRoad, ASavedRoadEntryForNoBoardPositionIsLeftOut) {
     s.step(3.0f);
     EXPECT_EQ(s.saved().listCarOnRoadSlotNumber, std::vector<std::int32_t>{3});
 }
+
+TEST(BoardRoad, AFlickRightAfterARoadDropDoesNotSendTheFlickedCarDriving) {
+    BoardSession s(boardOf({1, 3, 0, 0, 0, 0, 0, 0, 0, 0}));
+    s.drag(s.at(1), entry(s));
+    ASSERT_EQ(s.gc().listCarOnRoad.size(), 1u);
+    // Down, past the drag threshold and up again, all before the next frame's
+    // check of what the pointer is over.
+    const engine::Vec2 at = s.screenOf(s.at(2).gameObject());
+    s.input().pointerDown(at);
+    s.input().pointerMove({at.x, at.y - 20});
+    s.input().pointerUp({at.x, at.y - 20});
+    s.step(0.1f);
+    EXPECT_EQ(s.gc().listCarOnRoad.size(), 1u);
+    EXPECT_FALSE(s.at(2).isOnRoad);
+    EXPECT_EQ(s.saved().listCarOnRoadSlotNumber, (std::vector<std::int32_t>{1}));
+}

@@ -28,6 +28,7 @@ public:
     // The slot car as the scene set it up (that list never reorders).
     CarInSlot& slot(int index) { return *gc_->listCarInSlot[static_cast<std::size_t>(index)]; }
     engine::GameObject& object(const std::string& name);
+    engine::Input& input() { return app_->input(); }
 
     void step(float seconds, float frame = 0.1f);
 

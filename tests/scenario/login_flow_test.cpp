@@ -20,108 +20,12 @@
 #include "login/login_scene_manager.h"
 #include "server/server_comunication.h"
 #include "shell/toast_message.h"
+#include "tests/scenario/account_session.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
 
-class LoginFlow : public ::testing::Test {
-protected:
-    LoginFlow() {
-        resetClassState();
-        backend::BackendSettings settings;
-        settings.withTestHashing();
-        settings.workerThreads = 4;
-        server_ = backend::EmbeddedServer::start(serverFolder_.path(), settings);
-    }
-    ~LoginFlow() override {
-        app_.reset();
-        resetClassState();
-    }
-
-    static void resetClassState() { GameApp::resetClassLevelState(); }
-
-    // Starts the game as a player does, on the same device as before.
-    GameApp& launch(std::string serverURL = {}) {
-        app_.reset();
-        resetClassState();
-        GameOptions options{device_.path()};
-        options.serverURL = serverURL.empty() ? server_->baseUrl() : serverURL;
-        options.timeServiceURL = options.serverURL;
-        app_ = std::make_unique<GameApp>(options);
-        app_->start();
-        frames(2);
-        return *app_;
-    }
-    void quit() {
-        app_->saveBeforeExit();
-        app_.reset();
-    }
-
-    engine::World& world() { return app_->world(); }
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) world().frame(1.0f / 60);
-    }
-    // Frames until `done` holds; the network gets real time meanwhile.
-    bool until(const std::function<bool()>& done, double seconds = 10) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end) return false;
-            app_->http().waitForActivity(5);
-            world().frame(1.0f / 60);
-        }
-        return true;
-    }
-    bool inScene(const std::string& name) {
-        return until([&] { return world().activeScene() == name && !world().sceneSwitchPending(); }) &&
-               (frames(3), true);
-    }
-    bool onBoard() {
-        return inScene("GamePlay") && until([&] { return controller() && controller()->gameLoaded(); });
-    }
-
-    GameController* controller() {
-        auto* o = world().findWithTag(MyConstant::TAG_GAME_CONTROLLER);
-        return o ? o->getComponent<GameController>() : nullptr;
-    }
-    template <class T>
-    T& component(const std::string& objectName) {
-        auto* o = world().find(objectName);
-        EXPECT_NE(o, nullptr) << objectName;
-        return *o->getComponent<T>();
-    }
-    GroupSignin& signin() { return component<GroupSignin>("GroupSignin"); }
-    GroupSignUp& signup() { return component<GroupSignUp>("GroupSignUp"); }
-    std::string toast() {
-        auto* o = world().find("ToastMessage");
-        if (!o) return "";
-        return o->getComponent<ToastMessage>()->msg->getComponent<engine::Label>()->text;
-    }
-    bool toastShows(const std::string& text) {
-        return until([&] { return toast() == text; }, 5);
-    }
-    void type(engine::TextInput* field, const std::string& text) { field->setText(text); }
-
-    void registerAccount(const std::string& email, const std::string& password) {
-        signin().openGroupSignUp();
-        frames(1);
-        type(signup().inputEmail, email);
-        type(signup().inputPassword, password);
-        type(signup().inputConfirmPassword, password);
-        signup().Register();
-        ASSERT_TRUE(toastShows("Register Successfully!"));
-        ASSERT_TRUE(world().find("GroupSignin"));
-    }
-    void signIn(const std::string& email, const std::string& password) {
-        type(signin().inputEmail, email);
-        type(signin().inputPassword, password);
-        signin().signIn();
-    }
-
-    testsupport::TempFolder serverFolder_;
-    testsupport::TempFolder device_;
-    std::unique_ptr<backend::EmbeddedServer> server_;
-    std::unique_ptr<GameApp> app_;
-};
+using LoginFlow = AccountSession;
 
 TEST_F(LoginFlow, RegisterSignInPlayAndComeBackToTheSameBoard) {
     launch();

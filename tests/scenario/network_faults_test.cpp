@@ -1,0 +1,143 @@
+// What the network may do to a request, and what the game makes of it:
+// time-outs from the settings, answers that grow without bound, and requests
+// that reach the server twice when a connection is reset after the server
+// read them.
+#include <gtest/gtest.h>
+
+#include <httplib.h>
+
+#include <nlohmann/json.hpp>
+
+#include "app/settings.h"
+#include "engine/core/files.h"
+#include "engine/core/log.h"
+#include "server/server_comunication.h"
+#include "tests/scenario/account_session.h"
+#include "tests/support/scripted_server.h"
+
+namespace {
+
+using NetworkFaults = AccountSession;
+
+// A second player on the same server, made over plain HTTP: its wallet address and token.
+struct OtherPlayer {
+    std::string address;
+    std::string token;
+};
+OtherPlayer makeOtherPlayer(int port) {
+    httplib::Client http("127.0.0.1", port);
+    auto guest = nlohmann::json::parse(http.Get("/api/guestregister")->body);
+    nlohmann::json login = {{"email", guest["success"]["user"]["email"]},
+                            {"password", guest["success"]["user"]["pass"]}};
+    auto answer = nlohmann::json::parse(http.Post("/api/login", login.dump(), "application/json")->body);
+    return {answer["success"]["user"]["address"], answer["success"]["token"]};
+}
+double receivedBy(int port, const OtherPlayer& p) {
+    httplib::Client http("127.0.0.1", port);
+    auto answer = http.Get("/api/get_transfer_coin", {{"Authorization", "Bearer " + p.token}});
+    return nlohmann::json::parse(answer->body)["success"]["deder_transfer_recieved"].get<double>();
+}
+
+TEST_F(NetworkFaults, AMergeReportResentAfterAResetConnectionHasOneEffect) {
+    launchBehindProxy();
+    signin().requestPlayAsGuest();
+    ASSERT_TRUE(onBoard());
+    // Every earlier request done, so the report goes out on a reused connection.
+    ASSERT_TRUE(until([&] { return app_->http().inFlight() == 0; }));
+    int merges = 0;
+    ServerComunication::onCarMerge.subscribe(this, [&](int, bool) { ++merges; });
+    engine::LogCapture log;
+    proxy().resetAfterForwarding("/api/merge_car");
+    auto task = controller()->serverComunication->mergeCar(MergeCarAPI{5});
+    task.start(*controller());
+    ASSERT_TRUE(until([&] { return task.state() == ServerComunication::RequestTask::State::Finished; }));
+    // The HTTP library sent it again on a new connection; the server answered
+    // the second from the first, so there was one gift roll.
+    EXPECT_EQ(proxy().forwarded("/api/merge_car"), 2);
+    EXPECT_TRUE(log.contains("/api/merge_car sent again; answered with the first answer"));
+    EXPECT_LE(merges, 1);
+    ServerComunication::onCarMerge.unsubscribe(this);
+}
+
+TEST_F(NetworkFaults, ATransferResentAfterAResetConnectionMovesTheDederOnce) {
+    launchBehindProxy();
+    signin().requestPlayAsGuest();
+    ASSERT_TRUE(onBoard());
+    const OtherPlayer other = makeOtherPlayer(server_->port());
+    controller()->playerData->totalDEder = 500;
+    controller()->saveData("Add Gold");  // the server learns the balance
+    ASSERT_TRUE(until([&] { return proxy().forwarded("/api/updatexcoin") >= 1 && app_->http().inFlight() == 0; }));
+
+    std::vector<bool> answers;
+    ServerComunication::onTransferDEder.subscribe(this, [&](const std::string&, bool ok) { answers.push_back(ok); });
+    proxy().resetAfterForwarding("/api/transfer");
+    controller()->serverComunication->transferDEder(TransferInfo{other.address, "120"}).start(*controller());
+    ASSERT_TRUE(until([&] { return !answers.empty(); }));
+    EXPECT_EQ(answers, std::vector<bool>{true});
+    EXPECT_EQ(proxy().forwarded("/api/transfer"), 2);
+    EXPECT_DOUBLE_EQ(receivedBy(server_->port(), other), 120);
+    ServerComunication::onTransferDEder.unsubscribe(this);
+}
+
+TEST_F(NetworkFaults, EveryStateChangingRequestCarriesItsOwnRequestId) {
+    testsupport::ScriptedServer server;
+    for (const char* path : {"/api/savegame", "/api/updatexcoin", "/api/merge_car", "/api/transfer", "/api/login"})
+        server.script(path, testsupport::ScriptedAnswer{200, "{}"});
+    launch(server.baseUrl());
+    auto* client = world().findWithTag(MyConstant::TAG_SERVER_COMUNICATION)->getComponent<ServerComunication>();
+    for (int i = 0; i < 2; ++i) {
+        client->SaveGame(APISaveData{}).start(signin());
+        ASSERT_TRUE(until([&] { return server.received("/api/savegame").size() == static_cast<std::size_t>(i + 1); }));
+    }
+    client->updateDEder(UpdateDEder{}).start(signin());
+    client->mergeCar(MergeCarAPI{3}).start(signin());
+    client->transferDEder(TransferInfo{}).start(signin());
+    client->normalLogin(ObjectUserLogin{}).start(signin());
+    ASSERT_TRUE(until([&] { return server.answered() >= 6 && app_->http().inFlight() == 0; }));
+    std::set<std::string> ids;
+    for (const char* path : {"/api/savegame", "/api/updatexcoin", "/api/merge_car", "/api/transfer"})
+        for (const auto& r : server.received(path)) {
+            EXPECT_EQ(r.header("Idempotency-Key").size(), 32u) << path;
+            ids.insert(r.header("Idempotency-Key"));
+        }
+    EXPECT_EQ(ids.size(), 5u);                                                       // two saves, two ids
+    EXPECT_FALSE(server.received("/api/login").at(0).hasHeader("Idempotency-Key"));  // a login changes nothing
+}
+
+TEST(NetworkSettings, TheTransferTimeOutOfTheSettingsFileReachesTheClient) {
+    testsupport::TempFolder folder;
+    engine::writeFileAtomic(folder / "settings.json", R"({"transferTimeoutSeconds": 2, "maxAnswerBytes": 4096})");
+    const GameSettings settings = GameSettings::load(folder.path());
+    const auto http = settings.httpSettings();
+    EXPECT_EQ(http.transferTimeoutMs, 2000);
+    EXPECT_EQ(http.connectTimeoutMs, 10000);
+    EXPECT_EQ(http.maxAnswerBytes, 4096u);
+    EXPECT_EQ(GameSettings::load(testsupport::TempFolder().path()).httpSettings().maxAnswerBytes, 1u << 20);
+
+    GameApp::resetClassLevelState();
+    testsupport::ScriptedServer silent;
+    silent.script("/UnixTime/tounix", testsupport::ScriptedAnswer{200, "1", 4000});
+    GameOptions options{folder.path()};
+    options.serverURL = options.timeServiceURL = silent.baseUrl();
+    options.http = http;
+    {
+        GameApp app(options);
+        app.start();
+        std::optional<bool> ok;
+        ServerComunication::onGetRealTime.subscribe(&silent, [&](const std::string&, bool s) { ok = s; });
+        auto* client = app.world().findWithTag(MyConstant::TAG_SERVER_COMUNICATION)->getComponent<ServerComunication>();
+        const auto started = std::chrono::steady_clock::now();
+        client->getRealTime().start(*client);
+        testsupport::frameUntil(
+            app.world(), [&] { return ok.has_value(); }, [&] { app.http().waitForActivity(20); }, 100000);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        ASSERT_TRUE(ok.has_value());
+        EXPECT_FALSE(*ok);
+        // Cut off by the two seconds of the setting, long before the server's four.
+        EXPECT_GT(seconds, 1.5);
+        EXPECT_LT(seconds, 3.8);
+    }
+    GameApp::resetClassLevelState();
+}
+
+}  // namespace
