@@ -203,7 +203,8 @@ TEST_F(HttpFixture, AnAnswerBeyondTheSizeLimitFailsAsATransportFailure) {
     std::optional<Response> big, fits;
     small.send(get(url("big")), [&](const Response& r) { big = r; });
     small.send(get(url("fits")), [&](const Response& r) { fits = r; });
-    ASSERT_TRUE(frameUntil([&] { return big && fits; }));
+    ASSERT_TRUE(testsupport::frameUntil(
+        world, [&] { return big && fits; }, [&] { small.waitForActivity(10); }));
     EXPECT_FALSE(big->ok);
     EXPECT_TRUE(big->body.empty());
     EXPECT_NE(big->error.find("larger than 4096 bytes"), std::string::npos) << big->error;
