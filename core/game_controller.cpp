@@ -4,7 +4,9 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <locale>
 #include <numeric>
+#include <sstream>
 
 #include "core/button_purchase_car.h"
 #include "core/car_in_slot.h"
@@ -23,6 +25,8 @@
 namespace {
 [[maybe_unused]] const bool kSpinRateRegistered = engine::ClassLevelState::add(
     "GameController::spinRate", [] { GameController::spinRate = GameController::defaultSpinRate; });
+[[maybe_unused]] const bool kServerTimeAnchorRegistered = engine::ClassLevelState::add(
+    "GameController::serverTimeAnchor", [] { GameController::serverTimeAnchor.reset(); });
 }
 #include "shell/ui_controller.h"
 
@@ -42,13 +46,35 @@ std::vector<std::string> splitAtComma(const std::string& text) {
     return pieces;
 }
 
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
 template <class Int>
 bool parseDecimal(std::string_view text, Int& out) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+    while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
     if (!text.empty() && text.front() == '+') text.remove_prefix(1);
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
     return !text.empty() && ec == std::errc() && end == text.data() + text.size();
+}
+
+// A decimal number with a point, whatever the device's number format; the
+// whole text must be the number (blanks around it aside).
+bool parseAmount(const std::string& text, float& out) {
+    std::istringstream in(text);
+    in.imbue(std::locale::classic());
+    float value = 0;
+    if (!(in >> value) || !(in >> std::ws).eof() || !std::isfinite(value)) return false;
+    out = value;
+    return true;
+}
+
+// Seconds from a stored stamp to `now`, rounded to whole seconds (halves to
+// even); nothing when the stamp does not read.
+std::optional<double> roundedSecondsSince(const std::string& stamp, const DateTime& now,
+                                          const engine::DeviceClock& clock) {
+    const auto from = tickstamp::read(stamp, clock);
+    if (!from) return std::nullopt;
+    return std::nearbyint(tickstamp::secondsBetween(*from, now));
 }
 
 }  // namespace
@@ -230,15 +256,13 @@ void GameController::updateTextGoldPerSecond() {
 
 void GameController::addGoldSchedule() {
     if (listCarOnRoad.empty()) {
-        // Without an answer from the time service there is no server time to
-        // stamp; keep the old stamp rather than writing 1970.
-        std::int64_t serverSeconds = 0;
-        if (parseDecimal(unixTimeString, serverSeconds))
-            playerData->lastTimeGetGold = tickstamp::write(MyConstant::UnixTimeStampToDateTime(serverSeconds));
+        // The server's time carried forward. Without an answer from the time
+        // service there is none; keep the old stamp rather than trust the device.
+        if (serverTimeAnchor) playerData->lastTimeGetGold = tickstamp::now(gameClock());
     } else {
         const std::int64_t gold = 3 * getTotalGoldPerSec();
         playerData->addGold(gold);
-        playerData->lastTimeGetGold = tickstamp::now(world().clock());
+        playerData->lastTimeGetGold = tickstamp::now(gameClock());
         playAddGoldAnimation(gold);
         updatePlayerCurrentGold();
     }
@@ -256,7 +280,7 @@ void GameController::checkDEderSchedule() {
     for (auto& car : playerData->listVIPCar) {
         perCar = sixDecimalRate(car.dederPerSecond) * 3;
         playerData->totalDEder += perCar;
-        car.lastGetDEderTime = tickstamp::now(world().clock());
+        car.lastGetDEderTime = tickstamp::now(gameClock());
     }
     Log::info("*ADD DEder: " + engine::json::write(perCar));
     verifyVipCarLifeTime();
@@ -265,7 +289,7 @@ void GameController::checkDEderSchedule() {
 
 void GameController::verifyVipCarLifeTime() {
     const auto& clock = world().clock();
-    const DateTime now{clock.nowUnixMicros(), DateTimeKind::Local};
+    const DateTime now{gameClock().nowUnixMicros(), DateTimeKind::Local};
     std::erase_if(playerData->listVIPCar, [&](const VipCarAttribute& car) {
         const auto created = tickstamp::read(car.createdTime, clock);
         const double seconds = created ? tickstamp::secondsBetween(*created, now) : 0;
@@ -278,12 +302,101 @@ void GameController::verifyVipCarLifeTime() {
     // The VIP car list of the account menu refreshes its rows here once it exists.
 }
 
+float GameController::addOfflineDEder() {
+    const auto seconds = serverSeconds();
+    if (!seconds) return 0;
+    const DateTime now = MyConstant::UnixTimeStampToDateTime(*seconds);
+    const std::string nowStamp = tickstamp::write(now);
+    float totalDEderOffline = 0;
+    for (auto& car : playerData->listVIPCar) {
+        const double away = std::max(0.0, roundedSecondsSince(car.lastGetDEderTime, now, world().clock()).value_or(0));
+        const float earned = static_cast<float>(away) * sixDecimalRate(car.dederPerSecond);
+        playerData->totalDEder += earned;
+        totalDEderOffline += earned;
+        // Paid up to now: a second time answer before the next tick pays only what came after.
+        car.lastGetDEderTime = nowStamp;
+    }
+    verifyVipCarLifeTime();
+    Log::info("**** totalDEderOffline: " + engine::json::write(totalDEderOffline));
+    return totalDEderOffline;
+}
+
+void GameController::removeExpiredVipCar(const std::string& carUniqueID) {
+    auto& cars = playerData->listVIPCar;
+    auto it = std::find_if(cars.begin(), cars.end(),
+                           [&](const VipCarAttribute& car) { return car.uniqueID == carUniqueID; });
+    if (it != cars.end()) {
+        Log::info("car removed: " + carUniqueID);
+        cars.erase(it);
+    }
+    saveData("Vip Car Expired");
+}
+
+void GameController::refreshVipCarList() {
+    if (uiController) uiController->refreshVipCarList();
+}
+
+engine::AnchoredClock GameController::gameClock() const { return {world().clock(), serverTimeAnchor}; }
+
+std::optional<std::int64_t> GameController::serverSeconds() const {
+    std::int64_t seconds = 0;
+    if (!parseDecimal(unixTimeString, seconds)) return std::nullopt;
+    return seconds;
+}
+
 void GameController::onGetRealTime(const std::string& timeString, bool success) {
     Log::info(std::string("onGetRealTime ") + (success ? "True" : "False") + "  " + timeString);
     if (timeString.empty()) return;
+    // Whole seconds within the years a time stamp can hold (0001 to 9999).
+    std::int64_t seconds = 0;
+    if (!parseDecimal(timeString, seconds) || seconds < -62'135'596'800 || seconds > 253'402'300'799) {
+        Log::warning("The time service's answer is not a whole number of seconds; nothing settled");
+        return;
+    }
     unixTimeString = timeString;
-    // The earnings while away are settled here once they are built (calculateOfflineValue,
-    // which also shows the get-back markers of the road cars restored at start).
+    serverTimeAnchor = engine::AnchoredClock::anchorNow(world().clock(), seconds * 1'000'000);
+    calculateOfflineValue();
+}
+
+void GameController::calculateOfflineValue() {
+    const auto seconds = serverSeconds();
+    if (!seconds) return;
+    const DateTime now = MyConstant::UnixTimeStampToDateTime(*seconds);
+    const std::string nowStamp = tickstamp::write(now);
+    const auto& clock = world().clock();
+    PlayerData& record = *playerData;
+
+    Log::info("playerData.lastTimeGetGold " + record.lastTimeGetGold);
+    if (record.listCarOnRoadSlotNumber.empty()) record.lastTimeGetGold = nowStamp;  // no car was earning
+    if (record.lastTimeGetGold.empty()) record.lastTimeGetGold = nowStamp;
+    Log::info("currentTime " + tickstamp::toText(now, clock));
+    auto away = roundedSecondsSince(record.lastTimeGetGold, now, clock);
+    if (!away) {
+        // A stamp that does not read owes nothing; it starts again from now.
+        Log::warning("lastTimeGetGold does not read as a time stamp; counted from now");
+        record.lastTimeGetGold = nowStamp;
+        away = 0.0;
+    }
+    Log::info("Difference: " + std::to_string(static_cast<long long>(*away)));
+    if (*away < 0) {
+        record.lastTimeGetGold = nowStamp;
+        away = 0.0;
+    }
+    const auto awaySeconds = static_cast<std::int64_t>(std::min(*away, 10800.0));
+    const std::int64_t gold = awaySeconds * getTotalGoldPerSec();
+    record.totalGold += gold;
+    const bool popupShown = awaySeconds > 60 && gold > 0;
+    if (popupShown && uiController) uiController->showDialogGoldOffline(gold);
+    Log::info("Total Gold get from offline: " + engine::json::write(static_cast<float>(gold)));
+    record.lastTimeGetGold = nowStamp;
+    checkCarOnRoadToEnableGetBackButton();
+    const float deder = addOfflineDEder();
+    // The popup also tells of the DEder the VIP cars earned meanwhile.
+    if (popupShown && deder > 0 && uiController) uiController->showDialogGoldOfflineDEder(deder);
+    // The balances on screen follow at once, not at the next tick.
+    updatePlayerCurrentGold();
+    updatePlayerCurrentDEder();
+    saveData("Add Offline Gold");
 }
 
 void GameController::onCarMerge(int carID, bool success) {
@@ -295,8 +408,7 @@ void GameController::onCarMerge(int carID, bool success) {
 void GameController::onTransferDEder(const std::string& msg, bool success) {
     if (!success) return;
     float amount = 0;
-    const auto [end, ec] = std::from_chars(msg.data(), msg.data() + msg.size(), amount);
-    if (ec != std::errc() || end != msg.data() + msg.size() || !std::isfinite(amount)) {
+    if (!parseAmount(msg, amount)) {
         Log::warning("Transferred DEder is not a number: \"" + msg + "\"; nothing added");
         return;
     }
@@ -338,8 +450,8 @@ void GameController::addVipCarToInventory(std::int32_t carID) {
     car.uniqueID = GetUniqueID();
     car.carID = carID;
     car.dederPerSecond = 0.00009f;
-    car.createdTime = tickstamp::now(world().clock());
-    car.lastGetDEderTime = tickstamp::now(world().clock());
+    car.createdTime = tickstamp::now(gameClock());
+    car.lastGetDEderTime = tickstamp::now(gameClock());
     car.lifeTimeInSeconds = vipLifeTimeInSeconds(carID);
     playerData->listVIPCar.push_back(car);  // the next tick saves it
 }

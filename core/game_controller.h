@@ -5,9 +5,11 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "engine/core/clock.h"
 #include "engine/core/event.h"
 #include "engine/core/object.h"
 #include "engine/core/world.h"
@@ -69,6 +71,9 @@ public:
     engine::Label* lblGoldAdded = nullptr;
     engine::Label* lblGoldInShop = nullptr;
     std::string unixTimeString;
+    // The server's time at the time service's last answer, on the monotonic
+    // clock. Class-level, so a new game scene in the same run keeps it.
+    static inline std::optional<engine::AnchoredClock::Anchor> serverTimeAnchor;
     // ---- board wiring, bound by the scene ----
     engine::World::Template carInslotPrefab;
     engine::World::Template carOnRoadPrefab;
@@ -95,6 +100,12 @@ public:
     void updatePlayerCurrentDEder();
     void setCarPurchaseButton();
     void onGetRealTime(const std::string& timeString, bool success);
+    // The earnings while away, settled against the server time in unixTimeString.
+    void calculateOfflineValue();
+    // The game's "now" for stamps and lifetimes: the device clock put right by
+    // the last server time and carried on from it; the device clock until the
+    // time service has answered once.
+    engine::AnchoredClock gameClock() const;
     void onCarMerge(int carID, bool success);
     void onTransferDEder(const std::string& msg, bool success);
     // VIP cars: a new one of level carID (31 to 40), its identifier and lifetime.
@@ -104,6 +115,10 @@ public:
     // The DEder tick of the VIP cars, run by the gold tick, and their lifetime check.
     void checkDEderSchedule();
     void verifyVipCarLifeTime();
+    // Pays every VIP car its DEder for the time away; returns what was paid.
+    float addOfflineDEder();
+    void removeExpiredVipCar(const std::string& carUniqueID);
+    void refreshVipCarList();
     static float sixDecimalRate(float dederPerSecond);
 
     // ---- board (game_controller_board.cpp) ----
@@ -133,5 +148,7 @@ public:
     engine::Event<> onStarted;
 
 private:
+    // unixTimeString as whole seconds; nothing when it is not a whole number.
+    std::optional<std::int64_t> serverSeconds() const;
     bool gameLoaded_ = false;
 };

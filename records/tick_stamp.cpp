@@ -1,6 +1,8 @@
 #include "records/tick_stamp.h"
 
 #include <charconv>
+#include <cstdio>
+#include <ctime>
 
 namespace tickstamp {
 namespace {
@@ -32,6 +34,18 @@ std::optional<DateTime> read(std::string_view text, const engine::DeviceClock& c
 
 double secondsBetween(const DateTime& from, const DateTime& to) {
     return static_cast<double>(to.unixMicros - from.unixMicros) / 1e6;
+}
+
+std::string toText(const DateTime& t, const engine::DeviceClock& clock) {
+    std::int64_t seconds = engine::DeviceClock::floorDiv(t.unixMicros, 1'000'000);
+    if (t.kind != DateTimeKind::Utc) seconds += clock.utcOffsetSeconds(seconds);
+    const auto wall = static_cast<std::time_t>(seconds);
+    std::tm parts{};
+    if (!gmtime_r(&wall, &parts)) return std::to_string(seconds);
+    char text[40];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", parts.tm_year + 1900, parts.tm_mon + 1,
+                  parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec);
+    return text;
 }
 
 }  // namespace tickstamp

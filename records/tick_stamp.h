@@ -31,5 +31,7 @@ std::string now(const engine::DeviceClock& clock);
 std::optional<DateTime> read(std::string_view text, const engine::DeviceClock& clock);
 // Seconds from `from` to `to`, to the microsecond (may be negative).
 double secondsBetween(const DateTime& from, const DateTime& to);
+// "YYYY-MM-DD hh:mm:ss" in the device's zone (UTC for a UTC reading), for the log.
+std::string toText(const DateTime& t, const engine::DeviceClock& clock);
 
 }  // namespace tickstamp

@@ -7,6 +7,7 @@
 #include "engine/core/log.h"
 #include "engine/ui/label.h"
 #include "engine/ui/sprite.h"
+#include "features/dialog_gold_offline.h"
 #include "server/server_comunication.h"
 #include "shell/toast_message.h"
 #include "shell/ui_scale_animation.h"
@@ -80,10 +81,16 @@ void UIController::closeDialogTop() { hide(dialogTop); }
 void UIController::openDialogMenu() { UIScaleAnimation::openDialog(dialogMenu); }
 void UIController::closeDialogMenu() { hide(dialogMenu); }
 
+DialogGoldOffline* UIController::goldOfflinePopup() const {
+    return dialogGoldOffline ? dialogGoldOffline->getComponent<DialogGoldOffline>() : nullptr;
+}
+
 void UIController::showDialogGoldOffline(std::int64_t amount) {
-    // The dialog shows the amount once the earnings while away exist; until then it only opens.
-    (void)amount;
-    UIScaleAnimation::openDialog(dialogGoldOffline);
+    if (auto* popup = goldOfflinePopup()) popup->showOfflineGold(amount);
+}
+
+void UIController::showDialogGoldOfflineDEder(float amount) {
+    if (auto* popup = goldOfflinePopup()) popup->showOfflineDEder(amount);
 }
 
 void UIController::openDialogBindAccount() {

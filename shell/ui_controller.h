@@ -8,6 +8,7 @@
 
 #include "engine/core/object.h"
 
+class DialogGoldOffline;
 class GameController;
 class ToastMessage;
 class YourCarSubMenu;
@@ -62,6 +63,8 @@ public:
     void openDialogMenu();
     void closeDialogMenu();
     void showDialogGoldOffline(std::int64_t amount);
+    // Adds the DEder earned while away to the popup that showDialogGoldOffline opened.
+    void showDialogGoldOfflineDEder(float amount);
     void openDialogBindAccount();
     void closeDialogBindAccount();
     void howMessage(const std::string& msg);
@@ -86,5 +89,6 @@ public:
 
 private:
     void startScreen();
+    DialogGoldOffline* goldOfflinePopup() const;
     bool screenStarted_ = false;
 };

@@ -9,6 +9,11 @@ std::int64_t SystemClock::nowUnixMicros() const {
     return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
 }
 
+std::int64_t SystemClock::monotonicMicros() const {
+    using namespace std::chrono;
+    return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
 std::int32_t SystemClock::utcOffsetSeconds(std::int64_t unixSeconds) const {
     std::time_t t = static_cast<std::time_t>(unixSeconds);
     std::tm local{};
