@@ -44,12 +44,13 @@ struct DialogLook {
     std::string title;
     Color accent;
     Vec2 size;
-    std::string art;  // a big picture in the middle of the empty body
+    std::string art;          // a big picture in the middle of the empty body
+    bool closeButton = true;  // a popup that closes itself goes without
 };
 
 // A dialog: a dim backdrop and a panel that catch the pointer, a coloured
-// header with the title, a close button (by default the closing animation),
-// the scale animation, hidden until opened.
+// header with the title, a close button unless the look has none (by default
+// the closing animation), the scale animation, hidden until opened.
 GameObject& dialog(GameObject& root, const DialogLook& look, std::function<void()> onClose = {});
 // A full-screen wait with a turning spinner and a caption, hidden until opened.
 GameObject& waitingOverlay(GameObject& root, const std::string& name, const std::string& caption);

@@ -25,9 +25,9 @@
 namespace {
 [[maybe_unused]] const bool kSpinRateRegistered = engine::ClassLevelState::add(
     "GameController::spinRate", [] { GameController::spinRate = GameController::defaultSpinRate; });
-[[maybe_unused]] const bool kServerTimeAnchorRegistered = engine::ClassLevelState::add(
-    "GameController::serverTimeAnchor", [] { GameController::serverTimeAnchor.reset(); });
-}
+[[maybe_unused]] const bool kServerTimeAnchorRegistered =
+    engine::ClassLevelState::add("GameController::serverTimeAnchor", [] { GameController::serverTimeAnchor.reset(); });
+}  // namespace
 #include "shell/ui_controller.h"
 
 using engine::Log;
@@ -256,9 +256,10 @@ void GameController::updateTextGoldPerSecond() {
 
 void GameController::addGoldSchedule() {
     if (listCarOnRoad.empty()) {
-        // The server's time carried forward. Without an answer from the time
-        // service there is none; keep the old stamp rather than trust the device.
-        if (serverTimeAnchor) playerData->lastTimeGetGold = tickstamp::now(gameClock());
+        // Without an answer from the time service there is no server time to
+        // stamp; keep the old stamp rather than writing 1970.
+        if (const auto seconds = serverSeconds())
+            playerData->lastTimeGetGold = tickstamp::write(MyConstant::UnixTimeStampToDateTime(*seconds));
     } else {
         const std::int64_t gold = 3 * getTotalGoldPerSec();
         playerData->addGold(gold);
@@ -282,7 +283,7 @@ void GameController::checkDEderSchedule() {
         playerData->totalDEder += perCar;
         car.lastGetDEderTime = tickstamp::now(gameClock());
     }
-    Log::info("*ADD DEder: " + engine::json::write(perCar));
+    Log::info("*ADD DEder: " + MyConstant::formatFloat(perCar));
     verifyVipCarLifeTime();
     updatePlayerCurrentDEder();
 }
@@ -317,14 +318,14 @@ float GameController::addOfflineDEder() {
         car.lastGetDEderTime = nowStamp;
     }
     verifyVipCarLifeTime();
-    Log::info("**** totalDEderOffline: " + engine::json::write(totalDEderOffline));
+    Log::info("**** totalDEderOffline: " + MyConstant::formatFloat(totalDEderOffline));
     return totalDEderOffline;
 }
 
 void GameController::removeExpiredVipCar(const std::string& carUniqueID) {
     auto& cars = playerData->listVIPCar;
-    auto it = std::find_if(cars.begin(), cars.end(),
-                           [&](const VipCarAttribute& car) { return car.uniqueID == carUniqueID; });
+    auto it =
+        std::find_if(cars.begin(), cars.end(), [&](const VipCarAttribute& car) { return car.uniqueID == carUniqueID; });
     if (it != cars.end()) {
         Log::info("car removed: " + carUniqueID);
         cars.erase(it);
@@ -387,7 +388,7 @@ void GameController::calculateOfflineValue() {
     record.totalGold += gold;
     const bool popupShown = awaySeconds > 60 && gold > 0;
     if (popupShown && uiController) uiController->showDialogGoldOffline(gold);
-    Log::info("Total Gold get from offline: " + engine::json::write(static_cast<float>(gold)));
+    Log::info("Total Gold get from offline: " + MyConstant::formatFloat(static_cast<float>(gold)));
     record.lastTimeGetGold = nowStamp;
     checkCarOnRoadToEnableGetBackButton();
     const float deder = addOfflineDEder();

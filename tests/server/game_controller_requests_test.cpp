@@ -47,20 +47,23 @@ TEST_F(HubFixture, SaveDataSendsTheFileTextAndTheDEderBalance) {
     addHub();
     world.frame(0.016f);
     ASSERT_TRUE(settled());
+    // The time answer at the start settles the time away, which saves too.
+    const auto savesBefore = server.received("/api/savegame").size();
+    const auto coinsBefore = server.received("/api/updatexcoin").size();
     hub->saveData("Merge Car");
     ASSERT_TRUE(settled());
     auto saves = server.received("/api/savegame");
-    ASSERT_EQ(saves.size(), 1u);
+    ASSERT_EQ(saves.size(), savesBefore + 1);
     auto fileText = engine::readTextFile(SaveData::filePath());
     ASSERT_TRUE(fileText);
     APISaveData expected;
     expected.data = *fileText;
     expected.msg = "Merge Car";
     expected.version = 100;
-    EXPECT_EQ(saves[0].body, engine::json::write(expected));
+    EXPECT_EQ(saves.back().body, engine::json::write(expected));
     auto coins = server.received("/api/updatexcoin");
-    ASSERT_EQ(coins.size(), 1u);
-    EXPECT_EQ(coins[0].body, R"({"coin":0.25})");
+    ASSERT_EQ(coins.size(), coinsBefore + 1);
+    EXPECT_EQ(coins.back().body, R"({"coin":0.25})");
 }
 
 TEST_F(HubFixture, ReturningFromPauseAsksForTheTimeOnlyOnceTheSceneHasStarted) {
