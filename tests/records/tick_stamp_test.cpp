@@ -38,3 +38,15 @@ TEST(TickStamp, RejectsTextThatIsNotAnInteger) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TickStamp, TextForTheLogIsTheDevicesWallClock) {
+    engine::ManualClock clock(0, /*offset=*/-5 * 3600);
+    const DateTime newYear{1'767'225'600'000'000, DateTimeKind::Local};  // 2026-01-01 00:00 UTC
+    EXPECT_EQ(tickstamp::toText(newYear, clock), "2025-12-31 19:00:00");
+    EXPECT_EQ(tickstamp::toText({newYear.unixMicros, DateTimeKind::Utc}, clock), "2026-01-01 00:00:00");
+    EXPECT_EQ(tickstamp::toText({-1, DateTimeKind::Utc}, clock), "1969-12-31 23:59:59");
+}
+
+}  // namespace
