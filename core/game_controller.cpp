@@ -385,7 +385,7 @@ void GameController::calculateOfflineValue() {
     }
     const auto awaySeconds = static_cast<std::int64_t>(std::min(*away, 10800.0));
     const std::int64_t gold = awaySeconds * getTotalGoldPerSec();
-    record.totalGold += gold;
+    record.addGold(gold);
     const bool popupShown = awaySeconds > 60 && gold > 0;
     if (popupShown && uiController) uiController->showDialogGoldOffline(gold);
     Log::info("Total Gold get from offline: " + MyConstant::formatFloat(static_cast<float>(gold)));
