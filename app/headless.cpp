@@ -71,6 +71,13 @@ std::optional<std::vector<ScriptStep>> parseScript(const std::string& script, st
             step.kind = ScriptStep::Kind::Drag;
             step.from = target(args[0]);
             step.to = target(args[1]);
+        } else if (command == "wheel") {
+            float notches = 0;
+            if (args.size() != 2 || !number(args[1], notches))
+                return fail("wheel takes a target and a number of notches");
+            step.kind = ScriptStep::Kind::Wheel;
+            step.from = target(args[0]);
+            step.notches = notches;
         } else if (command == "type") {
             step.kind = ScriptStep::Kind::Type;
             step.text = trim(line.substr(4));
@@ -157,6 +164,10 @@ void ScriptPlayer::beforeFrame() {
                     return;
                 }
                 ++phase_;
+                return;
+            case ScriptStep::Kind::Wheel:
+                if (auto p = resolve(s.from)) input.wheel(*p, s.notches);
+                next();
                 return;
             case ScriptStep::Kind::Type:
                 input.typeText(s.text);

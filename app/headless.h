@@ -6,6 +6,7 @@
 //   wait SECONDS            let game time pass
 //   press TARGET            press and release (a click)
 //   drag TARGET TARGET      press on the first, move in steps, release on the second
+//   wheel TARGET NOTCHES    turn the mouse wheel there (> 0 away from the player: up)
 //   type TEXT               type the rest of the line into the focused field
 //   key NAME                backspace, delete, left, right, home, end, enter, paste, tab
 // A TARGET is X,Y in pixels of the 450 × 800 screen (origin top left) or the
@@ -25,9 +26,10 @@ struct ScriptTarget {
 };
 
 struct ScriptStep {
-    enum class Kind { Wait, Press, Drag, Type, Key };
+    enum class Kind { Wait, Press, Drag, Wheel, Type, Key };
     Kind kind = Kind::Wait;
     double seconds = 0;
+    float notches = 0;
     ScriptTarget from, to;
     std::string text;
     engine::Key key{};

@@ -209,6 +209,20 @@ void Painter::evictText() {
         }
 }
 
+void Painter::setClip(const std::optional<ScreenRect>& clip, SDL_Rect area) {
+    if (!clip) {
+        SDL_RenderSetClipRect(renderer_, &area);
+        return;
+    }
+    // Whole pixels nearest the clip's edges, inside the game's area.
+    const int left = std::max(area.x, area.x + static_cast<int>(std::lround(clip->left)));
+    const int top = std::max(area.y, area.y + static_cast<int>(std::lround(clip->top)));
+    const int right = std::min(area.x + area.w, area.x + static_cast<int>(std::lround(clip->right)));
+    const int bottom = std::min(area.y + area.h, area.y + static_cast<int>(std::lround(clip->bottom)));
+    const SDL_Rect r{left, top, std::max(0, right - left), std::max(0, bottom - top)};
+    SDL_RenderSetClipRect(renderer_, &r);
+}
+
 void Painter::paint(const std::vector<DrawItem>& items, SDL_Rect area, Color background) {
     ++paints_;
     SDL_RenderSetClipRect(renderer_, nullptr);
@@ -220,7 +234,13 @@ void Painter::paint(const std::vector<DrawItem>& items, SDL_Rect area, Color bac
     SDL_RenderSetClipRect(renderer_, &area);
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     const Vec2 origin{static_cast<float>(area.x), static_cast<float>(area.y)};
+    std::optional<ScreenRect> clip;
     for (const DrawItem& item : items) {
+        if (item.clip != clip) {
+            flushGeometry();
+            clip = item.clip;
+            setClip(clip, area);
+        }
         if (item.kind == DrawItem::Kind::Picture) {
             addPicture(item, origin);
         } else {

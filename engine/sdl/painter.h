@@ -6,6 +6,7 @@
 #include <SDL_ttf.h>
 
 #include <map>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -54,6 +55,7 @@ private:
     void addPicture(const DrawItem& item, Vec2 origin);
     void addPolygon(const std::vector<Vec2>& screenPoints, SDL_Color color);
     void flushGeometry();
+    void setClip(const std::optional<ScreenRect>& clip, SDL_Rect area);
     void drawText(const DrawItem& item, Vec2 origin);
     TTF_Font* font(bool bold, int px);
     void evictText();

@@ -118,6 +118,19 @@ void SdlWindow::handle(const SDL_Event& e) {
             if (e.motion.which == SDL_TOUCH_MOUSEID) return;
             input_.pointerMove(toScreen(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
             return;
+        case SDL_MOUSEWHEEL: {
+            if (e.wheel.which == SDL_TOUCH_MOUSEID) return;
+                // Where the wheel turned: the event says so from SDL 2.26 on.
+#if SDL_VERSION_ATLEAST(2, 26, 0)
+            const int x = e.wheel.mouseX, y = e.wheel.mouseY;
+#else
+            int x = 0, y = 0;
+            SDL_GetMouseState(&x, &y);
+#endif
+            const float notches = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.preciseY : e.wheel.preciseY;
+            if (notches != 0) input_.wheel(toScreen(static_cast<float>(x), static_cast<float>(y)), notches);
+            return;
+        }
         case SDL_FINGERDOWN:
         case SDL_FINGERMOTION:
         case SDL_FINGERUP: {

@@ -18,11 +18,20 @@ Input::Input(World& world) : world_(world) {
 
 Input::~Input() { world_.removeHook(hook_); }
 
-void Input::pointerDown(Vec2 p) { queue_.push_back({Event::Kind::Down, p, {}, {}}); }
-void Input::pointerMove(Vec2 p) { queue_.push_back({Event::Kind::Move, p, {}, {}}); }
-void Input::pointerUp(Vec2 p) { queue_.push_back({Event::Kind::Up, p, {}, {}}); }
-void Input::typeText(const std::string& utf8) { queue_.push_back({Event::Kind::Text, {}, utf8, {}}); }
-void Input::keyPress(Key key) { queue_.push_back({Event::Kind::Key, {}, {}, key}); }
+void Input::pointerDown(Vec2 p) { queue_.push_back({Event::Kind::Down, p, 0, {}, {}}); }
+void Input::pointerMove(Vec2 p) { queue_.push_back({Event::Kind::Move, p, 0, {}, {}}); }
+void Input::pointerUp(Vec2 p) { queue_.push_back({Event::Kind::Up, p, 0, {}, {}}); }
+void Input::wheel(Vec2 p, float notches) { queue_.push_back({Event::Kind::Wheel, p, notches, {}, {}}); }
+void Input::typeText(const std::string& utf8) { queue_.push_back({Event::Kind::Text, {}, 0, utf8}); }
+void Input::keyPress(Key key) { queue_.push_back({Event::Kind::Key, {}, 0, {}, key}); }
+
+Interactable* Input::enclosing(Interactable& w, const std::function<bool(Interactable&)>& wants) {
+    for (GameObject* o = &w.gameObject(); o; o = o->parent())
+        for (auto& c : o->components())
+            if (auto* i = dynamic_cast<Interactable*>(c.get()); i && i->enabled() && i->interactable && wants(*i))
+                return i;
+    return nullptr;
+}
 
 Interactable* Input::focused() const { return alive(focused_, focusedLife_); }
 
@@ -59,7 +68,9 @@ Interactable* Input::widgetAt(Vec2 screen) const {
     std::tuple<int, int, std::uint32_t> best{0, 0, 0};
     bool found = false;
     Interactable* top = nullptr;
-    forEachDrawable(world_, [&](GameObject& o, int layer, std::uint32_t seq) {
+    forEachDrawable(world_, [&](GameObject& o, const DrawPlace& place) {
+        // What a clip hides takes no pointer.
+        if (place.clip && !place.clip->contains(screen)) return;
         auto* sprite = o.getComponent<Sprite>();
         auto* widget = o.getComponent<Interactable>();
         bool hit = false;
@@ -71,7 +82,7 @@ Interactable* Input::widgetAt(Vec2 screen) const {
         // Ordered as drawn: by the sprite's order, or a text widget's label's.
         const auto* label = sprite ? nullptr : o.getComponent<Label>();
         const int order = sprite ? sprite->sortingOrder : label ? label->sortingOrder : 0;
-        const std::tuple<int, int, std::uint32_t> key{layer, order, seq};
+        const std::tuple<int, int, std::uint32_t> key{place.layer, order, place.sequence};
         if (!found || key > best) {
             found = true;
             best = key;
@@ -110,7 +121,11 @@ void Input::handle(const Event& e) {
             last_ = e.point;
             Interactable* target = widgetAt(e.point);
             setFocus(target && target->interactable && target->focusable() ? target : nullptr);
-            pressed_ = target && target->interactable ? target : nullptr;
+            // A press on a switched-off widget inside a scrolling container can still scroll it.
+            pressed_ = !target ? nullptr
+                       : target->interactable
+                           ? target
+                           : enclosing(*target, [](Interactable& i) { return i.takesDragsWithin(); });
             if (pressed_) pressedLife_ = pressed_->lifeToken();
             dragging_ = false;
             pressStart_ = e.point;
@@ -123,9 +138,18 @@ void Input::handle(const Event& e) {
             Interactable* w = alive(pressed_, pressedLife_);
             if (!w) return;
             const float dx = e.point.x - pressStart_.x, dy = e.point.y - pressStart_.y;
-            if (!dragging_ && w->draggable() && std::sqrt(dx * dx + dy * dy) >= dragThreshold) {
+            if (!dragging_ && std::sqrt(dx * dx + dy * dy) >= dragThreshold) {
+                Interactable* taker =
+                    w->draggable() ? w : enclosing(*w, [](Interactable& i) { return i.takesDragsWithin(); });
+                if (!taker) return;
+                const PointerEvent pe = makeEvent(e.point);
+                if (taker != w) {
+                    w->handleRelease(pe);
+                    pressed_ = taker;
+                    pressedLife_ = taker->lifeToken();
+                }
                 dragging_ = true;
-                w->handleDragStart(makeEvent(e.point));
+                taker->handleDragStart(pe);
             } else if (dragging_) {
                 w->handleDrag(makeEvent(e.point));
             }
@@ -144,6 +168,16 @@ void Input::handle(const Event& e) {
             else if (widgetAt(e.point) == w)
                 w->handleClick(pe);
             dragging_ = false;
+            return;
+        }
+        case Event::Kind::Wheel: {
+            screen.pointer = e.point;
+            Interactable* w = widgetAt(e.point);
+            if (!w) return;
+            PointerEvent pe;
+            pe.screen = e.point;
+            if (auto* cam = Camera::main(world_)) pe.world = cam->screenToWorldPoint(e.point);
+            enclosing(*w, [&](Interactable& i) { return i.handleWheel(pe, e.notches); });
             return;
         }
         case Event::Kind::Text:

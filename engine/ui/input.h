@@ -7,6 +7,7 @@
 // its transform), not the colliders: colliders are for the game's own queries.
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 
 #include "engine/core/object.h"
@@ -33,6 +34,8 @@ public:
     void pointerDown(Vec2 screen);
     void pointerMove(Vec2 screen);
     void pointerUp(Vec2 screen);
+    // The mouse wheel at a point: notches turned, > 0 away from the player.
+    void wheel(Vec2 screen, float notches);
     void typeText(const std::string& utf8);
     void keyPress(Key key);
 
@@ -49,14 +52,17 @@ public:
 
 private:
     struct Event {
-        enum class Kind { Down, Move, Up, Text, Key } kind;
+        enum class Kind { Down, Move, Up, Wheel, Text, Key } kind;
         Vec2 point{};
+        float notches = 0;
         std::string text;
         engine::Key key{};
     };
     void process();
     void handle(const Event& e);
     PointerEvent makeEvent(Vec2 screen);
+    // The nearest widget at or above `w` in the tree for which `wants` holds.
+    static Interactable* enclosing(Interactable& w, const std::function<bool(Interactable&)>& wants);
     Interactable* alive(Interactable* w, const Component::LifeToken& t) const { return w && t.alive() ? w : nullptr; }
 
     World& world_;

@@ -35,6 +35,14 @@ public:
     virtual void handleDragStart(const PointerEvent&) {}
     virtual void handleDrag(const PointerEvent&) {}
     virtual void handleDragEnd(const PointerEvent&) {}
+    // A scrolling container takes over the press of a widget inside it that
+    // does not drag itself once the pointer passes the drag threshold: that
+    // widget is released without a click and the container gets the drag.
+    virtual bool takesDragsWithin() const { return false; }
+    // The mouse wheel over this widget or one inside it; `notches` > 0 turns
+    // away from the player (up). Returns whether the widget used it; unused
+    // turns go on to the widgets it lies inside.
+    virtual bool handleWheel(const PointerEvent&, float /*notches*/) { return false; }
     // Text widgets take typing while focused.
     virtual bool focusable() const { return false; }
     virtual void handleFocus(bool /*focused*/) {}

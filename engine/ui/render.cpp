@@ -29,15 +29,38 @@ int SortingLayers::value(std::string_view name) {
     return 0;
 }
 
-void forEachDrawable(const World& world, const std::function<void(GameObject&, int, std::uint32_t)>& fn) {
+ScreenRect ScreenRect::intersect(const ScreenRect& o) const {
+    return {std::max(left, o.left), std::max(top, o.top), std::min(right, o.right), std::min(bottom, o.bottom)};
+}
+
+namespace {
+// The screen bounds of a clip's rectangle, within the clip around it.
+std::optional<ScreenRect> clipOf(const GameObject& o, const Camera* cam, const std::optional<ScreenRect>& outer) {
+    auto* c = cam ? o.getComponent<ClipRect>() : nullptr;
+    if (!c || !c->enabled()) return outer;
+    const float hx = c->size.x / 2, hy = c->size.y / 2;
+    ScreenRect r{1e30f, 1e30f, -1e30f, -1e30f};
+    for (const Vec3 corner : {Vec3{-hx, -hy, 0}, Vec3{hx, -hy, 0}, Vec3{-hx, hy, 0}, Vec3{hx, hy, 0}}) {
+        const Vec2 p = cam->worldToScreenPoint(o.transform().transformPoint(corner));
+        r = {std::min(r.left, p.x), std::min(r.top, p.y), std::max(r.right, p.x), std::max(r.bottom, p.y)};
+    }
+    return outer ? r.intersect(*outer) : r;
+}
+}  // namespace
+
+void forEachDrawable(const World& world, const std::function<void(GameObject&, const DrawPlace&)>& fn) {
+    const Camera* cam = Camera::main(world);
     std::uint32_t seq = 0;
-    std::function<void(GameObject&, int)> walk = [&](GameObject& o, int parentLayer) {
+    std::function<void(GameObject&, const DrawPlace&)> walk = [&](GameObject& o, const DrawPlace& parent) {
         if (!o.activeSelf() || o.pendingDestroy()) return;
-        const int layer = o.layer != 0 ? o.layer : parentLayer;
-        fn(o, layer, seq++);
-        for (std::size_t i = 0; i < o.childCount(); ++i) walk(*o.child(i), layer);
+        DrawPlace place{o.layer != 0 ? o.layer : parent.layer, seq++, parent.clip};
+        fn(o, place);
+        if (o.childCount() == 0) return;
+        place.clip = clipOf(o, cam, parent.clip);
+        if (place.clip && (place.clip->right <= place.clip->left || place.clip->bottom <= place.clip->top)) return;
+        for (std::size_t i = 0; i < o.childCount(); ++i) walk(*o.child(i), place);
     };
-    for (std::size_t i = 0; i < world.roots().size(); ++i) walk(*world.roots()[i], 0);
+    for (std::size_t i = 0; i < world.roots().size(); ++i) walk(*world.roots()[i], {});
 }
 
 float pixelsPerUnit(const World& world) {
@@ -49,6 +72,34 @@ float pixelsPerUnit(const World& world) {
 namespace {
 Vec2 sub(Vec2 a, Vec2 b) { return {a.x - b.x, a.y - b.y}; }
 float length(Vec2 v) { return std::sqrt(v.x * v.x + v.y * v.y); }
+
+// Screen bounds that surely hold the item. A text's size depends on the font,
+// so it is bounded from above: no glyph is wider than its pixel size.
+ScreenRect boundsOf(const DrawItem& d) {
+    if (d.kind == DrawItem::Kind::Picture) {
+        const float hx = (std::fabs(d.axisX.x) + std::fabs(d.axisY.x)) / 2;
+        const float hy = (std::fabs(d.axisX.y) + std::fabs(d.axisY.y)) / 2;
+        return {d.center.x - hx, d.center.y - hy, d.center.x + hx, d.center.y + hy};
+    }
+    const float run = static_cast<float>(d.name.size()) * d.pixelSize;
+    const float lines = 1 + static_cast<float>(std::count(d.name.begin(), d.name.end(), '\n')) +
+                        (d.wrapPixels > 0 ? std::floor(run / d.wrapPixels) : 0);
+    const float w = d.wrapPixels > 0 ? std::min(run, d.wrapPixels) : run, h = lines * d.pixelSize * 1.5f;
+    if (std::fabs(d.axisX.y) > 0.01f * std::fabs(d.axisX.x)) {
+        const float r = std::sqrt(w * w + h * h);
+        return {d.center.x - r, d.center.y - r, d.center.x + r, d.center.y + r};
+    }
+    const float left = d.align == TextAlign::Left    ? d.center.x
+                       : d.align == TextAlign::Right ? d.center.x - w
+                                                     : d.center.x - w / 2;
+    return {left, d.center.y - h / 2, left + w, d.center.y + h / 2};
+}
+
+// Keeps the item unless its clip hides it whole.
+void keep(std::vector<DrawItem>& items, DrawItem&& d) {
+    if (d.clip && !boundsOf(d).overlaps(*d.clip)) return;
+    items.push_back(std::move(d));
+}
 }  // namespace
 
 std::vector<DrawItem> buildDrawList(const World& world) {
@@ -56,7 +107,7 @@ std::vector<DrawItem> buildDrawList(const World& world) {
     auto* cam = Camera::main(world);
     if (!cam) return items;
     auto screenOf = [&](Vec3 w) { return cam->worldToScreenPoint(w); };
-    forEachDrawable(world, [&](GameObject& o, int layer, std::uint32_t seq) {
+    forEachDrawable(world, [&](GameObject& o, const DrawPlace& place) {
         const Transform& t = o.transform();
         const Vec3 c = t.transformPoint({0, 0, 0});
         const Vec2 cs = screenOf(c);
@@ -70,10 +121,11 @@ std::vector<DrawItem> buildDrawList(const World& world) {
             d.axisX = sub(screenOf(t.transformPoint({s->size.x, 0, 0})), cs);
             d.axisY = sub(screenOf(t.transformPoint({0, -s->size.y, 0})), cs);
             d.fill = std::min(1.0f, s->fillAmount);
-            d.layer = layer;
+            d.clip = place.clip;
+            d.layer = place.layer;
             d.order = s->sortingOrder;
-            d.sequence = seq;
-            if (length(d.axisX) > 0.01f && length(d.axisY) > 0.01f) items.push_back(std::move(d));
+            d.sequence = place.sequence;
+            if (length(d.axisX) > 0.01f && length(d.axisY) > 0.01f) keep(items, std::move(d));
         }
         if (auto* l = o.getComponent<Label>(); l && l->enabled() && l->color.a > 0.001f && !l->text.empty()) {
             DrawItem d;
@@ -88,10 +140,11 @@ std::vector<DrawItem> buildDrawList(const World& world) {
             d.bold = l->bold;
             d.align = l->alignment;
             d.wrapPixels = l->wrapWidth * length(d.axisX);
-            d.layer = layer;
+            d.clip = place.clip;
+            d.layer = place.layer;
             d.order = l->sortingOrder;
-            d.sequence = seq;
-            if (d.pixelSize >= 1) items.push_back(std::move(d));
+            d.sequence = place.sequence;
+            if (d.pixelSize >= 1) keep(items, std::move(d));
         }
     });
     std::stable_sort(items.begin(), items.end(), [](const DrawItem& a, const DrawItem& b) {
@@ -115,6 +168,10 @@ std::uint64_t digest(const std::vector<DrawItem>& items) {
         mix(v, sizeof v);
         const int k[] = {static_cast<int>(d.kind), d.bold, static_cast<int>(d.align), d.layer, d.order};
         mix(k, sizeof k);
+        if (d.clip) {
+            const float c[] = {d.clip->left, d.clip->top, d.clip->right, d.clip->bottom};
+            mix(c, sizeof c);
+        }
     }
     return h;
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +29,25 @@ private:
     static std::map<std::string, int, std::less<>>& table();
 };
 
+// An axis-aligned rectangle in screen pixels (y down).
+struct ScreenRect {
+    float left = 0, top = 0, right = 0, bottom = 0;
+    friend bool operator==(const ScreenRect&, const ScreenRect&) = default;
+    bool contains(Vec2 p) const { return p.x >= left && p.x <= right && p.y >= top && p.y <= bottom; }
+    bool overlaps(const ScreenRect& o) const {
+        return left < o.right && o.left < right && top < o.bottom && o.top < bottom;
+    }
+    ScreenRect intersect(const ScreenRect& o) const;
+};
+
+// Clips what its object's descendants draw, and where they take the pointer,
+// to a rectangle of `size` local units centred on the object (its screen
+// bounds when rotated). Clips inside clips intersect; the object itself is not clipped.
+class ClipRect : public Component {
+public:
+    Vec2 size{0, 0};
+};
+
 struct DrawItem {
     enum class Kind { Picture, Text };
     Kind kind = Kind::Picture;
@@ -46,19 +66,29 @@ struct DrawItem {
     bool bold = false;
     TextAlign align = TextAlign::Center;
     float wrapPixels = 0;
+    // Set inside a ClipRect: the painter draws only within it.
+    std::optional<ScreenRect> clip;
     // Sort key.
     int layer = 0;
     int order = 0;
     std::uint32_t sequence = 0;
 };
 
-// Back to front. Items that cannot be seen (zero alpha or scale) are left out.
+// Back to front. Items that cannot be seen (zero alpha or scale, or wholly
+// outside their clip) are left out.
 std::vector<DrawItem> buildDrawList(const World& world);
 // A digest of everything that shows, to tell an unchanged frame from a new one.
 std::uint64_t digest(const std::vector<DrawItem>& items);
 
-// Walks the active objects in tree order with their effective drawing layer.
-void forEachDrawable(const World& world, const std::function<void(GameObject&, int layer, std::uint32_t seq)>& fn);
+// Where an object sits in the drawing: its effective layer, its place in tree
+// order and the clip its ancestors put on it.
+struct DrawPlace {
+    int layer = 0;
+    std::uint32_t sequence = 0;
+    std::optional<ScreenRect> clip;
+};
+// Walks the active objects in tree order.
+void forEachDrawable(const World& world, const std::function<void(GameObject&, const DrawPlace&)>& fn);
 
 // How many screen pixels one world unit covers through the main camera.
 float pixelsPerUnit(const World& world);

@@ -13,6 +13,8 @@
 #include "engine/sdl/window.h"
 #include "engine/ui/button.h"
 #include "engine/ui/input.h"
+#include "engine/ui/render.h"
+#include "engine/ui/scroll_list.h"
 #include "engine/ui/sprite.h"
 #include "engine/ui/tween.h"
 #include "tests/support/temp_folder.h"
@@ -82,6 +84,13 @@ protected:
         s.color = c;
         return s;
     }
+    // The screen as a PNG in the test's folder, on black.
+    std::filesystem::path shoot(const char* file) {
+        const auto path = folder / file;
+        std::string error;
+        EXPECT_TRUE(sdl::saveScreenshot(world, sprites, path, {0, 0, 0, 1}, &error)) << error;
+        return path;
+    }
 };
 
 }  // namespace
@@ -98,10 +107,7 @@ TEST_F(SdlTest, ScreenshotDrawsPicturesFillAlphaAndText) {
     l.fontSize = 60;
     l.bold = true;
 
-    const auto path = folder / "shot.png";
-    std::string error;
-    ASSERT_TRUE(sdl::saveScreenshot(world, sprites, path, {0, 0, 0, 1}, &error)) << error;
-    Png png(path);
+    Png png(shoot("shot.png"));
     ASSERT_TRUE(png.ok());
     EXPECT_EQ(png.width(), 450);
     // Pixels: x = 225 + 50·u, y = 400 − 50·v.
@@ -115,6 +121,30 @@ TEST_F(SdlTest, ScreenshotDrawsPicturesFillAlphaAndText) {
     for (int x = 150; x < 300; ++x)
         if (png.at(x, 525).r > 200) ++lit;
     EXPECT_GT(lit, 10) << "the text draws";
+}
+
+TEST_F(SdlTest, ScreenshotPaintsInsideAClipOnly) {
+    // A 2 × 2 clip in the middle (screen x 175..275, y 350..450) over a wide bar
+    // and a tall one; a box beside the clip's object is not clipped.
+    auto& frame = world.createObject("frame");
+    frame.addComponent<ClipRect>().size = {2, 2};
+    add("bar", "box", {0, 0}, {6, 1}, {1, 0, 0, 1}).gameObject().setParent(&frame);
+    add("post", "box", {0, 0}, {0.5f, 6}, {0, 1, 0, 1}).gameObject().setParent(&frame);
+    add("free", "box", {3, 3}, {1, 1}, {0, 0, 1, 1});
+
+    Png png(shoot("clip.png"));
+    ASSERT_TRUE(png.ok());
+    const struct {
+        int x, y;
+        Rgb want;
+        const char* where;
+    } probes[] = {
+        {180, 400, {255, 0, 0}, "bar inside the clip"}, {170, 400, {0, 0, 0}, "bar left of the clip"},
+        {280, 400, {0, 0, 0}, "bar right of the clip"}, {225, 355, {0, 255, 0}, "post inside the clip"},
+        {225, 345, {0, 0, 0}, "post above the clip"},   {225, 455, {0, 0, 0}, "post below the clip"},
+        {375, 250, {0, 0, 255}, "unclipped box"},
+    };
+    for (const auto& p : probes) expectColour(png.at(p.x, p.y), p.want, p.where);
 }
 
 TEST(Painter, OutlinesStayInTheirBoxAndClipAtTheFill) {
@@ -231,6 +261,33 @@ TEST_F(WindowTest, WideWindowsArePillarboxedAndTallOnesShowMore) {
     const Vec2 p = window->toScreen(450, 400);  // the window's middle is the game's middle
     EXPECT_FLOAT_EQ(p.x, 225);
     EXPECT_FLOAT_EQ(p.y, 400);
+}
+
+TEST_F(WindowTest, TheWheelScrollsTheListUnderTheMouse) {
+    ScrollList* list = nullptr;
+    world.build([&] {
+        list = &world.createObject("list").addComponent<ScrollList>();
+        list->viewportSize = {4, 4};
+        for (int i = 0; i < 10; ++i) list->addRow("row").addComponent<Sprite>().size = {4, 1};
+    });
+    auto window = sdl::SdlWindow::create(world, input, sprites, {});
+    ASSERT_TRUE(window);
+    auto wheel = [](int x, int y, float notches, Uint32 direction) {
+        SDL_Event e{};
+        e.type = SDL_MOUSEWHEEL;
+        e.wheel.which = 0;
+        e.wheel.y = static_cast<Sint32>(notches);
+        e.wheel.preciseY = notches;
+        e.wheel.direction = direction;
+        e.wheel.mouseX = x;
+        e.wheel.mouseY = y;
+        SDL_PushEvent(&e);
+    };
+    wheel(225, 400, -2, SDL_MOUSEWHEEL_NORMAL);      // towards the player
+    wheel(225, 400, -0.5f, SDL_MOUSEWHEEL_FLIPPED);  // "natural" scrolling turns the other way
+    wheel(30, 400, -3, SDL_MOUSEWHEEL_NORMAL);       // beside the list
+    window->run(2);
+    EXPECT_FLOAT_EQ(list->offset(), 1.5f);
 }
 
 TEST_F(WindowTest, TouchIsThePointerAndASecondFingerIsIgnored) {

@@ -186,10 +186,12 @@ TEST_F(GameSceneTest, ScriptReportsMissingObjectsAndBoundsStopIt) {
 
 TEST(HeadlessScript, ParsesCommandsAndRejectsBadLines) {
     std::string error;
-    auto steps =
-        parseScript("# a comment\nwait 1.5\npress 10,20 ; drag Slot3 Slot7\ntype hello world\nkey enter", &error);
+    auto steps = parseScript(
+        "# a comment\nwait 1.5\npress 10,20 ; drag Slot3 Slot7\ntype hello world\nkey enter\n"
+        "wheel ShopList -2.5",
+        &error);
     ASSERT_TRUE(steps) << error;
-    ASSERT_EQ(steps->size(), 5u);
+    ASSERT_EQ(steps->size(), 6u);
     EXPECT_DOUBLE_EQ((*steps)[0].seconds, 1.5);
     EXPECT_TRUE((*steps)[1].from.name.empty());
     EXPECT_FLOAT_EQ((*steps)[1].from.point.y, 20);
@@ -197,7 +199,10 @@ TEST(HeadlessScript, ParsesCommandsAndRejectsBadLines) {
     EXPECT_EQ((*steps)[2].to.name, "Slot7");
     EXPECT_EQ((*steps)[3].text, "hello world");
     EXPECT_EQ((*steps)[4].key, engine::Key::Enter);
-    for (const char* bad : {"wait", "wait -1", "press", "drag a", "jump 3", "key space"}) {
+    EXPECT_EQ((*steps)[5].kind, ScriptStep::Kind::Wheel);
+    EXPECT_EQ((*steps)[5].from.name, "ShopList");
+    EXPECT_FLOAT_EQ((*steps)[5].notches, -2.5f);
+    for (const char* bad : {"wait", "wait -1", "press", "drag a", "jump 3", "key space", "wheel a", "wheel a b"}) {
         EXPECT_FALSE(parseScript(bad, &error)) << bad;
         EXPECT_NE(error.find("line 1"), std::string::npos);
     }
