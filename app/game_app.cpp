@@ -80,6 +80,7 @@ void GameApp::useClipboard(engine::Clipboard& clipboard) {
 void GameApp::saveBeforeExit() {
     if (auto* hub = world_->findWithTag(MyConstant::TAG_GAME_CONTROLLER))
         if (auto* gc = hub->getComponent<GameController>(); gc && gc->gameLoaded()) gc->saveData("Quit");
+    ServerComunication::sendWaitingNow();  // a save waiting for the network gets one more try
     SaveData::flush();
     // Let the cloud save (and any save queued behind one in flight) reach the
     // server before the process ends; bounded, so a dead server cannot hold us.

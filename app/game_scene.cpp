@@ -34,6 +34,7 @@ void buildGamePlay(engine::World& world, engine::SpriteRegistry& sprites) {
     installRoad(parts);
     installBoard(parts);
     installTopBar(parts);
+    installOfflineMarker(parts);
     installBottomBar(parts);
     installToast(parts);
     installSpin(parts);

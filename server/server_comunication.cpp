@@ -1,5 +1,6 @@
 #include "server/server_comunication.h"
 
+#include <algorithm>
 #include <charconv>
 #include <deque>
 #include <functional>
@@ -22,14 +23,21 @@ const std::string kNetworkError = "Network or connection error.";
 
 enum class Credential { None, StoredToken, ResendToken };
 
-// Requests of one kind that must reach the server one at a time.
+// Requests of one kind that must reach the server one at a time. Each holds
+// the whole state (the game, the balance), so only the newest matters.
 struct SerialLine {
     bool busy = false;
-    // Saves not sent yet: the newest one per account, oldest account first.
+    // Requests not sent yet: the newest one per account, oldest account first.
     std::deque<std::shared_ptr<ServerComunication::RequestTask::Plan>> waiting;
+    // After a failure in transport the newest request waits and goes again:
+    // 1 s, 2 s, 4 s ... up to a minute, or at once when another request gets
+    // an answer. 0 while the line is not retrying.
+    float backoff = 0;
+    std::uint64_t retryTimer = 0;
 };
 SerialLine saveLine;
 SerialLine dederLine;
+constexpr float kLongestBackoff = 60;
 
 std::string plain(const ServerAnswer::Value* v) { return ServerAnswer::plainText(v); }
 
@@ -75,16 +83,79 @@ void advance(SerialLine& line) {
     sendNow(next);
 }
 
+// Queues `plan` to be sent by its line, replacing a waiting one of the same
+// account (the newer holds everything the older did).
+void enqueue(SerialLine& line, const std::shared_ptr<Plan>& plan) {
+    auto& waiting = line.waiting;
+    if (!waiting.empty() && waiting.back()->credentialValue == plan->credentialValue) {
+        if (waiting.back() == plan) return;
+        waiting.back()->state = State::Finished;
+        Log::info(prefix(*plan) + ": a newer request replaces the one waiting");
+        waiting.back() = plan;
+        return;
+    }
+    waiting.push_back(plan);
+}
+
+void cancelRetryTimer(SerialLine& line) {
+    if (line.retryTimer == 0) return;
+    if (auto* client = ServerComunication::instance()) client->cancelInvoke(line.retryTimer);
+    line.retryTimer = 0;
+}
+
+// A failure in transport is no refusal: the request waits for the network.
+void retryLater(SerialLine& line, const std::shared_ptr<Plan>& plan) {
+    line.busy = false;
+    // Unless a newer one of the account came meanwhile, this one goes again.
+    const bool newer = std::any_of(line.waiting.begin(), line.waiting.end(),
+                                   [&](const auto& w) { return w->credentialValue == plan->credentialValue; });
+    if (newer) {
+        plan->state = State::Finished;
+    } else {
+        plan->state = State::Waiting;
+        line.waiting.push_front(plan);
+    }
+    line.backoff = line.backoff == 0 ? 1 : std::min(line.backoff * 2, kLongestBackoff);
+    cancelRetryTimer(line);
+    auto* client = ServerComunication::instance();
+    if (!client) return;
+    Log::info(prefix(*plan) + ": trying again in " + std::to_string(static_cast<int>(line.backoff)) + " s");
+    line.retryTimer = client->invoke(
+        [&line] {
+            line.retryTimer = 0;
+            if (!line.busy) advance(line);
+        },
+        line.backoff);
+}
+
+// Something reached the server: the waiting lines need not wait any longer.
+void networkIsBack() {
+    for (auto* line : {&saveLine, &dederLine}) {
+        if (line->backoff == 0 || line->busy) continue;
+        cancelRetryTimer(*line);
+        advance(*line);
+    }
+}
+
 void complete(const std::shared_ptr<Plan>& plan, const engine::http::Response& response) {
     plan->state = State::Finished;
-    if (plan->line) advance(*plan->line);
+    ServerAnswer answer(plan->name, response);
+    if (answer.transportFailed()) Log::warning(prefix(*plan) + " failed: " + answer.error());
+    if (plan->line) {
+        if (answer.transportFailed()) {
+            retryLater(*plan->line, plan);
+            return;
+        }
+        plan->line->backoff = 0;
+        cancelRetryTimer(*plan->line);
+        advance(*plan->line);
+    }
+    if (!answer.transportFailed()) networkIsBack();
     if (!plan->owner.alive()) {
         Log::info(prefix(*plan) + ": answer dropped, the component that asked is gone");
         return;
     }
-    ServerAnswer answer(plan->name, response);
     if (answer.transportFailed()) {
-        Log::warning(prefix(*plan) + " failed: " + answer.error());
         if (plan->onTransportFailure) plan->onTransportFailure();
         return;
     }
@@ -225,17 +296,9 @@ void RequestTask::start(engine::Component& owner) {
     Log::info(line);
 
     if (s.line) {
-        if (s.line->busy) {
-            // Each save holds the whole game, so a newer one replaces the one
-            // waiting for the same account; another account's still goes out.
-            auto& waiting = s.line->waiting;
-            if (!waiting.empty() && waiting.back()->credentialValue == s.credentialValue) {
-                waiting.back()->state = State::Finished;
-                Log::info(prefix(s) + ": a newer request replaces the one waiting");
-                waiting.back() = plan_;
-            } else {
-                waiting.push_back(plan_);
-            }
+        // One at a time, and none while the line waits for the network.
+        if (s.line->busy || s.line->backoff > 0) {
+            enqueue(*s.line, plan_);
             return;
         }
         s.line->busy = true;
@@ -253,6 +316,23 @@ void ServerComunication::awake() {
         return;
     }
     world().dontDestroyOnLoad(gameObject());
+    instance_ = this;
+}
+
+void ServerComunication::onDestroy() {
+    if (instance_ != this) return;
+    for (auto* line : {&saveLine, &dederLine}) line->retryTimer = 0;  // its timers end with it
+    instance_ = nullptr;
+}
+
+bool ServerComunication::cloudSavesWaiting() { return saveLine.backoff > 0 || dederLine.backoff > 0; }
+
+void ServerComunication::sendWaitingNow() {
+    for (auto* line : {&saveLine, &dederLine}) {
+        if (line->busy || line->waiting.empty()) continue;
+        cancelRetryTimer(*line);
+        advance(*line);
+    }
 }
 
 // ---- account ----
@@ -396,8 +476,8 @@ RequestTask ServerComunication::bindGuestAccount(const std::string& data) {
 
 RequestTask ServerComunication::SaveGame(const APISaveData& data) {
     auto s = changesState(post("SaveGame", "api/savegame", Credential::StoredToken, engine::json::write(data)));
+    // A failure in transport raises nothing: the save waits and goes again.
     s->line = &saveLine;
-    failWith(*s, onGameSaved, "");
     s->handle = [](const ServerAnswer& a) {
         if (a.has("success")) {
             onGameSaved.raise("", true);
@@ -671,6 +751,7 @@ std::int32_t ServerComunication::applicationVersion() {
 
 void ServerComunication::bindHttp(engine::http::Client* client) {
     http_ = client;
+    for (auto* line : {&saveLine, &dederLine}) cancelRetryTimer(*line);
     saveLine = {};
     dederLine = {};
 }
@@ -685,6 +766,7 @@ const bool ServerComunication::registered_ = engine::ClassLevelState::add("Serve
     onlinePlayerData.reset();
     RESEND_TOKEN.clear();
     bindHttp(nullptr);
+    instance_ = nullptr;
     timeServiceURL.clear();
     LoginSceneMessages::showExtraServerMessage = false;
     LoginSceneMessages::extraServerMessage.clear();

@@ -109,6 +109,15 @@ public:
 
     // Creation rule: a second client removes itself; the first survives scene changes.
     void awake() override;
+    void onDestroy() override;
+    // The client that survives scene changes (nullptr before the first login scene).
+    static ServerComunication* instance() { return instance_; }
+
+    // True while a save or DEder update failed in transport and waits to go
+    // again (the top bar's offline marker shows then).
+    static bool cloudSavesWaiting();
+    // Sends the waiting save and DEder update at once (before the program ends).
+    static void sendWaitingNow();
 
     // ---- account ----
     // Capitalised: "register" is a reserved word.
@@ -124,7 +133,9 @@ public:
     // ---- game data and time ----
     // One save at a time reaches the server: a save started while another is
     // on its way waits, and only the newest waiting save is sent (each holds
-    // the whole game). The same holds for updateDEder.
+    // the whole game). A save that fails in transport raises nothing: it
+    // waits and goes again with back-off, unless a newer one replaced it. The
+    // same holds for updateDEder.
     [[nodiscard]] RequestTask SaveGame(const APISaveData& data);
     [[nodiscard]] RequestTask LoadGame();
     [[nodiscard]] RequestTask mergeCar(const MergeCarAPI& carMerge);
@@ -153,4 +164,5 @@ public:
 private:
     static const bool registered_;  // the reset of every class-level field and event
     static inline engine::http::Client* http_ = nullptr;
+    static inline ServerComunication* instance_ = nullptr;
 };

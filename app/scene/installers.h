@@ -8,6 +8,7 @@
 void installRoad(GameSceneParts& parts);
 void installBoard(GameSceneParts& parts);
 void installTopBar(GameSceneParts& parts);
+void installOfflineMarker(GameSceneParts& parts);
 void installBottomBar(GameSceneParts& parts);
 void installToast(GameSceneParts& parts);
 void installSpin(GameSceneParts& parts);

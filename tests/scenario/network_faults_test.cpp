@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/settings.h"
+#include "core/button_purchase_car.h"
 #include "engine/core/files.h"
 #include "engine/core/log.h"
 #include "server/server_comunication.h"
@@ -36,6 +37,47 @@ double receivedBy(int port, const OtherPlayer& p) {
     httplib::Client http("127.0.0.1", port);
     auto answer = http.Get("/api/get_transfer_coin", {{"Authorization", "Bearer " + p.token}});
     return nlohmann::json::parse(answer->body)["success"]["deder_transfer_recieved"].get<double>();
+}
+
+// The newest save the server holds for the account of `token`.
+PlayerData serversSave(int port, const std::string& token) {
+    httplib::Client http("127.0.0.1", port);
+    auto answer =
+        http.Post("/api/loadgame", {{"Authorization", "Bearer " + token}}, R"({"version":100})", "application/json");
+    PlayerData record;
+    auto j = nlohmann::json::parse(answer->body);
+    if (!j["success"].empty()) PlayerData::fromJson(j["success"][0]["data"].get<std::string>(), record);
+    return record;
+}
+
+TEST_F(NetworkFaults, ASaveDuringAnOutageWaitsAndLandsWhenTheServerIsBack) {
+    launchBehindProxy();
+    signin().requestPlayAsGuest();
+    ASSERT_TRUE(onBoard());
+    const std::string token = MyConstant::getSecure(MyConstant::KEY_TOKEN);
+    proxy().setDown(true);
+    world().find("ButtonPurchaseCar")->getComponent<ButtonPurchaseCar>()->purchaseCar();
+    ASSERT_EQ(controller()->playerData->listCarInSlotID[0], 1);
+    bool markerCame = false;
+    const double end = world().time() + 6.5;  // two gold ticks, each with its save
+    ASSERT_TRUE(until(
+        [&] {
+            markerCame = markerCame || world().find("OfflineMarker");
+            return world().time() > end;
+        },
+        30));
+    EXPECT_TRUE(markerCame);
+    EXPECT_EQ(world().activeScene(), "GamePlay");  // never sent back to the login
+    EXPECT_EQ(MyConstant::getSecure(MyConstant::KEY_TOKEN), token);
+
+    proxy().setDown(false);
+    ASSERT_TRUE(until([&] { return !world().find("OfflineMarker"); }, 30));
+    EXPECT_EQ(world().activeScene(), "GamePlay");
+    ASSERT_TRUE(until([&] { return app_->http().inFlight() == 0; }));
+    const PlayerData onServer = serversSave(server_->port(), token);
+    EXPECT_EQ(onServer.listCarInSlotID[0], 1);
+    EXPECT_EQ(onServer.purchasedCarCount, controller()->playerData->purchasedCarCount);
+    EXPECT_EQ(onServer.totalGold, controller()->playerData->totalGold);
 }
 
 TEST_F(NetworkFaults, AMergeReportResentAfterAResetConnectionHasOneEffect) {

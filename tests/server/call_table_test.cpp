@@ -137,7 +137,6 @@ TEST_F(ServerFixture, AnErrorStatusIsATransportFailureForEveryCall) {
         {"changePassword", "onChangePassword(Network or connection error.,false)"},
         {"reSendEmail", "onResendEmail(Network or connection error.,false)"},
         {"bindGuestAccount", "onBindGuestAccount(Network or connection error.,false)"},
-        {"SaveGame", "onGameSaved(,false)"},
         {"LoadGame", "onGameLoaded(,false)"},
         {"mergeCar", "onCarMerge(0,false)"},
         {"checkTime", "onCheckTime(Network or connection error.,false)"},
@@ -153,6 +152,18 @@ TEST_F(ServerFixture, AnErrorStatusIsATransportFailureForEveryCall) {
         SCOPED_TRACE(c.name);
         server.script(pathOnly(c.path), ScriptedAnswer{500, successBody});
         events->heard.clear();
+        if (std::string_view(c.name) == "SaveGame" || std::string_view(c.name) == "updateDEder") {
+            // No refusal: the request waits for the network and goes again.
+            const auto before = server.received(pathOnly(c.path)).size();
+            auto task = c.call(*client);
+            task.start(*asker);
+            ASSERT_TRUE(frameUntil([&] { return ServerComunication::cloudSavesWaiting(); }));
+            EXPECT_EQ(server.received(pathOnly(c.path)).size(), before + 1);
+            EXPECT_EQ(task.state(), Task::State::Waiting);
+            EXPECT_TRUE(heard().empty());
+            ServerComunication::bindHttp(&http);  // forgets the waiting request
+            continue;
+        }
         run(c.call(*client));
         auto it = expected.find(c.name);
         if (it == expected.end())
