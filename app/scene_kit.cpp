@@ -17,6 +17,7 @@ void defineLayers() {
     engine::SortingLayers::define("Text", 5);
     engine::SortingLayers::define("Effect", 6);
     engine::SortingLayers::define("UI", 10);
+    engine::SortingLayers::define("Tutorial", 15);
     engine::SortingLayers::define("Dialog", 20);
     engine::SortingLayers::define("Toast", 25);
     engine::SortingLayers::define("Overlay", 30);

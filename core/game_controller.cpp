@@ -20,6 +20,7 @@
 #include "engine/ui/label.h"
 #include "records/tick_stamp.h"
 #include "server/server_comunication.h"
+#include "shell/dialog_tutorial.h"
 #include "shell/toast_message.h"
 
 namespace {
@@ -130,7 +131,7 @@ void GameController::start() {
     if (auto* obj = world().findWithTag(MyConstant::TAG_SERVER_COMUNICATION))
         serverComunication = obj->getComponent<ServerComunication>();
     const auto step = MyConstant::getTutorialStep();
-    // The tutorial dialog is shown here once the tutorial exists in the scene.
+    if (step <= DialogTutorial::kLastStep && dialogTutorial) dialogTutorial->gameObject().setActive(true);
     Log::info("MyConstant.getTutorialStep()  " + std::to_string(step));
     listCarOnRoad.clear();
     loadSavedDataToScene();
@@ -148,7 +149,6 @@ void GameController::loadSavedDataToScene() {
     if (ServerComunication::onlinePlayerData) {
         Log::info("*** Load Save Data From Server ***");
         playerData = ServerComunication::onlinePlayerData;
-        // The tutorial dialog is hidden here once the tutorial is in the scene.
         Log::info("Data: " + playerData->toJson());
     } else {
         world().loadScene("Login");

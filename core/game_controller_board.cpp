@@ -10,6 +10,7 @@
 #include "engine/ui/grid.h"
 #include "engine/ui/sprite.h"
 #include "server/server_comunication.h"
+#include "shell/dialog_tutorial.h"
 #include "shell/toast_message.h"
 #include "shell/ui_controller.h"
 
@@ -73,7 +74,7 @@ void GameController::sellCar(CarInSlot& carInSlot) {
 }
 
 void GameController::unlockCar(std::int32_t carID) {
-    // The tutorial hides its third screen and moves on here once it is in the scene.
+    if (dialogTutorial) dialogTutorial->onNewLevelUnlocked();
     if (!unlockNewCarScreen) return;
     if (auto* screen = unlockNewCarScreen->getComponent<UnlockNewCar>()) screen->mergeCar(carID);
 }

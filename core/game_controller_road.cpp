@@ -8,6 +8,7 @@
 #include "engine/core/log.h"
 #include "engine/ui/label.h"
 #include "engine/ui/tween.h"
+#include "shell/dialog_tutorial.h"
 
 using engine::Log;
 
@@ -26,7 +27,7 @@ CarOnRoad* makeRoadCar(GameController& gc, CarInSlot& carInSlot) {
 }  // namespace
 
 void GameController::generateCar(CarInSlot& carInSlot) {
-    // The tutorial moves on here (steps up to 6) once it is in the scene.
+    if (dialogTutorial) dialogTutorial->onCarSentToRoad();
     Log::info("generateCar   " + std::to_string(carInSlot.carID));
     if (CarOnRoad* car = makeRoadCar(*this, carInSlot)) addObjectToCarOnRoadList(*car);
     updateTextGoldPerSecond();

@@ -6,6 +6,7 @@
 #include "engine/core/log.h"
 #include "engine/core/physics.h"
 #include "engine/ui/label.h"
+#include "shell/dialog_tutorial.h"
 
 void UnlockNewCar::setColliderEnabled(bool on) {
     if (auto* box = gameObject().getComponent<engine::BoxCollider>()) box->setEnabled(on);
@@ -35,6 +36,6 @@ void UnlockNewCar::mergeCar(std::int32_t carID) {
 
 void UnlockNewCar::close() {
     gameObject().setActive(false);
-    // The tutorial shows its current step here once it is in the scene.
+    if (gameController->dialogTutorial) gameController->dialogTutorial->onUnlockScreenClosed();
     gameController->setCarPurchaseButton();
 }

@@ -38,6 +38,8 @@ protected:
     void SetUp() override {
         GameApp::resetClassLevelState();
         app = std::make_unique<GameApp>(GameOptions{folder.path(), &clock});
+        // The scene past the tutorial, whose chat covers the bottom bar (tutorial_test.cpp).
+        MyConstant::setTutorialStep(8);
         app->startOnLocalRecord();
         app->world().frame(1.0f / 60);
         gc = app->world().findWithTag(MyConstant::TAG_GAME_CONTROLLER)->getComponent<GameController>();
