@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "core/my_constant.h"
 #include "core/save_data.h"
 #include "engine/core/files.h"
 #include "engine/core/physics.h"
@@ -14,10 +15,11 @@
 #include "shell/toast_message.h"
 #include "shell/ui_controller.h"
 
-BoardSession::BoardSession(const PlayerData& record) {
+BoardSession::BoardSession(const PlayerData& record, std::int32_t tutorialStep) {
     startMicros_ = clock_.nowUnixMicros();
     app_ = std::make_unique<GameApp>(GameOptions{folder_.path(), &clock_, 7});
     GameApp::resetClassLevelState();
+    if (tutorialStep != 0) MyConstant::setTutorialStep(tutorialStep);
     ServerComunication::onlinePlayerData = std::make_shared<PlayerData>(record);
     world().loadScene("GamePlay");
     world().frame(0);  // the scene is built at the end of this frame

@@ -16,7 +16,8 @@
 
 class BoardSession {
 public:
-    explicit BoardSession(const PlayerData& record = {});
+    // `tutorialStep`: the stored tutorial step the scene starts with (a new installation's 0 by default).
+    explicit BoardSession(const PlayerData& record = {}, std::int32_t tutorialStep = 0);
     ~BoardSession();
 
     engine::World& world() { return app_->world(); }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
 
@@ -19,6 +20,7 @@
 #include "login/group_signin.h"
 #include "login/login_scene_manager.h"
 #include "server/server_comunication.h"
+#include "shell/dialog_tutorial.h"
 #include "shell/toast_message.h"
 #include "tests/scenario/account_session.h"
 #include "tests/support/temp_folder.h"
@@ -53,6 +55,25 @@ TEST_F(LoginFlow, RegisterSignInPlayAndComeBackToTheSameBoard) {
     ASSERT_TRUE(onBoard());
     EXPECT_EQ(controller()->playerData->totalGold, 424242);
     EXPECT_EQ(MyConstant::getTutorialStep(), 8);  // a returning player whose game came back
+}
+
+TEST_F(LoginFlow, APlayerWhoseGameComesBackOnANewInstallationNeverSeesTheTutorial) {
+    launch();
+    registerAccount("ben@example.com", "secret-42");
+    signIn("ben@example.com", "secret-42");
+    ASSERT_TRUE(onBoard());
+    EXPECT_TRUE(controller()->dialogTutorial->gameObject().activeSelf());  // the first time, it guides
+    controller()->saveData("Add Gold");
+    quit();
+    // A new installation: nothing of the old one is left on the device.
+    for (const auto& entry : std::filesystem::directory_iterator(device_.path())) std::filesystem::remove_all(entry);
+
+    launch();
+    ASSERT_EQ(MyConstant::getTutorialStep(), 0);
+    signIn("ben@example.com", "secret-42");
+    ASSERT_TRUE(onBoard());
+    EXPECT_EQ(MyConstant::getTutorialStep(), 8);
+    EXPECT_FALSE(controller()->dialogTutorial->gameObject().activeSelf());
 }
 
 TEST_F(LoginFlow, GuestPlaysAndIsLoggedInAutomaticallyNextTime) {
