@@ -350,6 +350,13 @@ void defineGameArt(engine::SpriteRegistry& sprites) {
     sprites.define("icon_close", {{bar(45, 0.8f, 0.18f, kWhite), bar(-45, 0.8f, 0.18f, kWhite)}});
     sprites.define("icon_star", {{Shape::polygon(regular(0.5f, 0.55f, 0.46f, 5, -kPi / 2), kWhite),
                                   Shape::polygon(regular(0.5f, 0.55f, 0.22f, 5, kPi / 2), kWhite)}});
+    // A five-pointed star: a pentagon and a triangle on each side (every shape convex).
+    Picture star{{Shape::polygon(regular(0.5f, 0.56f, 0.2f, 5, -kPi / 2 + kPi / 5), kWhite)}};
+    const auto inner = regular(0.5f, 0.56f, 0.2f, 5, -kPi / 2 + kPi / 5);
+    const auto outer = regular(0.5f, 0.56f, 0.5f, 5, -kPi / 2);
+    for (std::size_t i = 0; i < 5; ++i)
+        star.shapes.push_back(Shape::polygon({inner[(i + 4) % 5], outer[i], inner[i]}, kWhite));
+    sprites.define("star", star);
     Picture spinner;
     for (int i = 0; i < 8; ++i) {
         const float a = 2 * kPi * static_cast<float>(i) / 8;

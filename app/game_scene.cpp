@@ -44,6 +44,7 @@ void buildGamePlay(engine::World& world, engine::SpriteRegistry& sprites) {
     installMergeReward(parts);
     installNotEnoughMoney(parts);
     installGoldOffline(parts);
+    installLevelUp(parts);
     installTutorial(parts);
     installGameOverlays(parts);
 }

@@ -116,6 +116,15 @@ GameObject& dialog(GameObject& root, const DialogLook& look, std::function<void(
     return d;
 }
 
+void turning(GameObject& o, float secondsPerTurn) {
+    auto& turn = o.addComponent<engine::TweenRotation>();
+    turn.from = 0;
+    turn.to = -360;
+    turn.duration = secondsPerTurn;
+    turn.style = engine::Tweener::Style::Loop;
+    turn.playOnEnable = true;
+}
+
 GameObject& waitingOverlay(GameObject& root, const std::string& name, const std::string& caption) {
     auto& wait = node(root, name, {0, 0});
     wait.layer = engine::SortingLayers::value("Dialog") + 1;
@@ -124,12 +133,7 @@ GameObject& waitingOverlay(GameObject& root, const std::string& name, const std:
     picture(node(wait, "Panel", {0, 0}), "dialog_panel", {4.2f, 2.8f}, palette::navy).raycastTarget = true;
     auto& spin = node(wait, "Spinner", {0, 0.35f});
     picture(spin, "spinner", {1.1f, 1.1f}, palette::white, 1);
-    auto& turn = spin.addComponent<engine::TweenRotation>();
-    turn.from = 0;
-    turn.to = -360;
-    turn.duration = 1;
-    turn.style = engine::Tweener::Style::Loop;
-    turn.playOnEnable = true;
+    turning(spin, 1);
     text(node(wait, "lblCaption", {0, -0.85f}), caption, 20, palette::white, true);
     wait.setActive(false);
     return wait;

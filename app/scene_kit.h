@@ -52,6 +52,8 @@ struct DialogLook {
 // header with the title, a close button unless the look has none (by default
 // the closing animation), the scale animation, hidden until opened.
 GameObject& dialog(GameObject& root, const DialogLook& look, std::function<void()> onClose = {});
+// Turns the object clockwise, a whole turn every `secondsPerTurn`, whenever it shows.
+void turning(GameObject& o, float secondsPerTurn);
 // A full-screen wait with a turning spinner and a caption, hidden until opened.
 GameObject& waitingOverlay(GameObject& root, const std::string& name, const std::string& caption);
 // The toast at the bottom of the screen, hidden until shown.

@@ -186,7 +186,14 @@ GameObject& buildUnlockScreen(World& world, GameObject& root, GameController& co
     auto& light = screen.addChild("lightEffect");
     light.transform().localPosition = {0, 60, -0.5f};
     addSprite(light, BoardPictures::kFlash, {520, 520}, 21);
+    // The rays turn slowly behind the new car for as long as they show.
+    scenekit::turning(light, 12);
     unlock.lightEffect = &light;
+    auto& title = screen.addChild("lblTitle");
+    title.transform().localPosition = {0, 380, -1};
+    auto& titleLabel = addLabel(title, "New car!", 72, palette::gold);
+    titleLabel.bold = true;
+    titleLabel.sortingOrder = 25;
     auto& anim = addMergeAnimation(screen, unlockCarSkeleton(), 22);
     anim.name = "unlockNewCarAnimation";
     anim.transform().localPosition.y = 60;

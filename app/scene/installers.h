@@ -18,6 +18,7 @@ void installAccountMenu(GameSceneParts& parts);
 void installMergeReward(GameSceneParts& parts);
 void installNotEnoughMoney(GameSceneParts& parts);
 void installGoldOffline(GameSceneParts& parts);
+void installLevelUp(GameSceneParts& parts);
 void installTutorial(GameSceneParts& parts);      // over the board and the bars, under the dialogs
 void installGameOverlays(GameSceneParts& parts);  // the loading wait and the fade-in, over everything
 

@@ -3,6 +3,7 @@
 #include "app/scene/installers.h"
 #include "app/scene_kit.h"
 #include "engine/ui/render.h"
+#include "engine/ui/tween.h"
 #include "login/group_sign_up.h"
 #include "login/group_signin.h"
 #include "login/login_scene_manager.h"
@@ -46,8 +47,24 @@ void installLoginBackdrop(GameObject& scene) {
     picture(road, "rect", {12, 1.1f}, palette::asphalt);
     for (int i = -5; i <= 5; ++i)
         picture(node(road, "Dash", {0.9f * static_cast<float>(i), 0}), "pill", {0.45f, 0.08f}, {1, 1, 1, 0.7f}, 1);
-    picture(node(road, "CarOnRoad", {-2.2f, 0.24f}), "road_xe_5", {1.0f, 0.58f}, palette::white, 2);
-    picture(node(road, "CarOnRoad", {1.9f, -0.24f}), "road_xe_14", {1.0f, 0.58f}, palette::white, 2);
+    // Cars drive both ways across the screen, one lane each, and come round again.
+    const struct {
+        const char* picture;
+        float lane, from, to, seconds;
+    } cars[] = {{"road_xe_5", -0.24f, -5.5f, 5.5f, 6.5f},
+                {"road_xe_14", 0.24f, 5.5f, -5.5f, 4.5f},
+                {"road_xe_22", -0.24f, -9.0f, 5.5f, 9.0f}};
+    for (const auto& c : cars) {
+        auto& car = node(road, "CarOnRoad", {c.from, c.lane});
+        if (c.to < c.from) car.transform().localRotation = 180;
+        picture(car, c.picture, {1.0f, 0.58f}, palette::white, 2);
+        auto& drive = car.addComponent<engine::TweenPosition>();
+        drive.from = {c.from, c.lane, 0};
+        drive.to = {c.to, c.lane, 0};
+        drive.duration = c.seconds;
+        drive.style = engine::Tweener::Style::Loop;
+        drive.playOnEnable = true;
+    }
     buildTitle(scene);
 }
 

@@ -72,15 +72,6 @@ void definePictures(engine::SpriteRegistry& sprites) {
                                      Shape::ellipse(0.26f, 0.22f, 0.48f, 0.26f, kSkin),
                                      Shape::roundRect(0.44f, 0.0f, 0.12f, 0.3f, 0.4f, Color::hex(0x8A94A6)),
                                      Shape::ellipse(0.36f, -0.02f, 0.28f, 0.14f, Color::hex(0x8A94A6))}});
-    sprites.define("tutorial_spark", {{Shape::polygon({{0.5f, 0},
-                                                       {0.62f, 0.38f},
-                                                       {1, 0.5f},
-                                                       {0.62f, 0.62f},
-                                                       {0.5f, 1},
-                                                       {0.38f, 0.62f},
-                                                       {0, 0.5f},
-                                                       {0.38f, 0.38f}},
-                                                      palette::gold)}});
     // The bubble and its tail, pointing down-left at Pip.
     sprites.define("tutorial_bubble", {{Shape::roundRect(0, 0.03f, 1, 0.97f, 0.22f, {0, 0, 0, 0.2f}).untinted(),
                                         Shape::roundRect(0, 0, 1, 0.95f, 0.22f, palette::white)}});
@@ -109,8 +100,8 @@ std::shared_ptr<const engine::SkeletonData> guideSkeleton() {
         d->slots = {{"body", "tutorial_body", at(0, -0.55f), {1.3f, 1.0f}},
                     {"arm", "tutorial_arm", at(0.62f, -0.05f), {0.5f, 0.9f}},
                     {"head", "tutorial_head", at(0, 0.35f), {1.4f, 1.4f}},
-                    {"spark1", "tutorial_spark", at(-0.8f, 0.9f, 1, 0, 0), {0.45f, 0.45f}},
-                    {"spark2", "tutorial_spark", at(0.85f, 1.05f, 1, 0, 0), {0.35f, 0.35f}}};
+                    {"spark1", "star", at(-0.8f, 0.9f, 1, 0, 0), {0.45f, 0.45f}},
+                    {"spark2", "star", at(0.85f, 1.05f, 1, 0, 0), {0.35f, 0.35f}}};
         SkeletonClip idle{"idle", 2.0f, {}};
         idle.keys["head"] = {SlotKey{0, at(0, 0.35f)}, SlotKey{1, at(0, 0.42f, 1, 4)}, SlotKey{2, at(0, 0.35f)}};
         idle.keys["arm"] = {SlotKey{0, at(0.62f, -0.05f, 1, 0)}, SlotKey{1, at(0.62f, 0, 1, -12)},

@@ -1,0 +1,29 @@
+#include "shell/level_up_popup.h"
+
+#include <string>
+
+#include "core/game_controller.h"
+#include "engine/ui/label.h"
+#include "shell/ui_scale_animation.h"
+
+void LevelUpPopup::update() {
+    if (!gameController || !gameController->gameLoaded()) return;
+    const std::int32_t level = gameController->playerLevel;
+    if (level <= 0) return;
+    // The level the scene starts at is no level-up.
+    if (seenLevel_ > 0 && level > seenLevel_) show(level);
+    seenLevel_ = level;
+}
+
+void LevelUpPopup::show(std::int32_t level) {
+    if (lblLevelUp) lblLevelUp->text = "Level " + std::to_string(level) + "!";
+    UIScaleAnimation::openDialog(dialogLevelUp);
+    // A second level-up while it shows keeps it up for the full time again.
+    if (closeCall_) cancelInvoke(closeCall_);
+    closeCall_ = invoke(
+        [this] {
+            closeCall_ = 0;
+            UIScaleAnimation::closeDialog(dialogLevelUp);
+        },
+        kShowSeconds);
+}
