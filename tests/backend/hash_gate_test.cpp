@@ -2,6 +2,7 @@
 // and the others get in, in the order they came, as places free up.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -32,6 +33,7 @@ TEST(HashGateTest, LetsInAtMostItsLimitAndTheRestInArrivalOrder) {
                 changed.wait(inner, [&] { return released > 0; });
                 --released;
                 --inside;
+                changed.notify_all();
                 return 0;
             });
         });
@@ -46,8 +48,16 @@ TEST(HashGateTest, LetsInAtMostItsLimitAndTheRestInArrivalOrder) {
     {
         std::lock_guard lock(m);
         EXPECT_EQ(inside, kLimit) << "a caller passed a full gate";
-        released = kCallers;
+    }
+    // One leaves at a time, and the next is in before another leaves: so the
+    // order of entry is the gate's, not a race between two let in together.
+    for (int k = 1; k <= kCallers; ++k) {
+        std::unique_lock lock(m);
+        released = 1;
         changed.notify_all();
+        const auto entered = static_cast<std::size_t>(std::min(kCallers, kLimit + k));
+        ASSERT_TRUE(
+            changed.wait_for(lock, std::chrono::seconds(5), [&] { return released == 0 && order.size() == entered; }));
     }
     for (auto& t : callers) t.join();
     EXPECT_EQ(most, kLimit);
