@@ -11,8 +11,14 @@ void LevelUpPopup::update() {
     const std::int32_t level = gameController->playerLevel;
     if (level <= 0) return;
     // The level the scene starts at is no level-up.
-    if (seenLevel_ > 0 && level > seenLevel_) show(level);
+    if (seenLevel_ > 0 && level > seenLevel_) pendingLevel_ = level;
     seenLevel_ = level;
+    // A level reached by an unlocking merge waits for the unlock screen to close.
+    const auto* unlock = gameController->unlockNewCarScreen;
+    if (pendingLevel_ > 0 && !(unlock && unlock->activeSelf())) {
+        show(pendingLevel_);
+        pendingLevel_ = 0;
+    }
 }
 
 void LevelUpPopup::show(std::int32_t level) {

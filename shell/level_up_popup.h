@@ -1,7 +1,8 @@
 #pragma once
-// "Level 3!": a popup over the board whenever the player's level rises. It
-// watches the hub's level rather than being called, so that every way of
-// gaining experience shows it; it takes no taps and closes itself.
+// "Level 3!": a popup over the board whenever the player's level rises (after
+// the unlock screen, when that is up). It watches the hub's level rather than
+// being called, so that every way of gaining experience shows it; it takes no
+// taps and closes itself.
 #include <cstdint>
 
 #include "engine/core/object.h"
@@ -23,6 +24,7 @@ public:
     void show(std::int32_t level);
 
 private:
-    std::int32_t seenLevel_ = 0;  // 0 until the scene's start has set the level
+    std::int32_t seenLevel_ = 0;     // 0 until the scene's start has set the level
+    std::int32_t pendingLevel_ = 0;  // reached, not shown yet
     std::uint64_t closeCall_ = 0;
 };

@@ -49,6 +49,18 @@ TEST(LevelUpPopup, AMergeThatRaisesTheLevelShowsItAndItClosesItself) {
     }
 }
 
+TEST(LevelUpPopup, ALevelReachedByAnUnlockingMergeShowsOnceTheUnlockScreenCloses) {
+    BoardSession s(boardOf({3, 3, 0, 0, 0, 0, 0, 0, 0, 0}, 3, 45), DialogTutorial::kFinished);
+    engine::GameObject& dialog = *s.object("LevelUp").findChild("DialogLevelUp");
+    s.drag(s.at(1), s.at(2).gameObject());
+    s.step(2.5f);
+    EXPECT_EQ(s.gc().playerLevel, 2);
+    EXPECT_FALSE(dialog.activeSelf());
+    s.clickUnlockScreen();
+    s.step(0.1f);
+    EXPECT_TRUE(dialog.activeSelf());
+}
+
 TEST(UnlockScreen, IsTitledAndItsRaysTurnOnceTheRevealEnds) {
     BoardSession s(boardOf({3, 3, 0, 0, 0, 0, 0, 0, 0, 0}, 3, 0), DialogTutorial::kFinished);
     s.drag(s.at(1), s.at(2).gameObject());
