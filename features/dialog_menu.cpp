@@ -1,0 +1,180 @@
+#include "features/dialog_menu.h"
+
+#include <initializer_list>
+
+#include "core/game_controller.h"
+#include "core/my_constant.h"
+#include "engine/core/class_level_state.h"
+#include "engine/core/log.h"
+#include "engine/ui/tween.h"
+#include "features/profile_sub_menu.h"
+#include "server/server_comunication.h"
+#include "shell/ui_controller.h"
+
+using engine::Log;
+
+namespace {
+
+[[maybe_unused]] const bool kRegistered =
+    engine::ClassLevelState::add("DialogMenu::links", [] { DialogMenu::links = DialogMenu::defaultLinks(); });
+
+void openAddress(const std::string& address) {
+    if (address.empty()) return;
+    Log::info("Opening " + address);
+    const auto& open = MyConstant::platform().openUrl;
+    if (open)
+        open(address);
+    else
+        Log::warning("This device cannot open addresses");
+}
+
+}  // namespace
+
+DialogMenu::Links DialogMenu::defaultLinks() {
+    return {"https://mergeroad.example/community", "support@mergeroad.example", "https://mergeroad.example/help"};
+}
+
+void DialogMenu::start() {
+    if (auto* obj = world().findWithTag(MyConstant::TAG_SERVER_COMUNICATION))
+        serverComunication = obj->getComponent<ServerComunication>();
+}
+
+void DialogMenu::onEnable() {
+    ServerComunication::onGetUserDetail.subscribe(this,
+                                                  [this](const std::string& m, bool s) { onGetUserDetail(m, s); });
+    ServerComunication::onTransferDEder.subscribe(this,
+                                                  [this](const std::string& m, bool s) { onTransferDEder(m, s); });
+    ServerComunication::onChangePassword.subscribe(this,
+                                                   [this](const std::string& m, bool s) { onChangePassword(m, s); });
+}
+
+void DialogMenu::onDisable() {
+    ServerComunication::onGetUserDetail.unsubscribe(this);
+    ServerComunication::onTransferDEder.unsubscribe(this);
+    ServerComunication::onChangePassword.unsubscribe(this);
+    loading_.abandon(dialogLoading);
+    newPasswordSent_.clear();
+}
+
+engine::GameObject* DialogMenu::shownSubmenu() const {
+    for (auto* submenu :
+         {walletMenu, profileMenu, yourCarMenu, refferalProgramMenu, FAQSubMenu, changePasswordSubmenu})
+        if (submenu && submenu->activeSelf()) return submenu;
+    return nullptr;
+}
+
+void DialogMenu::openSubmenu(engine::GameObject* submenu) {
+    if (!submenu) return;
+    if (groupMenu) groupMenu->setActive(false);
+    submenu->setActive(true);
+    if (auto* bg = submenu->findChild("bg"))
+        if (auto* tween = bg->getComponent<engine::TweenScale>()) {
+            tween->resetToBeginning();
+            tween->playForward();
+        }
+}
+
+void DialogMenu::openWallet() { openSubmenu(walletMenu); }
+
+void DialogMenu::openProfile() {
+    openSubmenu(profileMenu);
+    if (serverComunication) serverComunication->getUserDetail().start(*this);
+}
+
+void DialogMenu::openYourCarMenu() { openSubmenu(yourCarMenu); }
+void DialogMenu::openRefferalProgram() { openSubmenu(refferalProgramMenu); }
+void DialogMenu::openChangePassword() { openSubmenu(changePasswordSubmenu); }
+void DialogMenu::openHelp() { openSubmenu(FAQSubMenu); }
+
+void DialogMenu::closeSubmenu() {
+    if (groupMenu) groupMenu->setActive(true);
+    for (auto* submenu :
+         {walletMenu, profileMenu, yourCarMenu, refferalProgramMenu, FAQSubMenu, changePasswordSubmenu})
+        if (submenu) submenu->setActive(false);
+}
+
+void DialogMenu::clickClose() {
+    if (shownSubmenu()) {
+        closeSubmenu();
+        return;
+    }
+    if (uiController) uiController->closeDialogMenu();
+}
+
+void DialogMenu::logOut() {
+    if (!uiController) return;
+    if (!MyConstant::getGuestEmail().empty()) {
+        uiController->openDialogLogoutGuest();
+        return;
+    }
+    uiController->logout();
+}
+
+void DialogMenu::logOutGuest() {
+    if (uiController) uiController->logoutGuest();
+}
+
+void DialogMenu::openSocial() { openAddress(links.communityURL); }
+void DialogMenu::openContact() {
+    if (!links.supportEmail.empty()) openAddress("mailto:" + links.supportEmail);
+}
+void DialogMenu::openFAQ() { openAddress(links.helpURL); }
+
+void DialogMenu::showDialogLoading() { loading_.show(dialogLoading); }
+void DialogMenu::closeDialogLoading() { loading_.close(dialogLoading); }
+
+void DialogMenu::toast(const std::string& text) {
+    if (uiController) uiController->howMessage(text);
+}
+
+void DialogMenu::transferDEder(const TransferInfo& transfer) {
+    if (!serverComunication) {
+        Log::warning("DialogMenu: no server client; the transfer is not sent");
+        return;
+    }
+    serverComunication->transferDEder(transfer).start(*this);
+    showDialogLoading();
+}
+
+void DialogMenu::changePassword(const std::string& body, const std::string& newPassword) {
+    if (!serverComunication) {
+        Log::warning("DialogMenu: no server client; the password change is not sent");
+        return;
+    }
+    newPasswordSent_ = newPassword;
+    serverComunication->changePassword(body).start(*this);
+    showDialogLoading();
+}
+
+void DialogMenu::onGetUserDetail(const std::string&, bool) {
+    if (!profileMenu) return;
+    if (auto* profile = profileMenu->getComponent<ProfileSubMenu>()) profile->updateUserInfoUI();
+}
+
+void DialogMenu::onTransferDEder(const std::string&, bool success) {
+    closeDialogLoading();
+    if (success && gameController) {
+        gameController->playerData->totalDEder -= dEderTransferAmount;
+        gameController->saveData("Transfer DEder");
+        toast("Transfer succeed!");
+        gameController->updatePlayerCurrentDEder();
+    } else {
+        toast("Transfer failed!");
+    }
+    Log::info(std::string("onTransferDEder  ") + (success ? "True" : "False"));
+}
+
+void DialogMenu::onChangePassword(const std::string& msg, bool success) {
+    closeDialogLoading();
+    toast(msg);
+    // The automatic login of the next start must send the new password, or
+    // the server refuses it and the player has to sign in by hand.
+    const auto& login = ServerComunication::loginInfo;
+    if (success && login && !newPasswordSent_.empty()) {
+        if (login->user.email == MyConstant::getGuestEmail())
+            MyConstant::setGuestPassword(newPasswordSent_);
+        else if (login->user.email == MyConstant::getSecure(MyConstant::KEY_EMAIL))
+            MyConstant::setSecure(MyConstant::KEY_PASSWORD, newPasswordSent_);
+    }
+    newPasswordSent_.clear();
+}

@@ -1,0 +1,76 @@
+#pragma once
+// The account menu: a main list of entries and the submenus it opens one at a
+// time (wallet, profile, VIP cars, referrals, password, help), the community
+// links and the logout.
+#include <string>
+
+#include "engine/core/object.h"
+#include "shell/loading_cover.h"
+
+class ServerComunication;
+class UIController;
+class GameController;
+struct TransferInfo;
+
+class DialogMenu : public engine::Component {
+public:
+    // The community channel, the support address and the help page: settings
+    // of the build, bound by the app.
+    struct Links {
+        std::string communityURL;
+        std::string supportEmail;
+        std::string helpURL;
+    };
+    static Links defaultLinks();
+    static inline Links links = defaultLinks();
+
+    ServerComunication* serverComunication = nullptr;  // found by its tag at start
+    engine::GameObject* dialogLoading = nullptr;
+    engine::GameObject* groupMenu = nullptr;
+    engine::GameObject* walletMenu = nullptr;
+    engine::GameObject* profileMenu = nullptr;
+    engine::GameObject* yourCarMenu = nullptr;
+    engine::GameObject* refferalProgramMenu = nullptr;
+    engine::GameObject* FAQSubMenu = nullptr;
+    engine::GameObject* changePasswordSubmenu = nullptr;
+    UIController* uiController = nullptr;
+    GameController* gameController = nullptr;
+    float dEderTransferAmount = 0;  // of the transfer under way
+
+    void start() override;
+    void onEnable() override;
+    void onDisable() override;
+
+    void openWallet();
+    void openProfile();
+    void openYourCarMenu();
+    void openRefferalProgram();
+    void openChangePassword();
+    void openHelp();
+    void closeSubmenu();
+    void clickClose();
+    void logOut();
+    void logOutGuest();
+    void openSocial();
+    void openContact();
+    void openFAQ();
+    void showDialogLoading();
+    void closeDialogLoading();
+
+    // The wallet's and the password form's requests, answered to this menu.
+    void transferDEder(const TransferInfo& transfer);
+    void changePassword(const std::string& body, const std::string& newPassword);
+
+    void onGetUserDetail(const std::string& msg, bool success);
+    void onTransferDEder(const std::string& msg, bool success);
+    void onChangePassword(const std::string& msg, bool success);
+
+    // The submenu shown, or nullptr on the main list.
+    engine::GameObject* shownSubmenu() const;
+
+private:
+    void openSubmenu(engine::GameObject* submenu);
+    void toast(const std::string& text);
+    LoadingCover loading_;
+    std::string newPasswordSent_;  // kept until the answer, for the automatic login
+};
