@@ -37,16 +37,19 @@ void buildGamePlay(engine::World& world, engine::SpriteRegistry& sprites) {
     installOfflineMarker(parts);
     installBottomBar(parts);
     installToast(parts);
+    installGameOverlays(parts);  // early, so the dialogs below can bind the loading wait
     installSpin(parts);
     installShop(parts);
     installLeaderboard(parts);
     installAccountMenu(parts);
+    installVipCarList(parts);
+    installReferralProgram(parts);
+    installBindAccount(parts);
     installMergeReward(parts);
     installNotEnoughMoney(parts);
     installGoldOffline(parts);
     installLevelUp(parts);
     installTutorial(parts);
-    installGameOverlays(parts);
 }
 
 }  // namespace

@@ -94,6 +94,29 @@ engine::TextInput& textField(GameObject& parent, const std::string& name, Vec2 p
     return input;
 }
 
+engine::Toggle& toggle(GameObject& parent, const std::string& name, Vec2 pos, Vec2 size, const std::string& caption,
+                       Color color, bool on) {
+    auto& o = node(parent, name, pos);
+    picture(o, "button_pill", size, {color.r, color.g, color.b, 0.35f});
+    auto& t = o.addComponent<engine::Toggle>();
+    auto& check = node(o, "Checkmark", {0, 0});
+    picture(check, "button_pill", size, color, 1);
+    t.checkmark = &check;
+    t.set(on, false);
+    auto& label = text(node(o, "lblCaption", {0, 0.03f}), caption, 18, palette::white, true);
+    label.sortingOrder = 2;
+    return t;
+}
+
+engine::ScrollList& scrollList(GameObject& parent, const std::string& name, Vec2 pos, Vec2 viewport,
+                               float rowHeight) {
+    auto& list = node(parent, name, pos).addComponent<engine::ScrollList>();
+    list.viewportSize = viewport;
+    list.rowHeight = rowHeight;
+    list.content();
+    return list;
+}
+
 GameObject& dialog(GameObject& root, const DialogLook& look, std::function<void()> onClose) {
     auto& d = node(root, look.name, {0, 0});
     d.layer = engine::SortingLayers::value("Dialog");

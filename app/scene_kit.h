@@ -9,6 +9,7 @@
 #include "engine/core/world.h"
 #include "engine/ui/button.h"
 #include "engine/ui/label.h"
+#include "engine/ui/scroll_list.h"
 #include "engine/ui/sprite.h"
 #include "engine/ui/text_input.h"
 
@@ -38,6 +39,13 @@ GameObject& icon(GameObject& parent, const std::string& art, Vec2 pos, float siz
 // A one-line text field with its placeholder.
 engine::TextInput& textField(GameObject& parent, const std::string& name, Vec2 pos, float width,
                              const std::string& placeholder, bool password = false);
+
+// An on/off switch: a dim pill, a bright one while on, and its caption.
+engine::Toggle& toggle(GameObject& parent, const std::string& name, Vec2 pos, Vec2 size, const std::string& caption,
+                       Color color, bool on);
+// A clipped list of rows, each `rowHeight` apart, scrolled by drag and wheel.
+engine::ScrollList& scrollList(GameObject& parent, const std::string& name, Vec2 pos, Vec2 viewport,
+                               float rowHeight);
 
 struct DialogLook {
     std::string name;

@@ -18,6 +18,7 @@
 #include "engine/core/physics.h"
 #include "engine/core/world.h"
 #include "engine/ui/label.h"
+#include "features/your_car_sub_menu.h"
 #include "records/tick_stamp.h"
 #include "server/server_comunication.h"
 #include "shell/dialog_tutorial.h"
@@ -300,7 +301,9 @@ void GameController::verifyVipCarLifeTime() {
         Log::info("***Remove Expired Vip Car: " + car.uniqueID);
         return true;
     });
-    // The VIP car list of the account menu refreshes its rows here once it exists.
+    // The account menu's list counts down with the tick while it is shown.
+    if (uiController && uiController->yourCarSubMenu && uiController->yourCarSubMenu->isActiveAndEnabled())
+        uiController->yourCarSubMenu->updateRowTimes();
 }
 
 float GameController::addOfflineDEder() {

@@ -575,6 +575,8 @@ RequestTask ServerComunication::getRealTime() {
 
 RequestTask ServerComunication::getTopDEder() {
     auto s = get("getTopDEder", "api/top200", Credential::StoredToken);
+    // Raised on a failure in transport too: the leaderboard's loading dialog waits for an answer.
+    failWith(*s, onGetTop200, kNetworkError);
     s->handle = [](const ServerAnswer& a) {
         if (!a.has("success")) {
             onGetTop200.raise("", false);
@@ -590,6 +592,7 @@ RequestTask ServerComunication::getTopDEder() {
 
 RequestTask ServerComunication::getTotalCarStatistic() {
     auto s = get("getTotalCarStatistic", "api/total_car", Credential::StoredToken);
+    failWith(*s, onGetTotalCarStatistic, kNetworkError);
     s->handle = [](const ServerAnswer& a) {
         if (!a.has("success")) {
             onGetTotalCarStatistic.raise("", false);

@@ -8,6 +8,7 @@
 #include "engine/ui/label.h"
 #include "engine/ui/sprite.h"
 #include "features/dialog_gold_offline.h"
+#include "features/your_car_sub_menu.h"
 #include "server/server_comunication.h"
 #include "shell/toast_message.h"
 #include "shell/ui_scale_animation.h"
@@ -56,6 +57,10 @@ void UIController::logoutGuest() {
     // does not log in as this guest on the next launch.
     MyConstant::setGuestEmail("");
     MyConstant::setGuestPassword("");
+    logout();
+}
+
+void UIController::logout() {
     showDialogLoading();
     if (gameController && gameController->serverComunication) gameController->serverComunication->logout().start(*this);
 }
@@ -103,7 +108,7 @@ void UIController::howMessage(const std::string& msg) {
 }
 
 void UIController::refreshVipCarList() {
-    // The VIP car list is refreshed here once it exists.
+    if (yourCarSubMenu) yourCarSubMenu->updateListCar();
 }
 
 float UIController::Band::fill() const {
@@ -133,8 +138,11 @@ void UIController::updateExpBar() {
     for (auto* bar : {imgLevelBar, lblBarInMenu})
         if (bar) bar->fillAmount = fill;
     gameController->playerLevel = band.level;
-    for (auto* label : {lblLevel, lblLevelInMenu})
-        if (label) label->text = std::to_string(band.level);
+    if (lblLevel) lblLevel->text = std::to_string(band.level);
+    if (lblLevelInMenu) lblLevelInMenu->text = "Level " + std::to_string(band.level);
+    if (lblExpInMenu)
+        lblExpInMenu->text =
+            std::to_string(band.levelExp - band.expToLevelUp) + " / " + std::to_string(band.levelExp);
     engine::Log::info("currentLevel:" + std::to_string(band.level - 1));
     engine::Log::info("expToLevelUp:" + std::to_string(band.expToLevelUp));
     engine::Log::info("levelExp:" + std::to_string(band.levelExp));

@@ -35,6 +35,7 @@ public:
     engine::Sprite* lblBarInMenu = nullptr;
     engine::Label* lblLevel = nullptr;
     engine::Label* lblLevelInMenu = nullptr;
+    engine::Label* lblExpInMenu = nullptr;  // the experience into this level, over the level's span
     engine::Label* lblUserName = nullptr;
     engine::Label* lblUserNameInMenu = nullptr;
     engine::Label* lblTotalDEder = nullptr;
@@ -52,6 +53,8 @@ public:
     void openDialogLogoutGuest();
     void closeDialogLogoutGuest();
     void logoutGuest();
+    // The loading dialog, then the logout request; its answer is the game controller's.
+    void logout();
     void openDialogNotEnoughMoney();
     void openDialogMercarReward(std::int32_t levelcar);
     void openDialogSpin();

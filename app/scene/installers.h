@@ -15,12 +15,15 @@ void installSpin(GameSceneParts& parts);
 void installShop(GameSceneParts& parts);
 void installLeaderboard(GameSceneParts& parts);
 void installAccountMenu(GameSceneParts& parts);
+void installVipCarList(GameSceneParts& parts);       // after the account menu
+void installReferralProgram(GameSceneParts& parts);  // after the account menu
+void installBindAccount(GameSceneParts& parts);      // the bind form and the guest-logout confirmation
 void installMergeReward(GameSceneParts& parts);
 void installNotEnoughMoney(GameSceneParts& parts);
 void installGoldOffline(GameSceneParts& parts);
 void installLevelUp(GameSceneParts& parts);
 void installTutorial(GameSceneParts& parts);      // over the board and the bars, under the dialogs
-void installGameOverlays(GameSceneParts& parts);  // the loading wait and the fade-in, over everything
+void installGameOverlays(GameSceneParts& parts);  // the loading wait and the fade-in, on the top layers
 
 // ---- "Login" ----
 void installLoginBackdrop(engine::GameObject& scene);  // before the manager exists

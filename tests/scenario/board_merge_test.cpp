@@ -274,7 +274,7 @@ TEST(BoardLevels, TheScreenStartShowsTheSavedLevel) {
         BoardSession s(record);
         const UIController& ui = *s.gc().uiController;
         EXPECT_EQ(ui.lblLevel->text, c.level);
-        EXPECT_EQ(ui.lblLevelInMenu->text, c.level);
+        EXPECT_EQ(ui.lblLevelInMenu->text, std::string("Level ") + c.level);
         EXPECT_NEAR(ui.imgLevelBar->fillAmount, c.fill, 1e-6f);
         EXPECT_EQ(std::to_string(s.gc().playerLevel), c.level);
     }

@@ -140,9 +140,9 @@ TEST_F(GameSceneTest, ToastShowsAndClosesItself) {
 
 TEST_F(GameSceneTest, TypingGoesToTheFocusedFieldMaskedForPasswords) {
     ui->openDialogBindAccount();
-    play("wait 0.5; press inputPassword; type s3cret; key backspace; press inputEmail; type ann@example.com");
-    auto* password = app->world().find("inputPassword")->getComponent<engine::TextInput>();
-    auto* email = app->world().find("inputEmail")->getComponent<engine::TextInput>();
+    play("wait 0.5; press ipPassword; type s3cret; key backspace; press ipEmail; type ann@example.com");
+    auto* password = app->world().find("ipPassword")->getComponent<engine::TextInput>();
+    auto* email = app->world().find("ipEmail")->getComponent<engine::TextInput>();
     EXPECT_EQ(password->text, "s3cre");
     EXPECT_EQ(password->textLabel->text, "\u2022\u2022\u2022\u2022\u2022");
     EXPECT_EQ(email->text, "ann@example.com");

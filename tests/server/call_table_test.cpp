@@ -140,6 +140,8 @@ TEST_F(ServerFixture, AnErrorStatusIsATransportFailureForEveryCall) {
         {"LoadGame", "onGameLoaded(,false)"},
         {"mergeCar", "onCarMerge(0,false)"},
         {"checkTime", "onCheckTime(Network or connection error.,false)"},
+        {"getTopDEder", "onGetTop200(Network or connection error.,false)"},
+        {"getTotalCarStatistic", "onGetTotalCarStatistic(Network or connection error.,false)"},
         {"getTransferredDEder", "onGetTransferredDEder(,false)"},
         {"getUserDetail", "onGetUserDetail(,false)"},
         {"transferDEder", "onTransferDEder(Network or connection error.,false)"},

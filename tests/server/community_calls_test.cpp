@@ -20,11 +20,12 @@ TEST_F(ServerFixture, LeaderboardEmptyAndFailed) {
     EXPECT_TRUE(ServerComunication::topDEderInfo->success.empty());
     const auto afterEmpty = ServerComunication::topDEderInfo;
 
-    run(client->getTopDEder());  // 500: nothing raised, the previous answer stays
+    run(client->getTopDEder());  // 500: a failure raised, the previous answer stays
     EXPECT_EQ(ServerComunication::topDEderInfo, afterEmpty);
     run(client->getTopDEder());
     EXPECT_EQ(ServerComunication::topDEderInfo, afterEmpty);
-    EXPECT_EQ(heard(), (Heard{"onGetTop200(,true)", "onGetTop200(,true)", "onGetTop200(,false)"}));
+    EXPECT_EQ(heard(), (Heard{"onGetTop200(,true)", "onGetTop200(,true)",
+                              "onGetTop200(Network or connection error.,false)", "onGetTop200(,false)"}));
 }
 
 TEST_F(ServerFixture, CarStatisticsAreReadWhole) {
@@ -38,7 +39,8 @@ TEST_F(ServerFixture, CarStatisticsAreReadWhole) {
     const auto kept = ServerComunication::totalCarStatistic;
     run(client->getTotalCarStatistic());
     EXPECT_EQ(ServerComunication::totalCarStatistic, kept);
-    EXPECT_EQ(heard(), Heard{"onGetTotalCarStatistic(,true)"});
+    EXPECT_EQ(heard(),
+              (Heard{"onGetTotalCarStatistic(,true)", "onGetTotalCarStatistic(Network or connection error.,false)"}));
 }
 
 TEST_F(ServerFixture, TransferredDEderAsANumberAndAsAQuotedString) {

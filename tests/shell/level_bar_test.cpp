@@ -22,6 +22,7 @@ struct LevelRig {
     engine::Sprite* menuBar = nullptr;
     engine::Label* label = nullptr;
     engine::Label* menuLabel = nullptr;
+    engine::Label* expLabel = nullptr;
     engine::Label* dederLabel = nullptr;
 
     LevelRig() {
@@ -39,6 +40,8 @@ struct LevelRig {
         levels->lblBarInMenu = menuBar;
         levels->lblLevel = label;
         levels->lblLevelInMenu = menuLabel;
+        expLabel = &world.createObject("lblExpInMenu").addComponent<engine::Label>();
+        levels->lblExpInMenu = expLabel;
         gc->lblTotalDEder = dederLabel;
     }
 };
@@ -47,23 +50,24 @@ struct BandCase {
     std::int32_t totalExp;
     std::int32_t level;
     float fill;
+    const char* exp = nullptr;  // the menu's numbers on the bar, where checked
 };
 
 }  // namespace
 
 TEST(LevelBar, TheBarFollowsTheBandOfTheTotal) {
     const BandCase cases[] = {
-        {0, 1, 0.0f},
-        {49, 1, 0.98f},
+        {0, 1, 0.0f, "0 / 50"},
+        {49, 1, 0.98f, "49 / 50"},
         {50, 2, 0.0f},
-        {974, 5, 408.0f / 409},
+        {974, 5, 408.0f / 409, "408 / 409"},
         {975, 6, 0.0f},
-        {990, 6, 15.0f / 655},
+        {990, 6, 15.0f / 655, "15 / 655"},
         {74937, 14, 28146.0f / 28147},
         {74938, 15, 0.0f},
         {221537868, 31, 83076748.0f / 83076749},
         // Past the whole table: still the top level, bar full.
-        {221537869, 31, 1.0f},
+        {221537869, 31, 1.0f, "83076749 / 83076749"},
         {INT32_MAX, 31, 1.0f},
     };
     for (const auto& c : cases) {
@@ -76,7 +80,8 @@ TEST(LevelBar, TheBarFollowsTheBandOfTheTotal) {
         EXPECT_NEAR(rig.bar->fillAmount, c.fill, 1e-6f);
         EXPECT_FLOAT_EQ(rig.menuBar->fillAmount, rig.bar->fillAmount);
         EXPECT_EQ(rig.label->text, std::to_string(c.level));
-        EXPECT_EQ(rig.menuLabel->text, std::to_string(c.level));
+        EXPECT_EQ(rig.menuLabel->text, "Level " + std::to_string(c.level));
+        if (c.exp) EXPECT_EQ(rig.expLabel->text, c.exp);
     }
 }
 

@@ -1,0 +1,19 @@
+#pragma once
+// One leaderboard row: rank, name and DEder.
+#include <cstdint>
+#include <string>
+
+#include "engine/core/object.h"
+
+namespace engine {
+class Label;
+}
+
+class RowTopDEder : public engine::Component {
+public:
+    engine::Label* lblName = nullptr;
+    engine::Label* lblDEderAmount = nullptr;
+    engine::Label* lblNo = nullptr;
+
+    void setData(std::int32_t stt, const std::string& name, float deder);
+};
