@@ -73,6 +73,7 @@ int main(int argc, char** argv) {
     if (connectTimeout > 0) settings.connectTimeoutSeconds = connectTimeout;
     if (transferTimeout > 0) settings.transferTimeoutSeconds = transferTimeout;
     options.http = settings.httpSettings();
+    DialogMenu::links = settings.links;
     options.serverURL = settings.serverURL;
     options.timeServiceURL = settings.timeServiceURL;
     if (settings.useEmbeddedServer()) {

@@ -108,8 +108,7 @@ engine::Toggle& toggle(GameObject& parent, const std::string& name, Vec2 pos, Ve
     return t;
 }
 
-engine::ScrollList& scrollList(GameObject& parent, const std::string& name, Vec2 pos, Vec2 viewport,
-                               float rowHeight) {
+engine::ScrollList& scrollList(GameObject& parent, const std::string& name, Vec2 pos, Vec2 viewport, float rowHeight) {
     auto& list = node(parent, name, pos).addComponent<engine::ScrollList>();
     list.viewportSize = viewport;
     list.rowHeight = rowHeight;

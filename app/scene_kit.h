@@ -44,8 +44,7 @@ engine::TextInput& textField(GameObject& parent, const std::string& name, Vec2 p
 engine::Toggle& toggle(GameObject& parent, const std::string& name, Vec2 pos, Vec2 size, const std::string& caption,
                        Color color, bool on);
 // A clipped list of rows, each `rowHeight` apart, scrolled by drag and wheel.
-engine::ScrollList& scrollList(GameObject& parent, const std::string& name, Vec2 pos, Vec2 viewport,
-                               float rowHeight);
+engine::ScrollList& scrollList(GameObject& parent, const std::string& name, Vec2 pos, Vec2 viewport, float rowHeight);
 
 struct DialogLook {
     std::string name;

@@ -11,13 +11,17 @@ struct SettingsFile {
     double connectTimeoutSeconds = 10;
     double transferTimeoutSeconds = 60;
     double maxAnswerBytes = 1 << 20;
+    std::string communityURL;
+    std::string supportEmail;
+    std::string helpURL;
     static constexpr auto jsonFields() {
         using engine::json::field;
-        return std::make_tuple(field("serverURL", &SettingsFile::serverURL),
-                               field("timeServiceURL", &SettingsFile::timeServiceURL),
-                               field("connectTimeoutSeconds", &SettingsFile::connectTimeoutSeconds),
-                               field("transferTimeoutSeconds", &SettingsFile::transferTimeoutSeconds),
-                               field("maxAnswerBytes", &SettingsFile::maxAnswerBytes));
+        return std::make_tuple(
+            field("serverURL", &SettingsFile::serverURL), field("timeServiceURL", &SettingsFile::timeServiceURL),
+            field("connectTimeoutSeconds", &SettingsFile::connectTimeoutSeconds),
+            field("transferTimeoutSeconds", &SettingsFile::transferTimeoutSeconds),
+            field("maxAnswerBytes", &SettingsFile::maxAnswerBytes), field("communityURL", &SettingsFile::communityURL),
+            field("supportEmail", &SettingsFile::supportEmail), field("helpURL", &SettingsFile::helpURL));
     }
 };
 }  // namespace
@@ -42,6 +46,9 @@ GameSettings GameSettings::load(const std::filesystem::path& dataFolder) {
     if (file.connectTimeoutSeconds > 0) s.connectTimeoutSeconds = file.connectTimeoutSeconds;
     if (file.transferTimeoutSeconds > 0) s.transferTimeoutSeconds = file.transferTimeoutSeconds;
     if (file.maxAnswerBytes >= 1024) s.maxAnswerBytes = file.maxAnswerBytes;
+    if (!file.communityURL.empty()) s.links.communityURL = file.communityURL;
+    if (!file.supportEmail.empty()) s.links.supportEmail = file.supportEmail;
+    if (!file.helpURL.empty()) s.links.helpURL = file.helpURL;
     return s;
 }
 

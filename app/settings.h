@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/http/http_client.h"
+#include "features/dialog_menu.h"
 
 struct GameSettings {
     std::string serverURL;       // ends with "/"
@@ -13,6 +14,8 @@ struct GameSettings {
     double connectTimeoutSeconds = 10;
     double transferTimeoutSeconds = 60;
     double maxAnswerBytes = 1 << 20;  // a bigger answer fails like a lost connection
+    // The account menu's community channel, support address and help page.
+    DialogMenu::Links links = DialogMenu::defaultLinks();
 
     bool useEmbeddedServer() const { return serverURL.empty(); }
 

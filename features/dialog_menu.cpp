@@ -57,8 +57,7 @@ void DialogMenu::onDisable() {
 }
 
 engine::GameObject* DialogMenu::shownSubmenu() const {
-    for (auto* submenu :
-         {walletMenu, profileMenu, yourCarMenu, refferalProgramMenu, FAQSubMenu, changePasswordSubmenu})
+    for (auto* submenu : {walletMenu, profileMenu, yourCarMenu, refferalProgramMenu, FAQSubMenu, changePasswordSubmenu})
         if (submenu && submenu->activeSelf()) return submenu;
     return nullptr;
 }
@@ -88,8 +87,7 @@ void DialogMenu::openHelp() { openSubmenu(FAQSubMenu); }
 
 void DialogMenu::closeSubmenu() {
     if (groupMenu) groupMenu->setActive(true);
-    for (auto* submenu :
-         {walletMenu, profileMenu, yourCarMenu, refferalProgramMenu, FAQSubMenu, changePasswordSubmenu})
+    for (auto* submenu : {walletMenu, profileMenu, yourCarMenu, refferalProgramMenu, FAQSubMenu, changePasswordSubmenu})
         if (submenu) submenu->setActive(false);
 }
 

@@ -84,8 +84,8 @@ void DialogTop::onGetTotalCarStatistic(const std::string& msg, bool success) {
     Log::info("onGetTotalCarStatistic  success  " + flag(success));
     if (!success || !gridStatistic || !carStatisticRowPrefab) return;
     gridStatistic->clearRows();
-    const CarStatistic statistic = ServerComunication::totalCarStatistic ? ServerComunication::totalCarStatistic->data
-                                                                          : CarStatistic{};
+    const CarStatistic statistic =
+        ServerComunication::totalCarStatistic ? ServerComunication::totalCarStatistic->data : CarStatistic{};
     for (std::int32_t carPos = 0; carPos < 10; ++carPos) {
         auto& row = world().instantiate(carStatisticRowPrefab, &gridStatistic->content());
         if (auto* r = row.getComponent<RowCarStatistic>()) r->setData(statistic, carPos);

@@ -141,8 +141,7 @@ void UIController::updateExpBar() {
     if (lblLevel) lblLevel->text = std::to_string(band.level);
     if (lblLevelInMenu) lblLevelInMenu->text = "Level " + std::to_string(band.level);
     if (lblExpInMenu)
-        lblExpInMenu->text =
-            std::to_string(band.levelExp - band.expToLevelUp) + " / " + std::to_string(band.levelExp);
+        lblExpInMenu->text = std::to_string(band.levelExp - band.expToLevelUp) + " / " + std::to_string(band.levelExp);
     engine::Log::info("currentLevel:" + std::to_string(band.level - 1));
     engine::Log::info("expToLevelUp:" + std::to_string(band.expToLevelUp));
     engine::Log::info("levelExp:" + std::to_string(band.levelExp));

@@ -18,7 +18,9 @@ namespace {
 constexpr Vec2 kMenuSize{8.4f, 11.6f};
 constexpr float kFieldWidth = 7.0f;
 
-DialogMenu* menuOf(const UIController& ui) { return ui.dialogMenu ? ui.dialogMenu->getComponent<DialogMenu>() : nullptr; }
+DialogMenu* menuOf(const UIController& ui) {
+    return ui.dialogMenu ? ui.dialogMenu->getComponent<DialogMenu>() : nullptr;
+}
 
 // Enter in any of the fields sends the form.
 void submitOnEnter(std::initializer_list<engine::TextInput*> fields, const void* owner, std::function<void()> send) {
@@ -34,8 +36,8 @@ void buildMainList(GameSceneParts& parts, DialogMenu& menu) {
     icon(avatar, "icon_person", {0, 0.02f}, 0.8f);
     ui.lblUserNameInMenu = &text(node(group, "lblUserNameInMenu", {-2.0f, 4.3f}), "Player", 24, palette::ink, true,
                                  engine::TextAlign::Left);
-    ui.lblLevelInMenu =
-        &text(node(group, "lblLevelInMenu", {-2.0f, 3.7f}), "Level 1", 20, palette::ink, false, engine::TextAlign::Left);
+    ui.lblLevelInMenu = &text(node(group, "lblLevelInMenu", {-2.0f, 3.7f}), "Level 1", 20, palette::ink, false,
+                              engine::TextAlign::Left);
     auto& barBack = node(group, "BarInMenu", {0, 2.85f});
     picture(barBack, "pill", {7.2f, 0.42f}, palette::slot);
     ui.lblBarInMenu = &picture(node(barBack, "lblBarInMenu", {0, 0}), "pill", {7.2f, 0.42f}, palette::levelGreen, 1);
@@ -80,8 +82,8 @@ void buildWallet(GameSceneParts& parts, DialogMenu& menu) {
     wallet.gamecontroller = &parts.gameController;
     auto& balance = node(bg, "Balance", {0, 2.9f});
     icon(balance, "icon_diamond", {-2.6f, 0}, 0.8f);
-    wallet.lblDEder = &text(node(balance, "lblDEder", {-2.0f, 0}), "0.00000", 30, palette::blue, true,
-                            engine::TextAlign::Left);
+    wallet.lblDEder =
+        &text(node(balance, "lblDEder", {-2.0f, 0}), "0.00000", 30, palette::blue, true, engine::TextAlign::Left);
     auto& info = text(node(bg, "lblInfo", {0, 1.75f}),
                       "Send DEder to another player's ID: from level 15, more than 50 at a time.", 17, palette::ink);
     info.wrapWidth = kFieldWidth;
@@ -176,8 +178,7 @@ Submenu submenu(DialogMenu& menu, const std::string& name, const std::string& ti
     return {object, bg};
 }
 
-engine::GameObject& listRow(engine::World& world, engine::GameObject* parent, const std::string& name,
-                            float height) {
+engine::GameObject& listRow(engine::World& world, engine::GameObject* parent, const std::string& name, float height) {
     auto& row = world.createObject(name, parent);
     picture(row, "round", {7.3f, height - 0.12f}, {1, 1, 1, 0.75f});
     return row;

@@ -20,5 +20,4 @@ struct Submenu {
 Submenu submenu(DialogMenu& menu, const std::string& name, const std::string& title);
 
 // A row template's frame: a pale band the width of the menu's lists.
-engine::GameObject& listRow(engine::World& world, engine::GameObject* parent, const std::string& name,
-                            float height);
+engine::GameObject& listRow(engine::World& world, engine::GameObject* parent, const std::string& name, float height);

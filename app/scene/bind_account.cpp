@@ -15,9 +15,9 @@ void buildBindAccount(GameSceneParts& parts) {
     ui.dialogBindAccount = &object;
     auto& bind = object.addComponent<DialogBindAccount>();
     bind.uiController = &ui;
-    auto& info = text(node(object, "lblInfo", {0, 2.6f}),
-                      "Keep this guest's game: give it an e-mail and a password, then sign in with them.", 17,
-                      palette::ink);
+    auto& info =
+        text(node(object, "lblInfo", {0, 2.6f}),
+             "Keep this guest's game: give it an e-mail and a password, then sign in with them.", 17, palette::ink);
     info.wrapWidth = 6.8f;
     bind.ipEmail = &textField(object, "ipEmail", {0, 1.35f}, 6.8f, "E-mail");
     bind.ipPassword = &textField(object, "ipPassword", {0, 0.2f}, 6.8f, "Password", true);
@@ -38,16 +38,15 @@ void buildConfirmLogoutGuest(GameSceneParts& parts) {
     auto& logout = dialog(parts.root, {"dialogConfirmLogoutGuest", "LOG OUT?", palette::red, {7, 5.2f}, ""},
                           [&ui] { ui.closeDialogLogoutGuest(); });
     ui.dialogConfirmLogoutGuest = &logout;
-    auto& question = text(node(logout, "lblMessage", {0, 0.5f}),
-                          "A guest's game is lost on logout unless it is bound to an e-mail. Log out?", 19,
-                          palette::ink);
+    auto& question =
+        text(node(logout, "lblMessage", {0, 0.5f}),
+             "A guest's game is lost on logout unless it is bound to an e-mail. Log out?", 19, palette::ink);
     question.wrapWidth = 6;
     captionButton(logout, "btnCancel", {-1.6f, -1.3f}, {2.8f, 0.9f}, "CANCEL", palette::teal,
                   [&ui] { ui.closeDialogLogoutGuest(); });
     captionButton(logout, "btnConfirm", {1.6f, -1.3f}, {2.8f, 0.9f}, "LOG OUT", palette::red,
                   [&ui] { ui.logoutGuest(); });
-    checkWiring("installBindAccount",
-                {{"UIController", "dialogConfirmLogoutGuest", ui.dialogConfirmLogoutGuest}});
+    checkWiring("installBindAccount", {{"UIController", "dialogConfirmLogoutGuest", ui.dialogConfirmLogoutGuest}});
 }
 
 }  // namespace

@@ -47,8 +47,8 @@ engine::ScrollList& page(GameObject& group, const char* list, const char* first,
 
 void installLeaderboard(GameSceneParts& parts) {
     auto& ui = parts.uiController;
-    auto& object = dialog(parts.root, {"DialogTop", "LEADERBOARD", palette::purple, kSize, ""},
-                          [&ui] { ui.closeDialogTop(); });
+    auto& object =
+        dialog(parts.root, {"DialogTop", "LEADERBOARD", palette::purple, kSize, ""}, [&ui] { ui.closeDialogTop(); });
     ui.dialogTop = &object;
     auto& top = object.addComponent<DialogTop>();
     top.uiController = &ui;
