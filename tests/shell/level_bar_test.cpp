@@ -81,7 +81,9 @@ TEST(LevelBar, TheBarFollowsTheBandOfTheTotal) {
         EXPECT_FLOAT_EQ(rig.menuBar->fillAmount, rig.bar->fillAmount);
         EXPECT_EQ(rig.label->text, std::to_string(c.level));
         EXPECT_EQ(rig.menuLabel->text, "Level " + std::to_string(c.level));
-        if (c.exp) EXPECT_EQ(rig.expLabel->text, c.exp);
+        if (c.exp) {
+            EXPECT_EQ(rig.expLabel->text, c.exp);
+        }
     }
 }
 
