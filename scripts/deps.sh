@@ -10,8 +10,17 @@ PACKAGES=(
   libcpp-httplib-dev libcli11-dev fonts-dejavu-core
   googletest libgtest-dev libgmock-dev libbenchmark-dev
 )
-if [ "${1:-}" = "--test" ]; then
-  PACKAGES+=(wrk)
+# --test: what the test commands need; --web: the web build's toolchain (emscripten
+# with its optimiser's parser, autotools for libsodium, dpkg-dev for apt-get source).
+# Both: the browser the web smoke test drives.
+for a in "$@"; do
+  case "$a" in
+    --test) PACKAGES+=(wrk) ;;
+    --web) PACKAGES+=(emscripten binaryen node-acorn autoconf automake libtool dpkg-dev) ;;
+  esac
+done
+if [[ " $* " == *" --test "* && " $* " == *" --web "* ]]; then
+  PACKAGES+=(chromium python3)
 fi
 
 missing=()
