@@ -1,9 +1,9 @@
 #include "app/headless.h"
 
-#include <charconv>
 #include <sstream>
 
 #include "app/game_app.h"
+#include "engine/core/number_text.h"
 #include "engine/core/physics.h"
 #include "engine/core/world.h"
 
@@ -16,16 +16,12 @@ std::string trim(const std::string& s) {
     return s.substr(a, b - a + 1);
 }
 
-bool number(const std::string& s, float& out) {
-    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
-    return ec == std::errc() && end == s.data() + s.size();
-}
-
 ScriptTarget target(const std::string& word) {
     ScriptTarget t;
     const auto comma = word.find(',');
     float x = 0, y = 0;
-    if (comma != std::string::npos && number(word.substr(0, comma), x) && number(word.substr(comma + 1), y))
+    if (comma != std::string::npos && engine::parseFloat(word.substr(0, comma), x) &&
+        engine::parseFloat(word.substr(comma + 1), y))
         t.point = {x, y};
     else
         t.name = word;
@@ -59,7 +55,8 @@ std::optional<std::vector<ScriptStep>> parseScript(const std::string& script, st
         for (std::string w; words >> w;) args.push_back(w);
         if (command == "wait") {
             float s = 0;
-            if (args.size() != 1 || !number(args[0], s) || s < 0) return fail("wait takes a number of seconds");
+            if (args.size() != 1 || !engine::parseFloat(args[0], s) || s < 0)
+                return fail("wait takes a number of seconds");
             step.kind = ScriptStep::Kind::Wait;
             step.seconds = s;
         } else if (command == "press") {
@@ -73,7 +70,7 @@ std::optional<std::vector<ScriptStep>> parseScript(const std::string& script, st
             step.to = target(args[1]);
         } else if (command == "wheel") {
             float notches = 0;
-            if (args.size() != 2 || !number(args[1], notches))
+            if (args.size() != 2 || !engine::parseFloat(args[1], notches))
                 return fail("wheel takes a target and a number of notches");
             step.kind = ScriptStep::Kind::Wheel;
             step.from = target(args[0]);

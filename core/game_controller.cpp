@@ -4,9 +4,7 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
-#include <locale>
 #include <numeric>
-#include <sstream>
 
 #include "core/button_purchase_car.h"
 #include "core/car_in_slot.h"
@@ -15,6 +13,7 @@
 #include "core/save_data.h"
 #include "engine/core/class_level_state.h"
 #include "engine/core/log.h"
+#include "engine/core/number_text.h"
 #include "engine/core/physics.h"
 #include "engine/core/world.h"
 #include "engine/ui/label.h"
@@ -57,17 +56,6 @@ bool parseDecimal(std::string_view text, Int& out) {
     if (!text.empty() && text.front() == '+') text.remove_prefix(1);
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
     return !text.empty() && ec == std::errc() && end == text.data() + text.size();
-}
-
-// A decimal number with a point, whatever the device's number format; the
-// whole text must be the number (blanks around it aside).
-bool parseAmount(const std::string& text, float& out) {
-    std::istringstream in(text);
-    in.imbue(std::locale::classic());
-    float value = 0;
-    if (!(in >> value) || !(in >> std::ws).eof() || !std::isfinite(value)) return false;
-    out = value;
-    return true;
 }
 
 // Seconds from a stored stamp to `now`, rounded to whole seconds (halves to
@@ -412,7 +400,7 @@ void GameController::onCarMerge(int carID, bool success) {
 void GameController::onTransferDEder(const std::string& msg, bool success) {
     if (!success) return;
     float amount = 0;
-    if (!parseAmount(msg, amount)) {
+    if (!engine::parseFloat(msg, amount)) {
         Log::warning("Transferred DEder is not a number: \"" + msg + "\"; nothing added");
         return;
     }

@@ -24,11 +24,12 @@ public:
 
     void raise(Args... args) const {
         auto snapshot = handlers_;
-        for (auto& [owner, handler] : snapshot) {
+        for (auto& entry : snapshot) {
             // Skip handlers removed by an earlier one during this raise.
+            const void* owner = entry.first;
             const bool still =
                 std::any_of(handlers_.begin(), handlers_.end(), [&](const auto& h) { return h.first == owner; });
-            if (still) handler(args...);
+            if (still) entry.second(args...);
         }
     }
 

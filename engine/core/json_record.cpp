@@ -1,5 +1,7 @@
 #include "engine/core/json_record.h"
 
+#include "engine/core/number_text.h"
+
 namespace engine::json {
 
 void appendString(std::string& out, std::string_view s) {
@@ -43,19 +45,9 @@ void appendString(std::string& out, std::string_view s) {
 
 // JSON has no NaN or infinity; such a value is written as 0 rather than
 // producing a text no reader accepts.
-void appendFloat(std::string& out, float f) {
-    if (!std::isfinite(f)) f = 0;
-    char buf[32];
-    auto r = std::to_chars(buf, buf + sizeof buf, f);
-    out.append(buf, r.ptr);
-}
+void appendFloat(std::string& out, float f) { out += shortestText(std::isfinite(f) ? f : 0.0f); }
 
-void appendDouble(std::string& out, double d) {
-    if (!std::isfinite(d)) d = 0;
-    char buf[32];
-    auto r = std::to_chars(buf, buf + sizeof buf, d);
-    out.append(buf, r.ptr);
-}
+void appendDouble(std::string& out, double d) { out += shortestText(std::isfinite(d) ? d : 0.0); }
 
 nlohmann::json parse(std::string_view text) { return nlohmann::json::parse(text, nullptr, false); }
 

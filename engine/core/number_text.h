@@ -1,0 +1,17 @@
+#pragma once
+// Number text that both of our standard libraries produce alike: the shortest
+// decimal form that reads back to the same value (fixed or exponent form,
+// whichever is shorter, fixed on a tie), and a strict float reader.
+#include <string>
+#include <string_view>
+
+namespace engine {
+
+std::string shortestText(float value);
+std::string shortestText(double value);
+
+// A decimal number with a point, whatever the device's number format; the
+// whole text must be the number (blanks around it aside) and finite.
+bool parseFloat(std::string_view text, float& out);
+
+}  // namespace engine
