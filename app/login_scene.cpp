@@ -26,6 +26,7 @@ void buildLogin(engine::World& world, engine::SpriteRegistry& sprites) {
     installLoginManager(parts);
     installSignIn(parts);
     installSignUp(parts);
+    installLoginRecovery(parts);
 }
 
 }  // namespace

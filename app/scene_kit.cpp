@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/physics.h"
+#include "engine/ui/modal.h"
 #include "engine/ui/render.h"
 #include "engine/ui/tween.h"
 #include "shell/camera_script.h"
@@ -151,6 +152,7 @@ GameObject& waitingOverlay(GameObject& root, const std::string& name, const std:
     auto& wait = node(root, name, {0, 0});
     wait.layer = engine::SortingLayers::value("Dialog") + 1;
     wait.addComponent<UIScaleAnimation>().animatedObject = &wait;
+    wait.addComponent<engine::Modal>();
     picture(node(wait, "Backdrop", {0, 0}), "rect", {12, 22}, {0, 0, 0, 0.55f}).raycastTarget = true;
     picture(node(wait, "Panel", {0, 0}), "dialog_panel", {4.2f, 2.8f}, palette::navy).raycastTarget = true;
     auto& spin = node(wait, "Spinner", {0, 0.35f});

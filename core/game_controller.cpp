@@ -138,6 +138,10 @@ void GameController::loadSavedDataToScene() {
     if (ServerComunication::onlinePlayerData) {
         Log::info("*** Load Save Data From Server ***");
         playerData = ServerComunication::onlinePlayerData;
+        // The record names its account, so that this device's file can stand in
+        // for a cloud save the server lost.
+        if (ServerComunication::loginInfo && !ServerComunication::loginInfo->user.email.empty())
+            playerData->playerEmail = ServerComunication::loginInfo->user.email;
         Log::info("Data: " + playerData->toJson());
     } else {
         world().loadScene("Login");
@@ -177,10 +181,60 @@ void GameController::onApplicationPause(bool pauseStatus) {
     if (!pauseStatus && gameLoaded_ && serverComunication) serverComunication->getRealTime().start(*this);
 }
 
-void GameController::onLogout(const std::string&, bool success) {
-    if (!success) return;
+void GameController::logout(std::function<void()> onFailed) {
+    if (logoutStep_ != LogoutStep::None) return;
+    onLogoutFailed_ = std::move(onFailed);
+    if (uiController) uiController->showDialogLoading();
+    if (!serverComunication) {
+        logoutFailed(ServerComunication::kNetworkError);
+        return;
+    }
+    if (logoutWithoutSave_) {
+        sendLogout();
+        return;
+    }
+    // The logout revokes the token, so the last save must land before it goes.
+    logoutStep_ = LogoutStep::Saving;
     saveData("Logout");
+    const double deadline = world().time() + kLogoutSaveWaitSeconds;
+    startRoutine([this, deadline] {
+        if (logoutStep_ != LogoutStep::Saving) return false;
+        if (ServerComunication::cloudSavesWaiting() || world().time() > deadline) {
+            logoutWithoutSave_ = true;  // the next logout() is the second confirmation
+            logoutFailed("Your game could not be saved to the server. Log out again to leave without saving.");
+            return false;
+        }
+        if (!ServerComunication::cloudSaveIdle()) return true;
+        sendLogout();
+        return false;
+    });
+}
+
+void GameController::sendLogout() {
+    logoutStep_ = LogoutStep::Revoking;
+    serverComunication->logout().start(*this);
+}
+
+void GameController::logoutFailed(const std::string& message) {
+    logoutStep_ = LogoutStep::None;
+    if (uiController) {
+        uiController->closeDialogLoading();
+        if (uiController->toastMessage) uiController->toastMessage->show(message);
+    }
+    if (auto failed = std::move(onLogoutFailed_)) failed();
+}
+
+void GameController::onLogout(const std::string& msg, bool success) {
+    if (!success) {
+        if (logoutStep_ == LogoutStep::Revoking) logoutFailed(msg);
+        return;
+    }
+    // The last record was saved before the logout; the token is gone now, so
+    // nothing more goes to the server. The local file keeps the game too.
+    logoutStep_ = LogoutStep::None;
+    SaveData::SaveIntoJson(playerData);
     if (dialogLoading) dialogLoading->setActive(false);
+    if (uiController) uiController->closeDialogLoading();
     world().loadScene("Login");
 }
 

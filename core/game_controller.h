@@ -88,6 +88,14 @@ public:
 
     void loadSavedDataToScene();
     void onLogout(const std::string& msg, bool success);
+    // The logout of the account menu: the last record reaches the server first
+    // (the wait is bounded), then the logout request revokes the token. When
+    // the save does not land the player is told and stays; a second logout()
+    // then goes ahead without it. `onFailed` runs when the logout does not
+    // happen (the guest logout puts the guest's credentials back).
+    void logout(std::function<void()> onFailed = {});
+    bool loggingOut() const { return logoutStep_ != LogoutStep::None; }
+    static constexpr float kLogoutSaveWaitSeconds = 10;
     void updatePlayerCurrentGold();
     void updateSavedCarInSlotList();
     void saveData(const std::string& msg);
@@ -150,5 +158,12 @@ public:
 private:
     // unixTimeString as whole seconds; nothing when it is not a whole number.
     std::optional<std::int64_t> serverSeconds() const;
+    enum class LogoutStep { None, Saving, Revoking };
+    void sendLogout();
+    void logoutFailed(const std::string& message);
+
     bool gameLoaded_ = false;
+    LogoutStep logoutStep_ = LogoutStep::None;
+    bool logoutWithoutSave_ = false;  // the player confirmed leaving an unsaved game
+    std::function<void()> onLogoutFailed_;
 };

@@ -25,6 +25,7 @@ void GroupSignUp::onEnable() {
 }
 
 void GroupSignUp::onDisable() {
+    wait_.endIfWaiting();  // hidden, its calls are dropped
     ServerComunication::onRegister.unsubscribe(this);
     ServerComunication::onResendEmail.unsubscribe(this);
 }
@@ -52,7 +53,7 @@ void GroupSignUp::Register() {
     user.c_password = inputConfirmPassword->text;
     user.invite_code = inputReferral ? inputReferral->text : std::string();
     if (auto* c = client()) c->Register(user).start(*this);
-    UIScaleAnimation::openDialog(dialogLoading);
+    wait_.open(dialogLoading);
 }
 
 void GroupSignUp::openGroupSignIn() {
@@ -61,12 +62,12 @@ void GroupSignUp::openGroupSignIn() {
 }
 
 void GroupSignUp::resendEmail() {
-    UIScaleAnimation::openDialog(dialogLoading);
+    wait_.open(dialogLoading);
     if (auto* c = client()) c->reSendEmail().start(*this);
 }
 
 void GroupSignUp::onRegister(const std::string& msg, bool success) {
-    UIScaleAnimation::closeDialog(dialogLoading);
+    wait_.close(dialogLoading);
     if (success && msg.empty()) {
         showMessage("Register Successfully!");
         if (groupSignin) groupSignin->setRegisterSuccessEmail(inputEmail->text);
@@ -82,6 +83,6 @@ void GroupSignUp::onRegister(const std::string& msg, bool success) {
 }
 
 void GroupSignUp::onResendEmail(const std::string& msg, bool) {
-    UIScaleAnimation::closeDialog(dialogLoading);
+    wait_.close(dialogLoading);
     showMessage(msg);
 }

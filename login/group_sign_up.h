@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/core/object.h"
+#include "shell/loading_wait.h"
 
 class ServerComunication;
 class LoginSceneManager;
@@ -40,4 +41,5 @@ private:
     void showMessage(const std::string& msg);
 
     ServerComunication* serverComunication = nullptr;
+    LoadingWait wait_;
 };

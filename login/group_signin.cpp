@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/my_constant.h"
+#include "core/save_data.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/ui/text_input.h"
@@ -36,6 +37,8 @@ void GroupSignin::onEnable() {
 }
 
 void GroupSignin::onDisable() {
+    // Hidden, the form's calls are dropped and their answers never come: the wait ends here.
+    wait_.endIfWaiting();
     for (auto* event : {&ServerComunication::onFastLogin, &ServerComunication::onNormalLogin,
                         &ServerComunication::onGameLoaded, &ServerComunication::onForgotPassword,
                         &ServerComunication::onRegisterAsGuest, &ServerComunication::onResendEmail})
@@ -55,7 +58,7 @@ void GroupSignin::signIn() {
     user.email = inputEmail->text;
     user.password = inputPassword->text;
     if (auto* c = client()) c->normalLogin(user).start(*this);
-    UIScaleAnimation::openDialog(dialogLoading);
+    wait_.open(dialogLoading);
 }
 
 void GroupSignin::forgotPassword() {
@@ -71,12 +74,28 @@ void GroupSignin::forgotPassword() {
     nlohmann::json body = {{"email", email}};
     if (auto* c = client())
         c->forgotPassword(body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)).start(*this);
-    UIScaleAnimation::openDialog(dialogLoading);
+    wait_.open(dialogLoading);
 }
 
 void GroupSignin::requestPlayAsGuest() {
+    ObjectUserLogin guest;
+    guest.email = MyConstant::getGuestEmail();
+    guest.password = MyConstant::getGuestPassword();
+    if (guest.email.empty() || guest.password.empty()) {
+        createNewGuest();
+        return;
+    }
+    // This device's guest: its board is on the server under these credentials.
+    guestLogin_ = true;
+    if (auto* c = client()) c->normalLogin(guest).start(*this);
+    wait_.open(dialogLoading);
+}
+
+void GroupSignin::createNewGuest() {
+    if (btnNewGuest) btnNewGuest->setActive(false);
+    guestLogin_ = false;
     if (auto* c = client()) c->registerAsGuest().start(*this);
-    UIScaleAnimation::openDialog(dialogLoading);
+    wait_.open(dialogLoading);
 }
 
 void GroupSignin::openGroupSignUp() {
@@ -85,7 +104,7 @@ void GroupSignin::openGroupSignUp() {
 }
 
 void GroupSignin::resendEmail() {
-    UIScaleAnimation::openDialog(dialogLoading);
+    wait_.open(dialogLoading);
     if (auto* c = client()) c->reSendEmail().start(*this);
 }
 
@@ -105,18 +124,33 @@ void GroupSignin::onFastLogin(const std::string& msg, bool success) {
         isFastLogin = true;
         return;
     }
+    isFastLogin = false;
+    if (msg == ServerComunication::kNetworkError) {
+        // Not a refusal: the token and the credentials stay, and the overlay tries again.
+        if (loginSceneManager) loginSceneManager->automaticLoginUnreachable();
+        return;
+    }
     showMessage(msg.empty() ? "Login Failed." : msg);
     if (loginSceneManager && loginSceneManager->dialogConnecting) loginSceneManager->dialogConnecting->setActive(false);
     MyConstant::setSecure(MyConstant::KEY_TOKEN, "");
-    isFastLogin = false;
 }
 
 void GroupSignin::onNormalLogin(const std::string& msg, bool success) {
+    const bool guest = guestLogin_;
+    guestLogin_ = false;
     if (success) {
         if (auto* c = client()) c->LoadGame().start(*this);
         return;
     }
-    UIScaleAnimation::closeDialog(dialogLoading);
+    wait_.close(dialogLoading);
+    if (guest && msg != ServerComunication::kNetworkError) {
+        // The server no longer takes this device's guest: say so, and let the
+        // player choose a new guest account rather than making one over it.
+        showMessage(msg.empty() ? "Login failed." : msg);
+        if (btnResend) btnResend->setActive(false);  // the same place on the form
+        if (btnNewGuest) btnNewGuest->setActive(true);
+        return;
+    }
     if (msg.empty()) {
         showMessage("Login failed.");
         return;
@@ -133,28 +167,53 @@ void GroupSignin::onRegisterAsGuest(const std::string& msg, bool success) {
         if (auto* c = client()) c->normalLogin(guest).start(*this);
         return;
     }
-    UIScaleAnimation::closeDialog(dialogLoading);
-    showMessage(msg);
+    wait_.close(dialogLoading);
+    showMessage(msg.empty() ? "The guest account could not be created." : msg);
 }
 
 void GroupSignin::onForgotPassword(const std::string& msg, bool) {
-    UIScaleAnimation::closeDialog(dialogLoading);
+    wait_.close(dialogLoading);
     showMessage(msg);
 }
 
 void GroupSignin::onGameLoaded(const std::string& msg, bool success) {
-    UIScaleAnimation::closeDialog(dialogLoading);
+    wait_.close(dialogLoading);
     if (!success) {
-        showMessage(msg.empty() ? "Load data failed." : msg);
-        world().loadScene("Login");
+        // One failed load ends the attempt: no new login by itself, the reason shown once.
+        const std::string reason = msg.empty() ? "Load data failed." : msg;
+        LoginSceneMessages::showExtraServerMessage = false;
+        const bool tokenKept = !MyConstant::getSecure(MyConstant::KEY_TOKEN).empty();
+        if (isFastLogin && tokenKept && loginSceneManager) {
+            loginSceneManager->automaticLoginFailed(reason);
+        } else {
+            if (loginSceneManager) loginSceneManager->showSignInForms();
+            showMessage(reason);
+        }
+        isFastLogin = false;
         return;
     }
-    if (!msg.empty()) MyConstant::setTutorialStep(8);  // a saved game came back: a returning player
+    // A saved game came back (from the server or this device): a returning player.
+    const bool returning = !msg.empty() || adoptRecordWithoutCloudSave();
+    if (returning) MyConstant::setTutorialStep(8);
     if (!isFastLogin) saveUsernamePassword();
     world().loadScene("GamePlay");
 }
 
+bool GroupSignin::adoptRecordWithoutCloudSave() {
+    const std::string email = ServerComunication::loginInfo ? ServerComunication::loginInfo->user.email : "";
+    // The server lost or never got this account's save, but this device holds
+    // it: play on from it (the next save sends it) rather than from a blank
+    // record that would replace it in both places.
+    if (auto local = SaveData::localGameOf(email)) {
+        engine::Log::info("No cloud save for this account; playing on from the save on this device");
+        ServerComunication::onlinePlayerData = local;
+        return true;
+    }
+    ServerComunication::onlinePlayerData = std::make_shared<PlayerData>();
+    return false;
+}
+
 void GroupSignin::onResendEmail(const std::string& msg, bool) {
-    UIScaleAnimation::closeDialog(dialogLoading);
+    wait_.close(dialogLoading);
     showMessage(msg);
 }

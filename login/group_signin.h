@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/core/object.h"
+#include "shell/loading_wait.h"
 
 class ServerComunication;
 class LoginSceneManager;
@@ -20,6 +21,8 @@ public:
     engine::GameObject* groupSignUp = nullptr;
     LoginSceneManager* loginSceneManager = nullptr;
     engine::GameObject* btnResend = nullptr;
+    // Offered when the server refuses the guest credentials stored on this device.
+    engine::GameObject* btnNewGuest = nullptr;
 
     void start() override;
     void onEnable() override;
@@ -27,7 +30,11 @@ public:
 
     void signIn();
     void forgotPassword();
+    // With guest credentials stored, logs in with them; only without them is
+    // a new guest account made.
     void requestPlayAsGuest();
+    // btnNewGuest: a new guest account, in place of the refused one.
+    void createNewGuest();
     void openGroupSignUp();
     void quit() {}
     void resendEmail();
@@ -46,7 +53,12 @@ public:
 private:
     ServerComunication* client();
     void showMessage(const std::string& msg);
+    // What the game starts from when the server holds no save of the account:
+    // this device's save of it when there is one (returns true), else a new record.
+    static bool adoptRecordWithoutCloudSave();
 
     ServerComunication* serverComunication = nullptr;
     bool isFastLogin = false;
+    bool guestLogin_ = false;  // the running login uses the stored guest credentials
+    LoadingWait wait_;
 };

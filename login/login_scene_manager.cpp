@@ -1,8 +1,11 @@
 #include "login/login_scene_manager.h"
 
+#include <algorithm>
+
 #include "core/my_constant.h"
 #include "engine/ads/ad_sdk.h"
 #include "engine/core/world.h"
+#include "engine/ui/label.h"
 #include "login/group_signin.h"
 #include "server/server_comunication.h"
 #include "shell/toast_message.h"
@@ -20,17 +23,7 @@ void LoginSceneManager::start() {
     if (MyConstant::getSecure(MyConstant::KEY_TOKEN).empty()) {
         if (dialogConnecting) dialogConnecting->setActive(false);
     } else {
-        if (dialogConnecting) dialogConnecting->setActive(true);
-        ObjectUserLogin user;
-        if (MyConstant::getGuestEmail().empty()) {
-            user.email = MyConstant::getSecure(MyConstant::KEY_EMAIL);
-            user.password = MyConstant::getSecure(MyConstant::KEY_PASSWORD);
-        } else {
-            user.email = MyConstant::getGuestEmail();
-            user.password = MyConstant::getGuestPassword();
-        }
-        // The sign-in form hears the answer through its subscription.
-        if (serverComunication) serverComunication->fastLogin(user).start(*this);
+        startAutomaticLogin();
     }
     if (fadeInObject) fadeInObject->setActive(true);
     if (showExtraServerMessage) {
@@ -41,4 +34,61 @@ void LoginSceneManager::start() {
 
 void LoginSceneManager::showMessage(const std::string& msg) {
     if (toastMessage) toastMessage->show(msg);
+}
+
+void LoginSceneManager::startAutomaticLogin() {
+    if (dialogConnecting) dialogConnecting->setActive(true);
+    if (connectionFailed) connectionFailed->setActive(false);
+    ObjectUserLogin user;
+    if (MyConstant::getGuestEmail().empty()) {
+        user.email = MyConstant::getSecure(MyConstant::KEY_EMAIL);
+        user.password = MyConstant::getSecure(MyConstant::KEY_PASSWORD);
+    } else {
+        user.email = MyConstant::getGuestEmail();
+        user.password = MyConstant::getGuestPassword();
+    }
+    // One at a time: a retry pressed while one is on its way waits for it.
+    if (login_ && login_->state() == ServerComunication::RequestTask::State::Waiting) return;
+    // The sign-in form hears the answer through its subscription.
+    if (!serverComunication) return;
+    login_ = serverComunication->fastLogin(user);
+    login_->start(*this);
+}
+
+void LoginSceneManager::showFailed(const std::string& reason) {
+    if (dialogConnecting) dialogConnecting->setActive(true);
+    if (connectionFailed) connectionFailed->setActive(true);
+    if (lblConnectionFailed) lblConnectionFailed->text = reason;
+}
+
+void LoginSceneManager::automaticLoginUnreachable() {
+    showFailed(ServerComunication::kNetworkError);
+    backoff_ = backoff_ == 0 ? 1 : std::min(backoff_ * 2, 60.0f);
+    if (retryTimer_) cancelInvoke(retryTimer_);
+    retryTimer_ = invoke(
+        [this] {
+            retryTimer_ = 0;
+            startAutomaticLogin();
+        },
+        backoff_);
+}
+
+void LoginSceneManager::automaticLoginFailed(const std::string& reason) {
+    if (retryTimer_) cancelInvoke(retryTimer_);
+    retryTimer_ = 0;
+    showFailed(reason);
+}
+
+void LoginSceneManager::retryAutomaticLogin() {
+    if (retryTimer_) cancelInvoke(retryTimer_);
+    retryTimer_ = 0;
+    startAutomaticLogin();
+}
+
+void LoginSceneManager::showSignInForms() {
+    if (retryTimer_) cancelInvoke(retryTimer_);
+    retryTimer_ = 0;
+    backoff_ = 0;
+    if (connectionFailed) connectionFailed->setActive(false);
+    if (dialogConnecting) dialogConnecting->setActive(false);
 }

@@ -19,7 +19,7 @@ using State = ServerComunication::RequestTask::State;
 
 namespace {
 
-const std::string kNetworkError = "Network or connection error.";
+const std::string& kNetworkError = ServerComunication::kNetworkError;
 
 enum class Credential { None, StoredToken, ResendToken };
 
@@ -252,9 +252,9 @@ void errorCodeWithMessage(Plan& s, ServerComunication::OnMessage& event) {
             return;
         }
         const int code = ServerAnswer::integerCode(*error);
+        // Without its message the answer still ends the wait of whoever asked.
         const auto* message = a.need({"message"});
-        if (!message) return;
-        event.raise(plain(message), code == 0);
+        event.raise(plain(message), message && code == 0);
     };
 }
 
@@ -327,6 +327,8 @@ void ServerComunication::onDestroy() {
 
 bool ServerComunication::cloudSavesWaiting() { return saveLine.backoff > 0 || dederLine.backoff > 0; }
 
+bool ServerComunication::cloudSaveIdle() { return !saveLine.busy && saveLine.waiting.empty() && saveLine.backoff == 0; }
+
 void ServerComunication::sendWaitingNow() {
     for (auto* line : {&saveLine, &dederLine}) {
         if (line->busy || line->waiting.empty()) continue;
@@ -352,12 +354,9 @@ RequestTask ServerComunication::Register(const ObjectUserRegister& userInfo) {
             return;
         }
         // Not accepted yet (an e-mail to confirm): the token lets the player ask for the e-mail again.
-        const auto* token = a.need({"success", "token"});
-        if (!token) return;
-        RESEND_TOKEN = plain(token);
-        const auto* message = a.need({"success", "message"});
-        if (!message) return;
-        onRegister.raise(plain(message), false);
+        // Missing members still end the wait of the form: a refusal without its text.
+        if (const auto* token = a.need({"success", "token"})) RESEND_TOKEN = plain(token);
+        onRegister.raise(plain(a.need({"success", "message"})), false);
     };
     return RequestTask(s);
 }
@@ -372,7 +371,10 @@ RequestTask ServerComunication::registerAsGuest() {
         }
         const auto* email = a.need({"success", "user", "email"});
         const auto* pass = a.need({"success", "user", "pass"});
-        if (!email || !pass) return;
+        if (!email || !pass) {
+            onRegisterAsGuest.raise("", false);
+            return;
+        }
         MyConstant::setGuestEmail(plain(email));
         MyConstant::setGuestPassword(plain(pass));
         onRegisterAsGuest.raise("", true);
@@ -388,18 +390,18 @@ RequestTask ServerComunication::normalLogin(const ObjectUserLogin& userInfo) {
             onNormalLogin.raise("", false);
             return;
         }
+        // Every ending raises the event, so the form's wait always ends; where
+        // a member is missing the form shows its own "Login failed.".
         const auto* error = a.need({"success", "error"});
-        if (!error) return;
         const auto* token = a.member({"success", "token"});
-        if (plain(error) != "0") {
+        if (!error || plain(error) != "0") {
             if (token) RESEND_TOKEN = plain(token);
-            const auto* msg = a.need({"success", "msg"});
-            if (!msg) return;
-            onNormalLogin.raise(plain(msg), false);
+            onNormalLogin.raise(plain(a.need({"success", "msg"})), false);
             return;
         }
         if (!token) {
-            Log::warning("ServerComunication.normalLogin: accepted without a token; nothing is reported");
+            Log::warning("ServerComunication.normalLogin: accepted without a token; counted as refused");
+            onNormalLogin.raise("", false);
             return;
         }
         adoptLogin(*a.member({"success"}));
@@ -423,9 +425,7 @@ RequestTask ServerComunication::fastLogin(const ObjectUserLogin& userInfo) {
             onFastLogin.raise("", true);
             return;
         }
-        const auto* msg = a.need({"success", "msg"});
-        if (!msg) return;
-        onFastLogin.raise(plain(msg), false);
+        onFastLogin.raise(plain(a.need({"success", "msg"})), false);
     };
     return RequestTask(s);
 }
@@ -492,14 +492,13 @@ RequestTask ServerComunication::SaveGame(const APISaveData& data) {
 
 RequestTask ServerComunication::LoadGame() {
     auto s = post("LoadGame", "api/loadgame", Credential::StoredToken, versionBody("version", applicationVersion()));
-    failWith(*s, onGameLoaded, "");
+    // The player is told why the load failed: the network, or the server's message.
+    failWith(*s, onGameLoaded, kNetworkError);
     s->handle = [](const ServerAnswer& a) {
         if (a.has("success")) {
             const auto* first = ServerAnswer::element0(a.member({"success"}));
             if (!first) {
-                // No save yet (every new account): the game starts on a new record
-                // rather than going back to the login, which would load this again.
-                onlinePlayerData = std::make_shared<PlayerData>();
+                // No save on the server: the sign-in form decides what the game starts from.
                 onGameLoaded.raise("", true);
                 return;
             }

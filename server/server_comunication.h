@@ -52,6 +52,9 @@ public:
     using OnGetRealTime = engine::Event<const std::string& /*timeString*/, bool /*success*/>;
     using OnCarMerge = engine::Event<int /*carID*/, bool /*success*/>;
 
+    // The message of a call that failed in transport (no answer, or an error status).
+    static inline const std::string kNetworkError = "Network or connection error.";
+
     static inline const std::string GAME_VERSION = "1.0.0";
     static inline std::string adStoreLink;
     static inline std::string serverURL;
@@ -116,6 +119,8 @@ public:
     // True while a save or DEder update failed in transport and waits to go
     // again (the top bar's offline marker shows then).
     static bool cloudSavesWaiting();
+    // No save on its way, waiting or failed: the last one landed (or was refused).
+    static bool cloudSaveIdle();
     // Sends the waiting save and DEder update at once (before the program ends).
     static void sendWaitingNow();
 

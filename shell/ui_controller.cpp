@@ -53,16 +53,23 @@ void UIController::openDialogLogoutGuest() { UIScaleAnimation::openDialog(dialog
 void UIController::closeDialogLogoutGuest() { hide(dialogConfirmLogoutGuest); }
 
 void UIController::logoutGuest() {
-    // Forgotten before the request goes out, so that a failed logout still
-    // does not log in as this guest on the next launch.
+    // Forgotten before the request goes out, so that a logout that ends the
+    // session still does not log in as this guest on the next launch; put back
+    // when the logout does not happen, so the guest's board stays in reach.
+    const std::string email = MyConstant::getGuestEmail();
+    const std::string password = MyConstant::getGuestPassword();
     MyConstant::setGuestEmail("");
     MyConstant::setGuestPassword("");
-    logout();
+    closeDialogLogoutGuest();
+    if (!gameController) return;
+    gameController->logout([email, password] {
+        MyConstant::setGuestEmail(email);
+        MyConstant::setGuestPassword(password);
+    });
 }
 
 void UIController::logout() {
-    showDialogLoading();
-    if (gameController && gameController->serverComunication) gameController->serverComunication->logout().start(*this);
+    if (gameController) gameController->logout();
 }
 
 void UIController::openDialogNotEnoughMoney() { UIScaleAnimation::openDialog(dialogNotEnoughMoney); }

@@ -53,7 +53,8 @@ public:
     void openDialogLogoutGuest();
     void closeDialogLogoutGuest();
     void logoutGuest();
-    // The loading dialog, then the logout request; its answer is the game controller's.
+    // The account's logout: the game controller saves first, then logs out
+    // (GameController::logout), with the loading dialog up meanwhile.
     void logout();
     void openDialogNotEnoughMoney();
     void openDialogMercarReward(std::int32_t levelcar);

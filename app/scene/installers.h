@@ -30,3 +30,4 @@ void installLoginBackdrop(engine::GameObject& scene);  // before the manager exi
 void installLoginManager(LoginSceneParts& parts);
 void installSignIn(LoginSceneParts& parts);
 void installSignUp(LoginSceneParts& parts);
+void installLoginRecovery(LoginSceneParts& parts);  // after the manager and the sign-in form

@@ -6,6 +6,7 @@
 
 #include "engine/core/physics.h"
 #include "engine/core/world.h"
+#include "engine/ui/modal.h"
 #include "engine/ui/render.h"
 #include "engine/ui/sprite.h"
 #include "engine/ui/text_input.h"
@@ -181,9 +182,11 @@ void Input::handle(const Event& e) {
             return;
         }
         case Event::Kind::Text:
-            if (text) text->insert(e.text);
+            if (text && !Modal::blocks(*text)) text->insert(e.text);
             return;
         case Event::Kind::Key:
+            // A modal overlay keeps the keys from the forms beneath it (Enter would submit again).
+            if (text && Modal::blocks(*text)) return;
             if (e.key == Key::Tab) {
                 focusNext();
                 return;

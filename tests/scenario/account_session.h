@@ -43,6 +43,7 @@ protected:
         GameOptions options{device_.path()};
         options.serverURL = serverURL.empty() ? server_->baseUrl() : serverURL;
         options.timeServiceURL = options.serverURL;
+        options.http = http_;
         app_ = std::make_unique<GameApp>(options);
         app_->start();
         frames(2);
@@ -119,10 +120,12 @@ protected:
         return *proxy_;
     }
     GameApp& launchBehindProxy() { return launch(proxy().baseUrl()); }
+    bool shown(const std::string& name) { return world().find(name) != nullptr; }
 
     testsupport::TempFolder serverFolder_;
     testsupport::TempFolder device_;
     std::unique_ptr<backend::EmbeddedServer> server_;
     std::unique_ptr<testsupport::FaultProxy> proxy_;
+    engine::http::Settings http_{};  // the next launch's time-outs
     std::unique_ptr<GameApp> app_;
 };

@@ -53,24 +53,29 @@ TEST_F(ServerFixture, LoginAcceptsErrorZeroAsANumberOrAString) {
     }
 }
 
-TEST_F(ServerFixture, LoginAnswersThatEndWithoutAnEvent) {
-    // Accepted without a token, and answers lacking a member the call needs.
-    // A refusal keeps its resend token before the message it lacks ends the call.
+TEST_F(ServerFixture, LoginAnswersWithoutATokenOrANeededMemberStillEndTheWait) {
+    // Accepted without a token, and answers lacking a member the call needs:
+    // a refusal without a text, so the form's loading dialog closes. A refusal
+    // keeps its resend token.
     for (auto [body, resend] :
-         {std::pair{R"({"success":{"error":0}})", ""}, std::pair{R"({"success":{"token":"t"}})", ""},
+         {std::pair{R"({"success":{"error":0}})", ""}, std::pair{R"({"success":{"token":"t"}})", "t"},
           std::pair{R"({"success":{"error":1,"token":"t"}})", "t"}}) {
         SCOPED_TRACE(body);
         ServerComunication::RESEND_TOKEN.clear();
+        events->heard.clear();
         server.script("/api/login", ScriptedAnswer{200, body});
         run(client->normalLogin(credentials()));
-        EXPECT_TRUE(heard().empty());
+        EXPECT_EQ(heard(), Heard{"onNormalLogin(,false)"});
         EXPECT_EQ(ServerComunication::RESEND_TOKEN, resend);
         EXPECT_EQ(MyConstant::getSecure(MyConstant::KEY_TOKEN), "");
     }
+    events->heard.clear();
     server.script("/api/login", ScriptedAnswer{200, R"({"error":"Unauthorised"})"});
     run(client->normalLogin(credentials()));
     run(client->fastLogin(credentials()));
-    EXPECT_EQ(heard(), (Heard{"onNormalLogin(,false)", "onFastLogin(,false)"}));
+    server.script("/api/login", ScriptedAnswer{200, R"({"success":{}})"});  // neither token nor message
+    run(client->fastLogin(credentials()));
+    EXPECT_EQ(heard(), (Heard{"onNormalLogin(,false)", "onFastLogin(,false)", "onFastLogin(,false)"}));
 }
 
 TEST_F(ServerFixture, RegistrationWithAndWithoutErrorZero) {
@@ -109,7 +114,7 @@ TEST_F(ServerFixture, GuestRegistrationStoresTheGuestCredentials) {
     events->heard.clear();
     server.script("/api/guestregister", ScriptedAnswer{200, R"({"success":{"user":{"email":"e","password":"p"}}})"});
     run(client->registerAsGuest());
-    EXPECT_TRUE(heard().empty()) << "the password comes as \"pass\"";
+    EXPECT_EQ(heard(), Heard{"onRegisterAsGuest(,false)"}) << "the password comes as \"pass\"";
     EXPECT_EQ(MyConstant::getGuestEmail(), "guest_17@mr");
 }
 
@@ -131,7 +136,7 @@ TEST_F(ServerFixture, ForgottenPasswordReadsTheErrorCode) {
     events->heard.clear();
     server.script("/api/resetpassword", ScriptedAnswer{200, R"({"error":0})"});
     run(client->changePassword("{}"));
-    EXPECT_TRUE(heard().empty()) << "\"message\" is needed";
+    EXPECT_EQ(heard(), Heard{"onChangePassword(,false)"}) << "without its \"message\" it is no success";
 }
 
 TEST_F(ServerFixture, LogoutOnAnEmptyBodyForgetsTheRememberedLoginButNotTheGuest) {

@@ -137,7 +137,7 @@ TEST_F(ServerFixture, AnErrorStatusIsATransportFailureForEveryCall) {
         {"changePassword", "onChangePassword(Network or connection error.,false)"},
         {"reSendEmail", "onResendEmail(Network or connection error.,false)"},
         {"bindGuestAccount", "onBindGuestAccount(Network or connection error.,false)"},
-        {"LoadGame", "onGameLoaded(,false)"},
+        {"LoadGame", "onGameLoaded(Network or connection error.,false)"},
         {"mergeCar", "onCarMerge(0,false)"},
         {"checkTime", "onCheckTime(Network or connection error.,false)"},
         {"getTopDEder", "onGetTop200(Network or connection error.,false)"},

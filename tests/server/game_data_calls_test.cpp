@@ -18,12 +18,12 @@ APISaveData saveOf(std::int64_t gold, const std::string& msg) {
 // One element of the load answer: a save record with the game as text.
 std::string savedRecordText(std::int64_t gold) { return engine::json::write(saveOf(gold, "Add Gold")); }
 
-TEST_F(ServerFixture, LoadWithAnEmptyListStartsOnANewRecord) {
+TEST_F(ServerFixture, LoadWithAnEmptyListSucceedsWithoutARecord) {
+    // The sign-in form decides what the game starts from (this device's save, or a new record).
     server.script("/api/loadgame", ScriptedAnswer{200, R"({"success":[]})"});
     run(client->LoadGame());
     EXPECT_EQ(heard(), Heard{"onGameLoaded(,true)"});
-    ASSERT_TRUE(ServerComunication::onlinePlayerData);
-    EXPECT_EQ(*ServerComunication::onlinePlayerData, PlayerData());
+    EXPECT_FALSE(ServerComunication::onlinePlayerData);
 }
 
 TEST_F(ServerFixture, LoadWithTwoSavesUsesTheFirst) {

@@ -114,16 +114,15 @@ TEST_F(UIControllerTest, WithoutLoginTheSceneStateStays) {
     EXPECT_TRUE(fade->activeSelf());
 }
 
-TEST_F(UIControllerTest, GuestLogoutForgetsTheGuestBeforeAnythingElse) {
+TEST_F(UIControllerTest, AGuestLogoutThatCannotHappenKeepsTheGuestAndEndsTheWait) {
     MyConstant::setGuestEmail("guest123@guest");
     MyConstant::setGuestPassword("pw");
     build(true);
     world->frame(0.016f);
+    // No server client in this scene: the logout cannot go out.
     ui->logoutGuest();
-    EXPECT_EQ(MyConstant::getGuestEmail(), "");
-    EXPECT_EQ(MyConstant::getGuestPassword(), "");
-    EXPECT_TRUE(loading->activeSelf());
-    ui->closeDialogLoading();
+    EXPECT_EQ(MyConstant::getGuestEmail(), "guest123@guest");
+    EXPECT_EQ(MyConstant::getGuestPassword(), "pw");
     runUntil(0.5);
     EXPECT_FALSE(loading->activeSelf());
 }

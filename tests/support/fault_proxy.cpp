@@ -25,6 +25,7 @@ struct FaultProxy::Impl {
     int listenFd = -1;
     std::map<std::string, int> resets;
     std::map<std::string, int> forwarded;
+    std::map<std::string, bool> dropped;
     std::thread acceptor;
     std::vector<std::thread> connections;
 
@@ -137,6 +138,10 @@ struct FaultProxy::Impl {
                     continue;
                 headers.emplace(name, value);
             }
+            {
+                std::lock_guard lock(mutex);
+                if (dropped[path]) break;
+            }
             std::string contentType = "application/json";
             httplib::Result result =
                 method == "POST" ? upstream.Post(target, headers, body, contentType) : upstream.Get(target, headers);
@@ -198,6 +203,11 @@ void FaultProxy::setDown(bool down) {
 void FaultProxy::resetAfterForwarding(const std::string& path, int count) {
     std::lock_guard lock(impl_->mutex);
     impl_->resets[path] += count;
+}
+
+void FaultProxy::dropRequests(const std::string& path, bool drop) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->dropped[path] = drop;
 }
 
 int FaultProxy::forwarded(const std::string& path) const {

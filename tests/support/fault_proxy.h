@@ -24,6 +24,8 @@ public:
     // The next `count` requests for `path` reach the server, then the client's
     // connection is reset instead of getting the answer.
     void resetAfterForwarding(const std::string& path, int count = 1);
+    // While on, requests for `path` never reach the server: their connection is reset.
+    void dropRequests(const std::string& path, bool drop = true);
     // Requests for `path` forwarded to the server so far.
     int forwarded(const std::string& path) const;
 
