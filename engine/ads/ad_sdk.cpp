@@ -1,11 +1,74 @@
 #include "engine/ads/ad_sdk.h"
 
+#include <algorithm>
+
 #include "engine/core/class_level_state.h"
+#include "engine/core/log.h"
 #include "engine/core/world.h"
 
 namespace engine {
 
 const bool AdSdk::registered_ = ClassLevelState::add("AdSdk", [] { initialized_ = false; });
+
+AdRequest::Builder& AdRequest::Builder::AddTestDevice(std::string deviceId) {
+    request_.testDevices_.push_back(std::move(deviceId));
+    return *this;
+}
+
+std::shared_ptr<RewardedAd> RewardedAd::create(std::string unitId) {
+    return std::shared_ptr<RewardedAd>(new RewardedAd(std::move(unitId)));
+}
+
+void RewardedAd::LoadAd(const AdRequest& request) {
+    if (state_ != State::Created) return;
+    auto* sdk = AdSdk::current();
+    if (!sdk) {
+        Log::error("Ads: no SDK in this run; the advert for " + unitId_ + " cannot load");
+        return;
+    }
+    // The house network serves test adverts only, and only to a registered test device.
+    if (request.testDevices().empty() || unitId_.empty()) {
+        Log::warning("Ads: a request needs a unit identifier and a test device");
+        state_ = State::Loading;
+        sdk->dispatch(0, [self = shared_from_this()] {
+            return std::function<void()>([self] {
+                self->state_ = State::FailedToLoad;
+                self->OnAdFailedToLoad.raise();
+            });
+        });
+        return;
+    }
+    state_ = State::Loading;
+    sdk->load(shared_from_this());
+}
+
+void RewardedAd::Show() {
+    if (state_ != State::Loaded) return;
+    if (auto* sdk = AdSdk::current()) sdk->show(shared_from_this());
+}
+
+// ---- the SDK ----
+
+AdSdk::AdSdk(World& world, AdSettings settings)
+    : world_(world), settings_(std::move(settings)), fillDraws_(settings_.seed) {
+    settings_.fillRate = std::clamp(settings_.fillRate, 0.0, 1.0);
+    settings_.fillDelaySeconds = std::max(0.0, settings_.fillDelaySeconds);
+    settings_.advertSeconds = std::max(0.0, settings_.advertSeconds);
+    hook_ = world_.addHook(Phase::Update, [this](World& w) { advance(w.unscaledDeltaTime()); });
+    worker_ = std::thread([this] { workerLoop(); });
+    current_ = this;
+}
+
+AdSdk::~AdSdk() {
+    {
+        std::lock_guard lock(mutex_);
+        stop_ = true;
+    }
+    wake_.notify_all();
+    worker_.join();
+    world_.removeHook(hook_);
+    if (current_ == this) current_ = nullptr;
+}
 
 // The stand-in has nothing to set up; the completion still arrives through the
 // queue, at the start of the next frame, as a real SDK's callback would.
@@ -14,6 +77,101 @@ void AdSdk::initialize(World& world, std::function<void()> onComplete) {
         initialized_ = true;
         if (done) done();
     });
+}
+
+void AdSdk::load(std::shared_ptr<RewardedAd> ad) {
+    dispatch(settings_.fillDelaySeconds, [this, ad] {
+        // The worker alone draws, so the fills follow the seed in the order of the loads.
+        const bool filled = std::uniform_real_distribution<double>(0, 1)(fillDraws_) < settings_.fillRate;
+        return std::function<void()>([ad, filled] {
+            ad->state_ = filled ? RewardedAd::State::Loaded : RewardedAd::State::FailedToLoad;
+            filled ? ad->OnAdLoaded.raise() : ad->OnAdFailedToLoad.raise();
+        });
+    });
+}
+
+void AdSdk::show(std::shared_ptr<RewardedAd> ad) {
+    if (showing_) return;  // one advert on screen at a time
+    if (!presenter_) {
+        Log::error("Ads: nothing can show the advert for " + ad->unitId());
+        return;
+    }
+    ad->state_ = RewardedAd::State::Showing;
+    showing_ = std::move(ad);
+    shownSeconds_ = 0;
+    rewardPosted_ = false;
+    presenter_->showAdvert(showing_->unitId());
+    advance(0);  // an advert of no length has its reward at once
+}
+
+double AdSdk::secondsLeft() const {
+    return showing_ ? std::max(0.0, settings_.advertSeconds - shownSeconds_) : 0.0;
+}
+
+void AdSdk::advance(float unscaledDt) {
+    if (!showing_) return;
+    shownSeconds_ += unscaledDt;
+    if (rewardPosted_ || secondsLeft() > 0) return;
+    // Played to the end: the reward is reported now, the close when the player closes.
+    rewardPosted_ = true;
+    dispatch(0, [ad = showing_] { return std::function<void()>([ad] { ad->OnUserEarnedReward.raise(); }); });
+}
+
+void AdSdk::closeAdvert() {
+    if (!showing_) return;
+    auto ad = std::move(showing_);
+    showing_ = nullptr;
+    ad->state_ = RewardedAd::State::Used;
+    if (presenter_) presenter_->hideAdvert();
+    dispatch(0, [ad] { return std::function<void()>([ad] { ad->OnAdClosed.raise(); }); });
+}
+
+void AdSdk::dispatch(double delaySeconds, std::function<std::function<void()>()> job) {
+    const auto due = std::chrono::steady_clock::now() +
+                     std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                         std::chrono::duration<double>(delaySeconds));
+    ++inFlight_;
+    {
+        std::lock_guard lock(mutex_);
+        jobs_.push_back({due, std::move(job)});
+    }
+    wake_.notify_all();
+}
+
+void AdSdk::workerLoop() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        if (stop_) return;
+        if (jobs_.empty()) {
+            wake_.wait(lock);
+            continue;
+        }
+        // The earliest due job first; jobs due together keep their order.
+        auto next = std::min_element(jobs_.begin(), jobs_.end(),
+                                     [](const Job& a, const Job& b) { return a.due < b.due; });
+        if (std::chrono::steady_clock::now() < next->due) {
+            wake_.wait_until(lock, next->due);
+            continue;
+        }
+        auto work = std::move(next->work);
+        jobs_.erase(next);
+        lock.unlock();
+        auto deliver = work();
+        world_.mainThread().post(std::move(deliver));
+        lock.lock();
+        --inFlight_;
+        activity_.notify_all();
+    }
+}
+
+void AdSdk::waitForActivity(int timeoutMs) {
+    std::unique_lock lock(mutex_);
+    activity_.wait_for(lock, std::chrono::milliseconds(timeoutMs));
+}
+
+bool AdSdk::waitUntilIdle(int timeoutMs) {
+    std::unique_lock lock(mutex_);
+    return activity_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return inFlight_.load() == 0; });
 }
 
 }  // namespace engine

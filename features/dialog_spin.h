@@ -1,0 +1,56 @@
+#pragma once
+// The lucky spin: a wheel of 13 segments turned by two rotations, paid by an
+// advert watch or 0.5 DEder, each limited by a counter the server keeps.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "engine/core/object.h"
+
+class GameController;
+class PopupReward;
+class UIController;
+namespace engine {
+class Label;
+class TweenRotation;
+}  // namespace engine
+
+class DialogSpin : public engine::Component {
+public:
+    static constexpr float kDEderSpinPrice = 0.5f;
+
+    GameController* gameController = nullptr;
+    engine::GameObject* spinWheel = nullptr;
+    std::int32_t resultIndex = 1;
+    PopupReward* popupReward = nullptr;
+    bool isSprinning = false;
+    std::int64_t totalRate = 0;  // wide: the server may send weights whose sum passes 32 bits
+    std::int64_t rewardGold = 0;
+    UIController* uiController = nullptr;
+    engine::Label* lblDEderWatchTime = nullptr;
+    engine::Label* lblFreeSpinWatchTime = nullptr;
+    // The wheel's two rotations: the fast turns, then the stop on the result.
+    engine::TweenRotation* rotationTurns = nullptr;
+    engine::TweenRotation* rotationStop = nullptr;
+
+    // The 0-based entry that a draw r in 0 … sum − 1 lands on: the first whose
+    // running sum is greater than r, so each entry has exactly its weight's
+    // chances. The last entry for an r past the sum.
+    static std::size_t pickWeighted(std::span<const std::int32_t> weights, std::int64_t r);
+    // The wheel's stop angle for a segment.
+    static float stopAngle(std::int32_t segment) { return static_cast<float>(segment) * 27.5f - 14.0f; }
+
+    void onEnable() override;
+    void onDisable() override;
+
+    void updateWatchTimeLabel();
+    void getSpinWithAds();
+    void getSpinWithDEder();
+    void onGetFreeSpin();
+    void spin();
+    void finishInitSpin();
+    void showReward();
+
+private:
+    void toast(const char* text);
+};

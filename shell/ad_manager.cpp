@@ -1,0 +1,34 @@
+#include "shell/ad_manager.h"
+
+#include "engine/core/log.h"
+
+namespace {
+const engine::AdSettings kNoSdk{};
+const engine::AdSettings& sdkSettings() {
+    auto* sdk = engine::AdSdk::current();
+    return sdk ? sdk->settings() : kNoSdk;
+}
+}  // namespace
+
+engine::AdRequest AdManager::CreateAdRequest() const {
+    return engine::AdRequest::Builder().AddTestDevice(sdkSettings().testDeviceId).Build();
+}
+
+void AdManager::RequestAndLoadRewardedAd() {
+    rewardedAd = engine::RewardedAd::create(sdkSettings().unitId);
+    // The callbacks may come after this manager's scene has gone: each checks that it is still here.
+    auto relay = [life = lifeToken()](engine::Event<>& event) {
+        return [life, &event] {
+            if (life.alive()) event.raise();
+        };
+    };
+    rewardedAd->OnAdLoaded.subscribe(this, relay(OnAdLoadedEvent));
+    rewardedAd->OnAdFailedToLoad.subscribe(this, relay(OnAdFailedToLoadEvent));
+    rewardedAd->OnAdClosed.subscribe(this, relay(OnAdClosedEvent));
+    rewardedAd->OnUserEarnedReward.subscribe(this, relay(OnUserEarnedRewardEvent));
+    rewardedAd->LoadAd(CreateAdRequest());
+}
+
+void AdManager::ShowRewardedAd() {
+    if (rewardedAd) rewardedAd->Show();
+}
