@@ -347,6 +347,10 @@ void defineGameArt(engine::SpriteRegistry& sprites) {
                      Shape::roundRect(0.26f, 0.76f, 0.48f, 0.14f, 0.3f, kWhite)}});
     sprites.define("icon_person", {{Shape::ellipse(0.32f, 0.08f, 0.36f, 0.36f, kWhite),
                                     Shape::roundRect(0.14f, 0.5f, 0.72f, 0.42f, 0.5f, kWhite)}});
+    sprites.define("icon_play", {{Shape::polygon({{0.22f, 0.1f}, {0.9f, 0.5f}, {0.22f, 0.9f}}, kWhite)}});
+    sprites.define("icon_lock", {{Shape::roundRect(0.26f, 0.06f, 0.48f, 0.56f, 0.5f, kWhite),
+                                  Shape::roundRect(0.36f, 0.16f, 0.28f, 0.4f, 0.5f, Color::hex(0x2B3350)).untinted(),
+                                  Shape::roundRect(0.14f, 0.4f, 0.72f, 0.54f, 0.16f, kWhite)}});
     sprites.define("icon_close", {{bar(45, 0.8f, 0.18f, kWhite), bar(-45, 0.8f, 0.18f, kWhite)}});
     sprites.define("icon_star", {{Shape::polygon(regular(0.5f, 0.55f, 0.46f, 5, -kPi / 2), kWhite),
                                   Shape::polygon(regular(0.5f, 0.55f, 0.22f, 5, kPi / 2), kWhite)}});

@@ -40,6 +40,7 @@ GameApp::GameApp(GameOptions options) {
     http_ = std::make_unique<engine::http::Client>(options.http);
     http_->attach(*world_);
     ServerComunication::bindHttp(http_.get());
+    ads_ = std::make_unique<engine::AdSdk>(*world_, options.ads);
     if (options.serverURL.empty() && options.embeddedServer) {
         server_ = backend::EmbeddedServer::start(platform_.dataFolder, *options.embeddedServer);
         if (server_) {
@@ -68,6 +69,7 @@ GameApp::~GameApp() {
     ServerComunication::bindHttp(nullptr);
     http_.reset();  // before the world: it unhooks itself from the frame loop
     input_.reset();
+    ads_.reset();  // before the world: its worker posts to the world's queue
     world_.reset();
     server_.reset();  // last: nothing in the game talks to it any more
 }

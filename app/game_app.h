@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "backend/embedded_server.h"
+#include "engine/ads/ad_sdk.h"
 #include "engine/core/clock.h"
 #include "engine/core/platform.h"
 #include "engine/core/world.h"
@@ -34,6 +35,8 @@ struct GameOptions {
     bool backgroundFileWrites = false;
     // Time-outs and the answer size limit of every request.
     engine::http::Settings http{};
+    // The advertising SDK: fill delay and rate, advert length, unit and test device.
+    engine::AdSettings ads{};
 };
 
 class GameApp {
@@ -44,6 +47,7 @@ public:
     engine::World& world() { return *world_; }
     engine::http::Client& http() { return *http_; }
     engine::Input& input() { return *input_; }
+    engine::AdSdk& ads() { return *ads_; }
     const engine::SpriteRegistry& sprites() const { return sprites_; }
     // The renderer the world's Render phase calls: the headless one unless
     // replaced; nullptr when the window's loop draws by itself.
@@ -82,6 +86,7 @@ private:
     engine::Renderer* renderer_ = &headless_;
     std::unique_ptr<engine::World> world_;
     std::unique_ptr<engine::http::Client> http_;
+    std::unique_ptr<engine::AdSdk> ads_;
     std::unique_ptr<backend::EmbeddedServer> server_;
     std::unique_ptr<engine::Input> input_;
 };

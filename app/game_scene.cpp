@@ -50,6 +50,8 @@ void buildGamePlay(engine::World& world, engine::SpriteRegistry& sprites) {
     installGoldOffline(parts);
     installLevelUp(parts);
     installTutorial(parts);
+    installWatchAdForGold(parts);
+    installAdverts(parts);  // last: a playing advert covers everything
 }
 
 }  // namespace

@@ -191,6 +191,8 @@ std::vector<std::string> runScript(GameApp& app, std::vector<ScriptStep> steps, 
         // Game time runs far faster than the clock here; while a request is on
         // its way, give the network the frame's real time so answers keep up.
         if (app.http().inFlight() > 0) app.http().waitForActivity(static_cast<int>(frameSeconds * 1000));
+        // The same for an advert the network is still filling.
+        if (app.ads().inFlight() > 0) app.ads().waitForActivity(static_cast<int>(frameSeconds * 1000));
         app.world().frame(frameSeconds);
         player.afterFrame(frameSeconds);
         ++frames;

@@ -74,6 +74,7 @@ int main(int argc, char** argv) {
     if (transferTimeout > 0) settings.transferTimeoutSeconds = transferTimeout;
     options.http = settings.httpSettings();
     DialogMenu::links = settings.links;
+    options.ads = settings.ads;
     options.serverURL = settings.serverURL;
     options.timeServiceURL = settings.timeServiceURL;
     if (settings.useEmbeddedServer()) {

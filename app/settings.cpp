@@ -14,6 +14,11 @@ struct SettingsFile {
     std::string communityURL;
     std::string supportEmail;
     std::string helpURL;
+    double adFillDelaySeconds = engine::AdSettings{}.fillDelaySeconds;
+    double adFillRate = engine::AdSettings{}.fillRate;
+    double adLengthSeconds = engine::AdSettings{}.advertSeconds;
+    std::string adUnitId = engine::AdSettings{}.unitId;
+    std::string adTestDeviceId = engine::AdSettings{}.testDeviceId;
     static constexpr auto jsonFields() {
         using engine::json::field;
         return std::make_tuple(
@@ -21,7 +26,10 @@ struct SettingsFile {
             field("connectTimeoutSeconds", &SettingsFile::connectTimeoutSeconds),
             field("transferTimeoutSeconds", &SettingsFile::transferTimeoutSeconds),
             field("maxAnswerBytes", &SettingsFile::maxAnswerBytes), field("communityURL", &SettingsFile::communityURL),
-            field("supportEmail", &SettingsFile::supportEmail), field("helpURL", &SettingsFile::helpURL));
+            field("supportEmail", &SettingsFile::supportEmail), field("helpURL", &SettingsFile::helpURL),
+            field("adFillDelaySeconds", &SettingsFile::adFillDelaySeconds),
+            field("adFillRate", &SettingsFile::adFillRate), field("adLengthSeconds", &SettingsFile::adLengthSeconds),
+            field("adUnitId", &SettingsFile::adUnitId), field("adTestDeviceId", &SettingsFile::adTestDeviceId));
     }
 };
 }  // namespace
@@ -49,6 +57,11 @@ GameSettings GameSettings::load(const std::filesystem::path& dataFolder) {
     if (!file.communityURL.empty()) s.links.communityURL = file.communityURL;
     if (!file.supportEmail.empty()) s.links.supportEmail = file.supportEmail;
     if (!file.helpURL.empty()) s.links.helpURL = file.helpURL;
+    if (file.adFillDelaySeconds >= 0) s.ads.fillDelaySeconds = file.adFillDelaySeconds;
+    if (file.adFillRate >= 0 && file.adFillRate <= 1) s.ads.fillRate = file.adFillRate;
+    if (file.adLengthSeconds >= 0) s.ads.advertSeconds = file.adLengthSeconds;
+    if (!file.adUnitId.empty()) s.ads.unitId = file.adUnitId;
+    if (!file.adTestDeviceId.empty()) s.ads.testDeviceId = file.adTestDeviceId;
     return s;
 }
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "engine/ads/ad_sdk.h"
 #include "engine/http/http_client.h"
 #include "features/dialog_menu.h"
 
@@ -16,6 +17,7 @@ struct GameSettings {
     double maxAnswerBytes = 1 << 20;  // a bigger answer fails like a lost connection
     // The account menu's community channel, support address and help page.
     DialogMenu::Links links = DialogMenu::defaultLinks();
+    engine::AdSettings ads{};
 
     bool useEmbeddedServer() const { return serverURL.empty(); }
 

@@ -35,15 +35,21 @@ void ButtonPurchaseCar::setCurrentCar(std::int32_t carID) {
     if (!gc) return;
     purchaseCarID = std::max(carID - 5, 1);
     if (imgCarImage) imgCarImage->spriteName = "xe_" + std::to_string(purchaseCarID);
-    carPrice = price(purchaseCarID, gc->playerData->purchasedCarCount);
-    if (lblCarPrice) lblCarPrice->text = MyConstant::convertDisplayGold(carPrice);
     // A new offer is checked against the gold at once, not at the next change of gold.
     checkAvailable();
+}
+
+void ButtonPurchaseCar::updatePrice(const GameController& gc) {
+    // Cars from the shop and from adverts raise the count too, so the price is
+    // always taken from the count of now, never from when the offer was set.
+    carPrice = price(purchaseCarID, gc.playerData->purchasedCarCount);
+    if (lblCarPrice) lblCarPrice->text = MyConstant::convertDisplayGold(carPrice);
 }
 
 void ButtonPurchaseCar::checkAvailable() {
     auto* gc = controller();
     if (!gc) return;
+    updatePrice(*gc);
     const engine::Color colour = gc->playerData->totalGold < carPrice ? kGrey : kWhite;
     if (auto* button = gameObject().getComponent<engine::Button>()) button->defaultColor = colour;
     // The default colour is the colour the button shows.
@@ -54,16 +60,14 @@ void ButtonPurchaseCar::checkAvailable() {
 
 void ButtonPurchaseCar::purchaseCar() {
     auto* gc = controller();
-    engine::Log::info("purchaseCar  " + std::to_string(carPrice));
     if (!gc) return;
+    updatePrice(*gc);
+    engine::Log::info("purchaseCar  " + std::to_string(carPrice));
     if (gc->playerData->totalGold < carPrice) {
         if (gc->uiController) gc->uiController->openDialogNotEnoughMoney();
         return;
     }
     if (!gc->addCarToInventory(purchaseCarID)) return;
     gc->playerData->addGold(-carPrice);
-    gc->updatePlayerCurrentGold();
-    carPrice = price(purchaseCarID, gc->playerData->purchasedCarCount);
-    if (lblCarPrice) lblCarPrice->text = MyConstant::convertDisplayGold(carPrice);
-    checkAvailable();  // the next car may already be out of reach
+    gc->updatePlayerCurrentGold();  // the new price, and the next car may already be out of reach
 }

@@ -24,11 +24,12 @@ public:
 
     void start() override;
     void setCurrentCar(std::int32_t carID);
-    // Grey while the gold does not cover the price.
+    // The present price; grey while the gold does not cover it.
     void checkAvailable();
     // A tap on the button.
     void purchaseCar();
 
 private:
     GameController* controller();
+    void updatePrice(const GameController& gc);
 };

@@ -10,6 +10,7 @@
 #include "core/car_in_slot.h"
 #include "core/car_on_road.h"
 #include "core/my_constant.h"
+#include "shell/ad_manager.h"
 #include "core/save_data.h"
 #include "engine/core/class_level_state.h"
 #include "engine/core/log.h"
@@ -129,7 +130,7 @@ void GameController::start() {
     updateTextGoldPerSecond();
     setCarPurchaseButton();
     if (serverComunication) serverComunication->getTransferredDEder().start(*this);
-    // The advert load starts here once the advert manager is in the scene.
+    if (adManager) adManager->RequestAndLoadRewardedAd();
     gameLoaded_ = true;
     onStarted.raise();
 }

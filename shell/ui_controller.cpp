@@ -7,6 +7,7 @@
 #include "engine/core/log.h"
 #include "engine/ui/label.h"
 #include "engine/ui/sprite.h"
+#include "features/popup_reward.h"
 #include "features/dialog_gold_offline.h"
 #include "features/your_car_sub_menu.h"
 #include "server/server_comunication.h"
@@ -73,20 +74,21 @@ void UIController::logout() {
 }
 
 void UIController::openDialogNotEnoughMoney() { UIScaleAnimation::openDialog(dialogNotEnoughMoney); }
+void UIController::openDialogWatchAdForGold() { UIScaleAnimation::openDialog(dialogWatchAdForGold); }
 
 void UIController::openDialogMercarReward(std::int32_t levelcar) {
-    // The reward popup shows the car (kind 0, amount levelcar) once it exists; until then it only opens.
-    (void)levelcar;
-    UIScaleAnimation::openDialog(dialogRewardMergeCar);
+    if (!dialogRewardMergeCar) return;
+    if (auto* popup = dialogRewardMergeCar->getComponent<PopupReward>())
+        popup->showReward(PopupReward::CAR, static_cast<float>(levelcar));
+    else
+        UIScaleAnimation::openDialog(dialogRewardMergeCar);
 }
 
 void UIController::openDialogSpin() { UIScaleAnimation::openDialog(dialogSpin); }
 void UIController::closeDialogSpin() { hide(dialogSpin); }
 
-void UIController::openDialogShop() {
-    UIScaleAnimation::openDialog(dialogShop);
-    // The shop list is refreshed here once the car shop exists.
-}
+// The shop refreshes its rows whenever it is shown.
+void UIController::openDialogShop() { UIScaleAnimation::openDialog(dialogShop); }
 void UIController::closeDialogShop() { hide(dialogShop); }
 void UIController::openDialogTop() { UIScaleAnimation::openDialog(dialogTop); }
 void UIController::closeDialogTop() { hide(dialogTop); }

@@ -26,6 +26,7 @@ public:
     engine::GameObject* dialogRewardMergeCar = nullptr;
     engine::GameObject* dialogNotEnoughMoney = nullptr;
     engine::GameObject* dialogGoldOffline = nullptr;
+    engine::GameObject* dialogWatchAdForGold = nullptr;
     engine::GameObject* dialogBindAccount = nullptr;
     engine::GameObject* dialogConfirmLogoutGuest = nullptr;
     engine::GameObject* dialogLoading = nullptr;
@@ -57,6 +58,7 @@ public:
     // (GameController::logout), with the loading dialog up meanwhile.
     void logout();
     void openDialogNotEnoughMoney();
+    void openDialogWatchAdForGold();
     void openDialogMercarReward(std::int32_t levelcar);
     void openDialogSpin();
     void closeDialogSpin();

@@ -22,7 +22,9 @@ void installMergeReward(GameSceneParts& parts);
 void installNotEnoughMoney(GameSceneParts& parts);
 void installGoldOffline(GameSceneParts& parts);
 void installLevelUp(GameSceneParts& parts);
-void installTutorial(GameSceneParts& parts);      // over the board and the bars, under the dialogs
+void installTutorial(GameSceneParts& parts);  // over the board and the bars, under the dialogs
+void installWatchAdForGold(GameSceneParts& parts);
+void installAdverts(GameSceneParts& parts);       // the advert manager and the overlay a playing advert fills
 void installGameOverlays(GameSceneParts& parts);  // the loading wait and the fade-in, on the top layers
 
 // ---- "Login" ----

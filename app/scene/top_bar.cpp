@@ -33,6 +33,10 @@ void installTopBar(GameSceneParts& parts) {
     picture(goldPill, "pill", {3.8f, 0.62f}, palette::navyLight);
     icon(goldPill, "icon_coin", {-1.6f, 0}, 0.58f, palette::white);
     gc.lblTotalGold = &text(node(goldPill, "lblTotalGold", {0.15f, 0}), "0", 22, palette::gold, true);
+    // Gold for an advert, from the counter itself.
+    auto& more = button(goldPill, "btnGoldForAd", {1.6f, 0}, {0.56f, 0.56f}, "button_round", palette::orange,
+                        [&ui] { ui.openDialogWatchAdForGold(); });
+    icon(more.gameObject(), "icon_play", {0.03f, 0.01f}, 0.28f);
 
     auto& dederPill = node(bar, "DEderPill", {2.1f, -0.5f});
     picture(dederPill, "pill", {3.8f, 0.62f}, palette::navyLight);

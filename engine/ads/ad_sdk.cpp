@@ -10,11 +10,6 @@ namespace engine {
 
 const bool AdSdk::registered_ = ClassLevelState::add("AdSdk", [] { initialized_ = false; });
 
-AdRequest::Builder& AdRequest::Builder::AddTestDevice(std::string deviceId) {
-    request_.testDevices_.push_back(std::move(deviceId));
-    return *this;
-}
-
 std::shared_ptr<RewardedAd> RewardedAd::create(std::string unitId) {
     return std::shared_ptr<RewardedAd>(new RewardedAd(std::move(unitId)));
 }

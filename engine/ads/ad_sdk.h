@@ -39,18 +39,23 @@ struct AdSettings {
 
 class AdRequest {
 public:
-    class Builder {
-    public:
-        Builder& AddTestDevice(std::string deviceId);
-        AdRequest Build() const { return request_; }
-
-    private:
-        AdRequest request_;
-    };
+    class Builder;
     const std::vector<std::string>& testDevices() const { return testDevices_; }
 
 private:
     std::vector<std::string> testDevices_;
+};
+
+class AdRequest::Builder {
+public:
+    Builder& AddTestDevice(std::string deviceId) {
+        request_.testDevices_.push_back(std::move(deviceId));
+        return *this;
+    }
+    AdRequest Build() const { return request_; }
+
+private:
+    AdRequest request_;
 };
 
 // What the game draws while an advert plays: it shows its overlay on

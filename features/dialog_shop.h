@@ -1,0 +1,26 @@
+#pragma once
+// The car shop: one row per level in a scrolling list, with the gold and
+// DEder balances; a row's car for gold or for an advert.
+#include <cstdint>
+
+#include "engine/core/object.h"
+
+class GameController;
+namespace engine {
+class ScrollList;
+}
+
+class DialogShop : public engine::Component {
+public:
+    engine::ScrollList* gridListCarInShop = nullptr;
+    GameController* gameController = nullptr;
+    std::int32_t rewardCarID = 0;
+
+    // Shown: the rows recomputed and the advert reward listened to.
+    void onEnable() override;
+    void onDisable() override;
+
+    void refreshShopList();
+    void purchaseCarWithAd(std::int32_t carID);
+    void earnedCarWithAd();
+};
