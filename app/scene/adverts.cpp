@@ -18,7 +18,7 @@ void installAdverts(GameSceneParts& parts) {
     auto& overlay = node(holder, "AdvertOverlay", {0, 0});
     overlay.layer = engine::SortingLayers::value("Overlay") + 5;
     picture(node(overlay, "Backdrop", {0, 0}), "rect", {12, 22}, palette::navy).raycastTarget = true;
-    picture(node(overlay, "Sky", {0, 3.2f}), "rect", {12, 6}, palette::blue, 1);
+    picture(node(overlay, "Sky", {0, 4.2f}), "rect", {12, 9}, palette::blue, 1);
     picture(node(overlay, "Grass", {0, -1.2f}), "rect", {12, 3.2f}, palette::grass, 1);
     picture(node(overlay, "Road", {0, -1.3f}), "rect", {12, 1.1f}, palette::asphalt, 2);
     for (int i = 0; i < 5; ++i)

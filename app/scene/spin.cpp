@@ -74,14 +74,16 @@ GameObject& buildWheel(GameObject& parent, engine::SpriteRegistry& sprites) {
     for (int i = 1; i <= 13; ++i) {
         const float a = segmentAngle(i);
         const auto& s = kSegments[i - 1];
-        auto place = [&](const std::string& name, float r) -> GameObject& {
+        auto place = [&](const std::string& name, float r, float rotation) -> GameObject& {
             auto& o = node(wheel, name + std::to_string(i), {r * std::cos(a * kDegToRad), r * std::sin(a * kDegToRad)});
-            o.transform().localRotation = a - 90;  // upright at the top
+            o.transform().localRotation = rotation;
             return o;
         };
-        auto& art = place("SegmentArt", 2.45f);
-        picture(art, s.art, {0.72f, 0.72f}, palette::white, 1);
-        auto& caption = place("lblSegment", 1.6f);
+        auto& art = place("SegmentArt", 2.5f, a - 90);  // upright at the top
+        picture(art, s.art, {0.7f, 0.7f}, palette::white, 1);
+        // Captions run along the radius, so long ones fit; turned so that none reads upside down.
+        const float along = std::cos(a * kDegToRad) >= -0.01f ? a : a + 180;
+        auto& caption = place("lblSegment", 1.45f, along);
         text(caption, s.caption, 15, palette::white, true).sortingOrder = 2;
     }
     return wheel;
@@ -101,12 +103,13 @@ void addRotations(DialogSpin& spin, GameObject& wheel) {
     spin.rotationStop = &stop;
 }
 
-engine::Label& spinButton(GameObject& parent, const std::string& name, float x, const std::string& caption,
-                          const std::string& art, Color color, std::function<void()> onClick) {
+engine::Label& spinButton(GameObject& parent, const std::string& name, const std::string& counter, float x,
+                          const std::string& caption, const std::string& art, Color color,
+                          std::function<void()> onClick) {
     auto& b = button(parent, name, {x, -3.85f}, {3.5f, 1.35f}, "button", color, std::move(onClick));
     icon(b.gameObject(), art, {-1.2f, 0.05f}, 0.7f);
     text(node(b.gameObject(), "lblCaption", {0.35f, 0.2f}), caption, 19, palette::white, true);
-    return text(node(b.gameObject(), "lblCount", {0.35f, -0.3f}), "5/5", 17, Color::hex(0xFFF3C4), true);
+    return text(node(b.gameObject(), counter, {0.35f, -0.3f}), "5/5", 17, Color::hex(0xFFF3C4), true);
 }
 
 PopupReward& buildPopup(GameObject& parent, DialogSpin& spin) {
@@ -162,9 +165,9 @@ void installSpin(GameSceneParts& parts) {
     auto& pointer = node(d, "Pointer", {0, 0.9f + kWheelSize / 2 - 0.05f});
     picture(pointer, "spin_pointer", {0.7f, 0.8f}, palette::white, 3);
 
-    spin.lblFreeSpinWatchTime = &spinButton(d, "btnSpinAds", -1.95f, "FREE SPIN", "icon_play", palette::teal,
+    spin.lblFreeSpinWatchTime = &spinButton(d, "btnSpinAds", "lblFreeSpinWatchTime", -1.95f, "FREE SPIN", "icon_play", palette::teal,
                                             [&spin] { spin.getSpinWithAds(); });
-    spin.lblDEderWatchTime = &spinButton(d, "btnSpinDEder", 1.95f, "0.5 DEder", "icon_diamond", palette::blue,
+    spin.lblDEderWatchTime = &spinButton(d, "btnSpinDEder", "lblDEderWatchTime", 1.95f, "0.5 DEder", "icon_diamond", palette::blue,
                                          [&spin] { spin.getSpinWithDEder(); });
     text(node(d, "lblHint", {0, -5.15f}), "Watch an advert or pay 0.5 DEder to spin", 16, palette::ink);
     spin.popupReward = &buildPopup(d, spin);

@@ -15,9 +15,11 @@
 #include "shell/toast_message.h"
 #include "shell/ui_controller.h"
 
-BoardSession::BoardSession(const PlayerData& record, std::int32_t tutorialStep) {
+BoardSession::BoardSession(const PlayerData& record, std::int32_t tutorialStep, const engine::AdSettings& ads) {
     startMicros_ = clock_.nowUnixMicros();
-    app_ = std::make_unique<GameApp>(GameOptions{folder_.path(), &clock_, 7});
+    GameOptions options{folder_.path(), &clock_, 7};
+    options.ads = ads;
+    app_ = std::make_unique<GameApp>(options);
     GameApp::resetClassLevelState();
     if (tutorialStep != 0) MyConstant::setTutorialStep(tutorialStep);
     ServerComunication::onlinePlayerData = std::make_shared<PlayerData>(record);
@@ -50,6 +52,11 @@ void BoardSession::step(float seconds, float frame) {
         clock_.set(startMicros_ + std::llround(world().time() * 1e6) + frameMicros);
         world().frame(frame);
     }
+}
+
+void BoardSession::settleAdverts() {
+    EXPECT_TRUE(ads().waitUntilIdle(5000)) << "the advert SDK's worker did not answer";
+    world().frame(0);
 }
 
 engine::Vec2 BoardSession::screenOf(const engine::GameObject& target) {

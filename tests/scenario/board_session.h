@@ -16,8 +16,15 @@
 
 class BoardSession {
 public:
+    // Adverts fill at once here, so a test only waits for the SDK's worker.
+    static engine::AdSettings instantAdverts() {
+        engine::AdSettings ads;
+        ads.fillDelaySeconds = 0;
+        return ads;
+    }
     // `tutorialStep`: the stored tutorial step the scene starts with (a new installation's 0 by default).
-    explicit BoardSession(const PlayerData& record = {}, std::int32_t tutorialStep = 0);
+    explicit BoardSession(const PlayerData& record = {}, std::int32_t tutorialStep = 0,
+                          const engine::AdSettings& ads = instantAdverts());
     ~BoardSession();
 
     engine::World& world() { return app_->world(); }
@@ -30,6 +37,9 @@ public:
     CarInSlot& slot(int index) { return *gc_->listCarInSlot[static_cast<std::size_t>(index)]; }
     engine::GameObject& object(const std::string& name);
     engine::Input& input() { return app_->input(); }
+    engine::AdSdk& ads() { return app_->ads(); }
+    // Waits for the advert SDK's worker to hand over what it has, and runs the frame that delivers it.
+    void settleAdverts();
 
     void step(float seconds, float frame = 0.1f);
 
