@@ -10,7 +10,6 @@
 #include "core/car_in_slot.h"
 #include "core/car_on_road.h"
 #include "core/my_constant.h"
-#include "shell/ad_manager.h"
 #include "core/save_data.h"
 #include "engine/core/class_level_state.h"
 #include "engine/core/log.h"
@@ -21,6 +20,7 @@
 #include "features/your_car_sub_menu.h"
 #include "records/tick_stamp.h"
 #include "server/server_comunication.h"
+#include "shell/ad_manager.h"
 #include "shell/dialog_tutorial.h"
 #include "shell/toast_message.h"
 

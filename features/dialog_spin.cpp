@@ -36,7 +36,8 @@ void DialogSpin::onEnable() {
 }
 
 void DialogSpin::onDisable() {
-    if (gameController && gameController->adManager) gameController->adManager->OnUserEarnedRewardEvent.unsubscribe(this);
+    if (gameController && gameController->adManager)
+        gameController->adManager->OnUserEarnedRewardEvent.unsubscribe(this);
 }
 
 void DialogSpin::updateWatchTimeLabel() {
@@ -130,8 +131,7 @@ void DialogSpin::showReward() {
     } else if (resultIndex == 12) {
         const auto& rates = GameController::dederRate;
         const std::int64_t total = std::accumulate(rates.begin(), rates.end(), std::int64_t{0});
-        const float amount =
-            GameController::dederSpinReward[pickWeighted(rates, world().random().range64(0, total))];
+        const float amount = GameController::dederSpinReward[pickWeighted(rates, world().random().range64(0, total))];
         Log::info("dederSpinReward " + MyConstant::formatFloat(amount));
         if (popupReward) popupReward->showReward(2, amount);
         record.totalDEder += amount;

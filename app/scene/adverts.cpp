@@ -27,8 +27,8 @@ void installAdverts(GameSceneParts& parts) {
     const int cars[] = {5, 12, 30};
     for (int i = 0; i < 3; ++i)
         picture(node(overlay, "Car" + std::to_string(i), {-2.6f + 2.6f * static_cast<float>(i), -0.85f}),
-                "xe_" + std::to_string(cars[i]), {1.7f + 0.3f * static_cast<float>(i), 1.7f + 0.3f * static_cast<float>(i)},
-                palette::white, 4);
+                "xe_" + std::to_string(cars[i]),
+                {1.7f + 0.3f * static_cast<float>(i), 1.7f + 0.3f * static_cast<float>(i)}, palette::white, 4);
     auto& badge = node(overlay, "AdBadge", {-3.8f, 7.3f});
     picture(badge, "pill", {0.9f, 0.5f}, palette::gold, 5);
     text(badge, "AD", 16, palette::ink, true).sortingOrder = 6;

@@ -32,11 +32,13 @@ struct Segment {
 };
 
 const Segment kSegments[13] = {
-    {"xe_31", "1 h", palette::teal},      {"xe_32", "2 h", palette::blue},    {"xe_33", "3 h", palette::purple},
-    {"xe_34", "4 h", palette::teal},      {"xe_35", "6 h", palette::blue},    {"xe_36", "1 day", palette::purple},
-    {"xe_37", "7 days", palette::teal},   {"xe_38", "30 days", palette::blue}, {"xe_39", "1 year", palette::purple},
-    {"xe_40", "100 yrs", palette::red},   {"icon_coin", "GOLD", palette::orange},
-    {"icon_diamond", "DEder", palette::navyLight},                              {"icon_star", "AGAIN", palette::pink},
+    {"xe_31", "1 h", palette::teal},        {"xe_32", "2 h", palette::blue},
+    {"xe_33", "3 h", palette::purple},      {"xe_34", "4 h", palette::teal},
+    {"xe_35", "6 h", palette::blue},        {"xe_36", "1 day", palette::purple},
+    {"xe_37", "7 days", palette::teal},     {"xe_38", "30 days", palette::blue},
+    {"xe_39", "1 year", palette::purple},   {"xe_40", "100 yrs", palette::red},
+    {"icon_coin", "GOLD", palette::orange}, {"icon_diamond", "DEder", palette::navyLight},
+    {"icon_star", "AGAIN", palette::pink},
 };
 
 // The wheel's face: a rim and 13 wedges, each a fan of points on its arc (convex).
@@ -157,7 +159,8 @@ void installSpin(GameSceneParts& parts) {
     auto& balance = node(d, "DEderBalance", {0, 4.65f});
     picture(balance, "pill", {4.2f, 0.7f}, palette::navy);
     icon(balance, "icon_diamond", {-1.7f, 0}, 0.55f);
-    gc.lblTotalDEderInSpin = &text(node(balance, "lblTotalDEderInSpin", {0.2f, 0}), "0.00000", 21, palette::diamond, true);
+    gc.lblTotalDEderInSpin =
+        &text(node(balance, "lblTotalDEderInSpin", {0.2f, 0}), "0.00000", 21, palette::diamond, true);
 
     auto& wheel = buildWheel(d, parts.sprites);
     spin.spinWheel = &wheel;
@@ -165,10 +168,10 @@ void installSpin(GameSceneParts& parts) {
     auto& pointer = node(d, "Pointer", {0, 0.9f + kWheelSize / 2 - 0.05f});
     picture(pointer, "spin_pointer", {0.7f, 0.8f}, palette::white, 3);
 
-    spin.lblFreeSpinWatchTime = &spinButton(d, "btnSpinAds", "lblFreeSpinWatchTime", -1.95f, "FREE SPIN", "icon_play", palette::teal,
-                                            [&spin] { spin.getSpinWithAds(); });
-    spin.lblDEderWatchTime = &spinButton(d, "btnSpinDEder", "lblDEderWatchTime", 1.95f, "0.5 DEder", "icon_diamond", palette::blue,
-                                         [&spin] { spin.getSpinWithDEder(); });
+    spin.lblFreeSpinWatchTime = &spinButton(d, "btnSpinAds", "lblFreeSpinWatchTime", -1.95f, "FREE SPIN", "icon_play",
+                                            palette::teal, [&spin] { spin.getSpinWithAds(); });
+    spin.lblDEderWatchTime = &spinButton(d, "btnSpinDEder", "lblDEderWatchTime", 1.95f, "0.5 DEder", "icon_diamond",
+                                         palette::blue, [&spin] { spin.getSpinWithDEder(); });
     text(node(d, "lblHint", {0, -5.15f}), "Watch an advert or pay 0.5 DEder to spin", 16, palette::ink);
     spin.popupReward = &buildPopup(d, spin);
 

@@ -99,9 +99,7 @@ void AdSdk::show(std::shared_ptr<RewardedAd> ad) {
     advance(0);  // an advert of no length has its reward at once
 }
 
-double AdSdk::secondsLeft() const {
-    return showing_ ? std::max(0.0, settings_.advertSeconds - shownSeconds_) : 0.0;
-}
+double AdSdk::secondsLeft() const { return showing_ ? std::max(0.0, settings_.advertSeconds - shownSeconds_) : 0.0; }
 
 void AdSdk::advance(float unscaledDt) {
     if (!showing_) return;
@@ -122,9 +120,8 @@ void AdSdk::closeAdvert() {
 }
 
 void AdSdk::dispatch(double delaySeconds, std::function<std::function<void()>()> job) {
-    const auto due = std::chrono::steady_clock::now() +
-                     std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                         std::chrono::duration<double>(delaySeconds));
+    const auto due = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                            std::chrono::duration<double>(delaySeconds));
     ++inFlight_;
     {
         std::lock_guard lock(mutex_);
@@ -142,8 +139,8 @@ void AdSdk::workerLoop() {
             continue;
         }
         // The earliest due job first; jobs due together keep their order.
-        auto next = std::min_element(jobs_.begin(), jobs_.end(),
-                                     [](const Job& a, const Job& b) { return a.due < b.due; });
+        auto next =
+            std::min_element(jobs_.begin(), jobs_.end(), [](const Job& a, const Job& b) { return a.due < b.due; });
         if (std::chrono::steady_clock::now() < next->due) {
             wake_.wait_until(lock, next->due);
             continue;

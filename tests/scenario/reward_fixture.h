@@ -31,9 +31,7 @@ protected:
         auto* o = s.world().find(name);
         return o && o->activeInHierarchy();
     }
-    std::string label(const std::string& name) {
-        return s.object(name).getComponentInChildren<engine::Label>()->text;
-    }
+    std::string label(const std::string& name) { return s.object(name).getComponentInChildren<engine::Label>()->text; }
     // Opens a dialog and lets its opening animation end.
     void open(void (UIController::*opener)()) {
         (ui().*opener)();

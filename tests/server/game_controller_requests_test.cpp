@@ -4,6 +4,7 @@
 
 #include "core/save_data.h"
 #include "engine/core/files.h"
+#include "features/free_count_report.h"
 #include "tests/server/server_fixture.h"
 
 namespace {
@@ -64,6 +65,21 @@ TEST_F(HubFixture, SaveDataSendsTheFileTextAndTheDEderBalance) {
     auto coins = server.received("/api/updatexcoin");
     ASSERT_EQ(coins.size(), coinsBefore + 1);
     EXPECT_EQ(coins.back().body, R"({"coin":0.25})");
+}
+
+TEST_F(HubFixture, TheCounterReportCarriesTheThreeCountersInTheirOrder) {
+    server.script("/api/update_free_count", ScriptedAnswer{200, R"({"success":true})"});
+    addHub();
+    world.frame(0.016f);
+    ASSERT_TRUE(settled());
+    MyConstant::setFreeSpinWatchAdCount(3);
+    MyConstant::setDEderSpinCount(0);
+    MyConstant::setNoGoldWatchAdCount(7);
+    reportFreeCounts(*hub, *hub);
+    ASSERT_TRUE(settled());
+    auto reports = server.received("/api/update_free_count");
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].body, R"({"freespincount":3,"xcoinspincount":0,"freegoldcount":7})");
 }
 
 TEST_F(HubFixture, ReturningFromPauseAsksForTheTimeOnlyOnceTheSceneHasStarted) {
