@@ -1,10 +1,7 @@
 #include "backend/embedded_server.h"
 
-#include <httplib.h>
-
-#include <thread>
-
 #include "backend/game_api.h"
+#include "backend/http_server.h"
 #include "backend/sqlite_storage.h"
 #include "engine/core/log.h"
 
@@ -14,8 +11,7 @@ struct EmbeddedServer::State {
     BackendSettings settings;
     std::unique_ptr<SqliteStorage> storage;
     std::unique_ptr<GameApi> api;
-    httplib::Server http;
-    std::thread thread;
+    std::unique_ptr<HttpServer> http;  // declared last: it stops before the api and storage go
     int port = 0;
 };
 
@@ -37,17 +33,16 @@ std::unique_ptr<EmbeddedServer> EmbeddedServer::start(const std::filesystem::pat
         return nullptr;
     }
     state->api = std::make_unique<GameApi>(*state->storage, state->settings);
-    state->api->serve(state->http);
-    state->port = state->http.bind_to_any_port("127.0.0.1");
+    GameApi* api = state->api.get();
+    state->http = std::make_unique<HttpServer>(state->settings.httpLimits(),
+                                               [api](const HttpRequest& r) { return api->handle(r); });
+    state->port = state->http->bind("127.0.0.1", 0);
     if (state->port <= 0) {
         engine::Log::error("Server: cannot listen on 127.0.0.1");
         return nullptr;
     }
-    State* s = state.get();
-    s->thread = std::thread([s] { s->http.listen_after_bind(); });
-    // stop() only reaches a server whose loop runs; the socket already accepts meanwhile.
-    while (!s->http.is_running()) std::this_thread::yield();
-    engine::Log::info("Server: serving on " + std::to_string(s->port));
+    state->http->start();
+    engine::Log::info("Server: serving on " + std::to_string(state->port));
     return std::unique_ptr<EmbeddedServer>(new EmbeddedServer(std::move(state)));
 }
 
@@ -55,11 +50,7 @@ std::string EmbeddedServer::baseUrl() const { return "http://127.0.0.1:" + std::
 
 int EmbeddedServer::port() const { return state_->port; }
 
-void EmbeddedServer::stop() {
-    if (!state_->thread.joinable()) return;
-    state_->http.stop();
-    state_->thread.join();
-}
+void EmbeddedServer::stop() { state_->http->stop(); }
 
 EmbeddedServer::~EmbeddedServer() { stop(); }
 

@@ -1,7 +1,5 @@
 #include "backend/game_api.h"
 
-#include <httplib.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cfloat>
@@ -9,6 +7,7 @@
 #include <ctime>
 #include <string_view>
 #include <thread>
+#include <unordered_map>
 
 #include "backend/security.h"
 #include "engine/core/clock.h"
@@ -153,6 +152,19 @@ std::vector<VipCarLife> vipCarLives(const PlayerData& game, const engine::Device
         out.push_back({car.carID, engine::DeviceClock::floorDiv(created->unixMicros, 1'000'000) + life});
     }
     return out;
+}
+
+// Whether the query (as sent, "a=1&b=2") has key=value.
+bool hasParameter(std::string_view query, std::string_view key, std::string_view value) {
+    while (!query.empty()) {
+        auto amp = query.find('&');
+        auto pair = query.substr(0, amp);
+        auto eq = pair.find('=');
+        if (eq != std::string_view::npos && pair.substr(0, eq) == key && pair.substr(eq + 1) == value) return true;
+        if (amp == std::string_view::npos) break;
+        query.remove_prefix(amp + 1);
+    }
+    return false;
 }
 
 std::string bearerToken(const std::string& header) {
@@ -597,101 +609,73 @@ std::string GameApi::transfer(const Request& r) {
 
 // ---- serving ----
 
-void GameApi::serve(httplib::Server& server) {
-    const int workers = settings_.workerThreads;
-    server.new_task_queue = [workers] { return new httplib::ThreadPool(static_cast<std::size_t>(workers)); };
-    server.set_tcp_nodelay(true);
-    server.set_payload_max_length(static_cast<std::size_t>(settings_.payloadLimit));
-    server.set_keep_alive_max_count(static_cast<std::size_t>(settings_.keepAliveMaxCount));
-    server.set_keep_alive_timeout(settings_.keepAliveTimeoutSeconds);
-    server.set_read_timeout(settings_.readTimeoutSeconds, 0);
-    server.set_write_timeout(settings_.readTimeoutSeconds, 0);
-
-    struct Route {
-        const char* method;
-        const char* path;
-        std::string (GameApi::*handler)(const Request&);
+HttpResponse GameApi::handle(const HttpRequest& http) {
+    using Handler = std::string (GameApi::*)(const Request&);
+    static const std::unordered_map<std::string_view, Handler> kRoutes = {
+        {"POST /api/register", &GameApi::registerAccount},
+        {"GET /api/guestregister", &GameApi::registerGuest},
+        {"POST /api/login", &GameApi::login},
+        {"GET /api/logout", &GameApi::logout},
+        {"POST /api/forgotpassword", &GameApi::forgotPassword},
+        {"POST /api/resetpassword", &GameApi::resetPassword},
+        {"GET /api/email/resend", &GameApi::resendEmail},
+        {"POST /api/updateguestinfo", &GameApi::updateGuestInfo},
+        {"POST /api/savegame", &GameApi::saveGame},
+        {"POST /api/loadgame", &GameApi::loadGame},
+        {"POST /api/merge_car", &GameApi::mergeCar},
+        {"POST /api/updatexcoin", &GameApi::updateDEder},
+        {"POST /api/update_free_count", &GameApi::updateFreeCount},
+        {"POST /api/checktime", &GameApi::checkTime},
+        {"GET /api/top200", &GameApi::top200},
+        {"GET /api/total_car", &GameApi::totalCar},
+        {"GET /api/get_transfer_coin", &GameApi::takeTransferred},
+        {"GET /api/userdetail", &GameApi::userDetail},
+        {"POST /api/ref_level6", &GameApi::referralLevel},
+        {"POST /api/transfer", &GameApi::transfer},
     };
-    static const Route kRoutes[] = {
-        {"POST", "/api/register", &GameApi::registerAccount},
-        {"GET", "/api/guestregister", &GameApi::registerGuest},
-        {"POST", "/api/login", &GameApi::login},
-        {"GET", "/api/logout", &GameApi::logout},
-        {"POST", "/api/forgotpassword", &GameApi::forgotPassword},
-        {"POST", "/api/resetpassword", &GameApi::resetPassword},
-        {"GET", "/api/email/resend", &GameApi::resendEmail},
-        {"POST", "/api/updateguestinfo", &GameApi::updateGuestInfo},
-        {"POST", "/api/savegame", &GameApi::saveGame},
-        {"POST", "/api/loadgame", &GameApi::loadGame},
-        {"POST", "/api/merge_car", &GameApi::mergeCar},
-        {"POST", "/api/updatexcoin", &GameApi::updateDEder},
-        {"POST", "/api/update_free_count", &GameApi::updateFreeCount},
-        {"POST", "/api/checktime", &GameApi::checkTime},
-        {"GET", "/api/top200", &GameApi::top200},
-        {"GET", "/api/total_car", &GameApi::totalCar},
-        {"GET", "/api/get_transfer_coin", &GameApi::takeTransferred},
-        {"GET", "/api/userdetail", &GameApi::userDetail},
-        {"POST", "/api/ref_level6", &GameApi::referralLevel},
-        {"POST", "/api/transfer", &GameApi::transfer},
-    };
-    for (const auto& route : kRoutes) {
-        auto handler = [this, h = route.handler](const httplib::Request& req, httplib::Response& res) {
-            Request r{req.body, req.get_header_value("Authorization"), req.remote_addr};
-            if (settings_.trustForwardedFor && req.has_header("X-Forwarded-For")) {
+    HttpResponse answer;
+    try {
+        if (http.method == "GET" && http.path == "/UnixTime/tounix") {
+            if (!hasParameter(http.query, "date", "now")) return {400, "text/plain", "only date=now is served"};
+            return {200, "text/plain", std::to_string(now())};
+        }
+        auto route = kRoutes.find(http.method + " " + http.path);
+        if (route == kRoutes.end()) {
+            answer = {404, "text/plain", "not found"};
+        } else {
+            Request r{http.body, http.authorization, http.peerAddress};
+            if (settings_.trustForwardedFor && !http.forwardedFor.empty()) {
                 // The proxy appends the peer it saw; earlier entries are the client's own claims.
-                std::string chain = req.get_header_value("X-Forwarded-For");
+                const std::string& chain = http.forwardedFor;
                 auto comma = chain.rfind(',');
                 r.clientAddress = chain.substr(comma == std::string::npos ? 0 : comma + 1);
                 while (!r.clientAddress.empty() && r.clientAddress.front() == ' ') r.clientAddress.erase(0, 1);
             }
-            const std::string key = req.get_header_value("Idempotency-Key");
+            const std::string& key = http.idempotencyKey;
             if (key.empty() || !RequestMemory::validKey(key)) {
-                res.set_content((this->*h)(r), "application/json");
-                return;
+                answer.body = (this->*(route->second))(r);
+            } else {
+                // A request sent again (the same key) gets the first answer and has
+                // no second effect; the scope keeps callers apart.
+                const std::string token = bearerToken(r.authorization);
+                const std::string scope =
+                    http.path + "|" + (token.empty() ? "address:" + r.clientAddress : security::tokenHash(token));
+                bool first = false;
+                answer.body = requests_.once(scope, key, now(), [&] {
+                    first = true;
+                    return (this->*(route->second))(r);
+                });
+                if (!first) Log::info("Server: " + http.path + " sent again; answered with the first answer");
             }
-            // A request sent again (the same key) gets the first answer and has
-            // no second effect; the scope keeps callers apart.
-            const std::string token = bearerToken(r.authorization);
-            const std::string scope =
-                req.path + "|" + (token.empty() ? "address:" + r.clientAddress : security::tokenHash(token));
-            bool first = false;
-            std::string answer = requests_.once(scope, key, now(), [&] {
-                first = true;
-                return (this->*h)(r);
-            });
-            if (!first) Log::info("Server: " + req.path + " sent again; answered with the first answer");
-            res.set_content(answer, "application/json");
-        };
-        if (std::string_view(route.method) == "GET")
-            server.Get(route.path, handler);
-        else
-            server.Post(route.path, handler);
-    }
-    server.Get("/UnixTime/tounix", [this](const httplib::Request& req, httplib::Response& res) {
-        if (req.get_param_value("date") != "now") {
-            res.status = 400;
-            res.set_content("only date=now is served", "text/plain");
-            return;
         }
-        res.set_content(std::to_string(now()), "text/plain");
-    });
-    server.set_exception_handler([](const httplib::Request& req, httplib::Response& res, std::exception_ptr ep) {
-        std::string what = "unknown error";
-        try {
-            if (ep) std::rethrow_exception(ep);
-        } catch (const std::exception& e) {
-            what = e.what();
-        } catch (...) {
-        }
+    } catch (const std::exception& e) {
         // Only the path: bodies and headers may hold passwords or tokens.
-        Log::error("Server: " + req.path + " failed: " + what);
-        res.status = 500;
-        res.set_content(R"({"error":"The server could not answer."})", "application/json");
-    });
-    server.set_logger([](const httplib::Request& req, const httplib::Response& res) {
-        if (res.status >= 400)
-            Log::warning("Server: " + req.method + " " + req.path + " -> " + std::to_string(res.status));
-    });
+        Log::error("Server: " + http.path + " failed: " + e.what());
+        answer = {500, "application/json", R"({"error":"The server could not answer."})"};
+    }
+    if (answer.status >= 400)
+        Log::warning("Server: " + http.method + " " + http.path + " -> " + std::to_string(answer.status));
+    return answer;
 }
 
 }  // namespace backend

@@ -1,5 +1,5 @@
 #pragma once
-// The game server's paths and the time service on one cpp-httplib server.
+// The game server's paths and the time service behind one HTTP server.
 // Every answer the game reads comes with HTTP 200: the game counts any error
 // status as a network failure, so refusals travel in the JSON shapes it reads.
 #include <cstdint>
@@ -8,14 +8,11 @@
 #include <optional>
 #include <string>
 
+#include "backend/http_server.h"
 #include "backend/request_memory.h"
 #include "backend/security.h"
 #include "backend/settings.h"
 #include "backend/storage.h"
-
-namespace httplib {
-class Server;
-}
 
 namespace backend {
 
@@ -25,8 +22,8 @@ public:
     GameApi(Storage& storage, const BackendSettings& settings);
     ~GameApi();
 
-    // Sets the server's limits and worker pool and adds every path.
-    void serve(httplib::Server& server);
+    // The answer to one request on any path.
+    HttpResponse handle(const HttpRequest& request);
 
 private:
     struct Request {

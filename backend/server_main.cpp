@@ -1,14 +1,12 @@
 // mergeroad-server: the game server and time service for players on other machines.
-#include <httplib.h>
 #include <signal.h>
 
 #include <CLI/CLI.hpp>
-#include <atomic>
 #include <cstdio>
 #include <memory>
-#include <thread>
 
 #include "backend/game_api.h"
+#include "backend/http_server.h"
 #include "backend/sqlite_storage.h"
 #include "engine/core/files.h"
 #include "engine/core/log.h"
@@ -84,7 +82,7 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    // Signals go to one waiting thread, not to whichever worker they hit.
+    // Signals wait for the main thread, not whichever worker they hit.
     sigset_t stopSignals;
     sigemptyset(&stopSignals);
     sigaddset(&stopSignals, SIGINT);
@@ -100,41 +98,25 @@ int main(int argc, char** argv) {
         Log::error(std::string("Server: ") + e.what());
         return 1;
     }
-    std::unique_ptr<httplib::Server> http;
+    backend::GameApi api(*storage, settings);
+    backend::HttpServer http(settings.httpLimits(), [&api](const backend::HttpRequest& r) { return api.handle(r); });
     if (tls) {
-        auto secure = std::make_unique<httplib::SSLServer>(certFile.c_str(), keyFile.c_str());
-        if (!secure->is_valid()) {
-            Log::error("Server: the TLS certificate or key cannot be used");
+        std::string error;
+        if (!http.useTls(certFile, keyFile, error)) {
+            Log::error("Server: the TLS certificate or key cannot be used: " + error);
             return 1;
         }
-        http = std::move(secure);
-    } else {
-        http = std::make_unique<httplib::Server>();
     }
-    backend::GameApi api(*storage, settings);
-    api.serve(*http);
-    if (!http->bind_to_port(host, port)) {
+    if (http.bind(host, port) <= 0) {
         Log::error("Server: cannot listen on " + listen);
         return 1;
     }
-
-    std::atomic<bool> finished{false};
-    std::thread waiter([&] {
-        int signal = 0;
-        sigwait(&stopSignals, &signal);
-        Log::info("Server: stopping");
-        // stop() reaches only a running loop: a signal right at start waits for it.
-        while (!http->is_running() && !finished) std::this_thread::yield();
-        http->stop();
-    });
+    http.start();
     Log::info("Server: serving on " + listen + (tls ? " with TLS" : ""));
-    bool served = http->listen_after_bind();
-    finished = true;
-    if (!served) {
-        // The loop ended by itself; wake the waiter so it can be joined.
-        pthread_kill(waiter.native_handle(), SIGTERM);
-    }
-    waiter.join();
+    int signal = 0;
+    sigwait(&stopSignals, &signal);
+    Log::info("Server: stopping");
+    http.stop();
     Log::info("Server: stopped");
-    return served ? 0 : 1;
+    return 0;
 }

@@ -52,8 +52,23 @@ std::optional<BackendSettings> BackendSettings::fromFile(const std::filesystem::
     return s;
 }
 
+HttpLimits BackendSettings::httpLimits() const {
+    HttpLimits l;
+    l.threads = workerThreads;
+    l.bodyLimit = static_cast<std::size_t>(payloadLimit);
+    l.keepAliveMaxCount = keepAliveMaxCount;
+    l.keepAliveTimeoutSeconds = keepAliveTimeoutSeconds;
+    l.headerTimeoutSeconds = headerTimeoutSeconds;
+    l.readTimeoutSeconds = readTimeoutSeconds;
+    l.connectionsPerAddress = trustForwardedFor ? 0 : connectionsPerAddress;
+    return l;
+}
+
 std::string BackendSettings::problem() const {
     if (workerThreads < 1 || workerThreads > 256) return "workerThreads must be 1 to 256";
+    if (keepAliveMaxCount < 1 || keepAliveTimeoutSeconds < 1 || headerTimeoutSeconds < 1 || readTimeoutSeconds < 1)
+        return "keep-alive and time-out settings must be positive";
+    if (connectionsPerAddress < 0) return "connectionsPerAddress must not be negative";
     if (payloadLimit < 1024) return "payloadLimit must be at least 1024";
     if (saveDataLimit < 1 || saveDataLimit > payloadLimit) return "saveDataLimit must be 1 to payloadLimit";
     if (sessionIdleSeconds < 60) return "sessionIdleSeconds must be at least 60";

@@ -9,6 +9,7 @@
 #include <tuple>
 #include <vector>
 
+#include "backend/http_server.h"
 #include "engine/core/json_record.h"
 
 namespace engine {
@@ -19,11 +20,17 @@ namespace backend {
 
 struct BackendSettings {
     // ---- serving ----
-    // cpp-httplib keeps a worker per open keep-alive connection: size it for the connections expected.
+    // The threads that read requests and run them; an idle connection holds none,
+    // a request waiting for the database or a password hash holds one.
     std::int32_t workerThreads = 32;
     std::int32_t keepAliveMaxCount = 100;
     std::int32_t keepAliveTimeoutSeconds = 5;
+    // A request's headers must arrive within this (after the keep-alive wait), its body within readTimeoutSeconds.
+    std::int32_t headerTimeoutSeconds = 5;
     std::int32_t readTimeoutSeconds = 10;
+    // Open connections from one address; 0: no bound. Not applied behind a trusted proxy, where every
+    // connection comes from the proxy.
+    std::int32_t connectionsPerAddress = 16;
     std::int32_t payloadLimit = 64 * 1024;
     std::int32_t saveDataLimit = 32 * 1024;
     // Take the client's address from X-Forwarded-For (only behind a trusted proxy).
@@ -70,6 +77,7 @@ struct BackendSettings {
     static std::optional<BackendSettings> fromFile(const std::filesystem::path& file, std::string& error);
     // Why the settings cannot be used, or empty.
     std::string problem() const;
+    HttpLimits httpLimits() const;
 
     static constexpr auto jsonFields() {
         using engine::json::field;
@@ -77,7 +85,9 @@ struct BackendSettings {
         return std::make_tuple(
             field("workerThreads", &S::workerThreads), field("keepAliveMaxCount", &S::keepAliveMaxCount),
             field("keepAliveTimeoutSeconds", &S::keepAliveTimeoutSeconds),
-            field("readTimeoutSeconds", &S::readTimeoutSeconds), field("payloadLimit", &S::payloadLimit),
+            field("headerTimeoutSeconds", &S::headerTimeoutSeconds),
+            field("readTimeoutSeconds", &S::readTimeoutSeconds),
+            field("connectionsPerAddress", &S::connectionsPerAddress), field("payloadLimit", &S::payloadLimit),
             field("saveDataLimit", &S::saveDataLimit), field("trustForwardedFor", &S::trustForwardedFor),
             field("sessionIdleSeconds", &S::sessionIdleSeconds),
             field("requireEmailVerification", &S::requireEmailVerification),

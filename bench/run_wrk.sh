@@ -1,42 +1,79 @@
 #!/usr/bin/env bash
-# Load figures for the game server: starts mergeroad-server on loopback with a
-# fresh database, registers one account and runs wrk against save and load.
+# Save, load and login figures for the game server, side by side with a peer
+# server written as a typical Node backend (Fastify + better-sqlite3).
 #   bench/run_wrk.sh [BUILD_DIR] [SECONDS] [CONNECTIONS]
+# PEER_DIR: a copy of the Node peer with its modules installed (npm install);
+# without it only our server runs. ROUNDS (default 2): the servers alternate
+# A B A B so drift on a shared machine hits both; ratios are ours / peer.
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
 build="${1:-$here/../build/release}"
 seconds="${2:-10}"
-connections="${3:-16}"
+connections="${3:-32}"
+rounds="${ROUNDS:-2}"
 port="${PORT:-18471}"
+peer_port="${PEER_PORT:-18081}"
 server_bin="$build/backend/mergeroad-server"
 [ -x "$server_bin" ] || { echo "no $server_bin; build it first (cmake --preset release && cmake --build build/release --target mergeroad-server)" >&2; exit 1; }
 command -v wrk >/dev/null || { echo "wrk is not installed (scripts/deps.sh --test)" >&2; exit 1; }
 
 work="$(mktemp -d)"
-server_pid=""
+pids=()
 cleanup() {
-  if [ -n "$server_pid" ]; then kill "$server_pid" 2>/dev/null || true; wait "$server_pid" 2>/dev/null || true; fi
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; wait "$p" 2>/dev/null || true; done
   rm -rf "$work"
 }
 trap cleanup EXIT
 
+wait_up() { for _ in $(seq 100); do curl -s -o /dev/null "$1" && return 0; sleep 0.1; done; echo "no answer from $1" >&2; exit 1; }
+
 "$server_bin" --listen "127.0.0.1:$port" --db "$work/bench.db" >"$work/server.log" 2>&1 &
-server_pid=$!
-base="http://127.0.0.1:$port"
-for _ in $(seq 50); do
-  curl -sf "$base/UnixTime/tounix?date=now" >/dev/null && break
-  sleep 0.1
-done
-
-curl -sf -X POST "$base/api/register" -H 'Content-Type: application/json' \
+ours_pid=$!
+pids+=("$ours_pid")
+ours="http://127.0.0.1:$port"
+wait_up "$ours/UnixTime/tounix?date=now"
+curl -sf -X POST "$ours/api/register" -H 'Content-Type: application/json' \
   -d '{"name":"bench","email":"bench@example.com","password":"bench-password","c_password":"bench-password","invite_code":""}' >/dev/null
-token="$(curl -sf -X POST "$base/api/login" -H 'Content-Type: application/json' \
+ours_token="$(curl -sf -X POST "$ours/api/login" -H 'Content-Type: application/json' \
   -d '{"email":"bench@example.com","password":"bench-password"}' | sed -n 's/.*"token":"\([0-9a-f]*\)".*/\1/p')"
-[ -n "$token" ] || { echo "login failed" >&2; exit 1; }
+[ -n "$ours_token" ] || { echo "login failed" >&2; exit 1; }
 
+peer=""
+if [ -n "${PEER_DIR:-}" ]; then
+  (cd "$PEER_DIR" && PORT="$peer_port" DB="$work/peer.db" exec node server.js >"$work/peer.log" 2>&1) &
+  pids+=("$!")
+  peer="http://127.0.0.1:$peer_port"
+  wait_up "$peer/api/guestregister"
+  peer_token="$("$PEER_DIR/login.sh" "$peer")"
+fi
+
+# run URL MODE ARG -> "rps p99_ms"
+run() {
+  wrk -t2 -c"$connections" -d"${seconds}s" --latency -s "$here/wrk_save_load.lua" "$1" -- "$2" "$3" |
+    sed -n 's/^WRKRESULT rps=\([0-9.]*\) p50_ms=[0-9.]* p99_ms=\([0-9.]*\) errors=\([0-9]*\).*/\1 \2 \3/p'
+}
+
+echo "# $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg), wrk -t2 -c$connections -d${seconds}s, $rounds rounds"
+printf '%-6s %-5s %12s %9s %7s\n' path round "req/s" "p99 ms" errors
+declare -A sum_rps
 for mode in save load; do
-  echo "== $mode: ${seconds}s, $connections connections, 4 threads"
-  wrk -t4 -c"$connections" -d"${seconds}s" --latency -s "$here/wrk_save_load.lua" "$base" -- "$mode" "$token" |
-    grep -E 'Requests/sec|Latency  |^ +(50|90|99)%|Non-2xx|refused|Socket errors'
+  for round in $(seq "$rounds"); do
+    for side in ours peer; do
+      [ "$side" = peer ] && [ -z "$peer" ] && continue
+      if [ "$side" = ours ]; then url=$ours; tok=$ours_token; else url=$peer; tok=$peer_token; fi
+      read -r rps p99 errors <<<"$(run "$url" "$mode" "$tok")"
+      printf '%-6s %-5s %12s %9s %7s  %s\n' "$mode" "$round" "$rps" "$p99" "$errors" "$side"
+      sum_rps[$mode-$side]=$(awk -v a="${sum_rps[$mode-$side]:-0}" -v b="$rps" 'BEGIN{print a+b}')
+    done
+  done
+  if [ -n "$peer" ]; then
+    awk -v o="${sum_rps[$mode-ours]}" -v p="${sum_rps[$mode-peer]}" -v m="$mode" \
+      'BEGIN{printf "%s ratio ours/peer: %.2f\n", m, o/p}'
+  fi
 done
+
+# Logins: argon2id bound by the hashing gate; the peak resident memory is the server's high-water mark.
+read -r rps p99 errors <<<"$(run "$ours" login "bench@example.com:bench-password")"
+hwm=$(awk '/VmHWM/{print $2}' "/proc/$ours_pid/status")
+printf '%-6s %-5s %12s %9s %7s  ours, peak resident %d MB\n' login 1 "$rps" "$p99" "$errors" $((hwm / 1024))

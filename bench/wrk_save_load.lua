@@ -1,8 +1,11 @@
--- wrk script for the game server's save and load paths.
---   wrk -s bench/wrk_save_load.lua URL -- save|load TOKEN
--- Every save carries a full saved game and a rising gold value.
+-- wrk script for the game server's save, load and login paths.
+--   wrk -s bench/wrk_save_load.lua URL -- save|load|login TOKEN|EMAIL:PASSWORD
+-- Every save carries a full saved game (452 bytes) and a rising gold value.
+-- Any answer that is not 200 with "success" stops the thread. done() prints
+--   WRKRESULT rps=.. p50_ms=.. p99_ms=.. errors=.. requests=..
 local mode, token
 local counter = 0
+local bad = 0
 
 function init(args)
   mode = args[1] or "save"
@@ -27,14 +30,29 @@ function request()
   if mode == "load" then
     return wrk.format("POST", "/api/loadgame", headers, '{"version":100}')
   end
+  if mode == "login" then
+    local email, password = token:match("^([^:]*):(.*)$")
+    return wrk.format("POST", "/api/login", {["Content-Type"] = "application/json"},
+      '{"email":' .. quoted(email) .. ',"password":' .. quoted(password) .. '}')
+  end
   counter = counter + 1
   local body = '{"data":' .. quoted(savedGame(counter)) .. ',"msg":"Bench","version":100}'
   return wrk.format("POST", "/api/savegame", headers, body)
 end
 
 function response(status, headers, body)
-  if status ~= 200 or not body:find('"success"', 1, true) then
-    print("refused: " .. status .. " " .. body:sub(1, 120))
+  local wanted = mode == "login" and '"token"' or '"success"'
+  if status ~= 200 or not body:find(wanted, 1, true) then
+    bad = bad + 1
+    if bad == 1 then print("refused: " .. status .. " " .. body:sub(1, 120)) end
     wrk.thread:stop()
   end
+end
+
+function done(summary, latency, requests)
+  local e = summary.errors
+  local errors = e.connect + e.read + e.write + e.status + e.timeout
+  io.write(string.format("WRKRESULT rps=%.1f p50_ms=%.3f p99_ms=%.3f errors=%d requests=%d\n",
+    summary.requests / (summary.duration / 1e6), latency:percentile(50) / 1000,
+    latency:percentile(99) / 1000, errors, summary.requests))
 end

@@ -7,7 +7,7 @@ PACKAGES=(
   build-essential cmake pkg-config
   libcurl4-openssl-dev libssl-dev nlohmann-json3-dev libsqlite3-dev libsodium-dev
   libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libsdl2-mixer-dev
-  libcpp-httplib-dev libcli11-dev fonts-dejavu-core
+  libcpp-httplib-dev libboost-dev libcli11-dev fonts-dejavu-core
   googletest libgtest-dev libgmock-dev libbenchmark-dev
 )
 # --test: what the test commands need; --web: the web build's toolchain (emscripten

@@ -1,0 +1,279 @@
+#include "backend/http_server.h"
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/ssl.hpp>
+#include <chrono>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "engine/core/log.h"
+
+namespace backend {
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = asio::ip::tcp;
+using boost::system::error_code;
+
+using PlainStream = beast::tcp_stream;
+using TlsStream = beast::ssl_stream<beast::tcp_stream>;
+
+std::chrono::seconds seconds(int s) { return std::chrono::seconds(s); }
+
+std::string text(beast::string_view v) { return std::string(v.data(), v.size()); }
+
+}  // namespace
+
+struct HttpServer::Impl {
+    HttpLimits limits;
+    Handler handler;
+    std::mutex addressMutex;
+    std::unordered_map<std::string, int> connections;  // open connections per peer address
+    std::optional<asio::ssl::context> tls;             // before io: sessions may still hold it while io goes
+    asio::io_context io;
+    tcp::acceptor acceptor{io};
+    std::vector<std::thread> threads;
+
+    Impl(const HttpLimits& l, Handler h) : limits(l), handler(std::move(h)) {}
+
+    // One open connection counted against its address; empty when over the bound.
+    class Slot {
+    public:
+        Slot() = default;
+        Slot(Impl* owner, std::string address) : owner_(owner), address_(std::move(address)) {}
+        Slot(Slot&& o) noexcept : owner_(std::exchange(o.owner_, nullptr)), address_(std::move(o.address_)) {}
+        Slot& operator=(Slot&&) = delete;
+        ~Slot() {
+            if (!owner_ || owner_->limits.connectionsPerAddress <= 0) return;
+            std::lock_guard lock(owner_->addressMutex);
+            if (--owner_->connections[address_] == 0) owner_->connections.erase(address_);
+        }
+        explicit operator bool() const { return owner_ != nullptr; }
+        const std::string& address() const { return address_; }
+
+    private:
+        Impl* owner_ = nullptr;
+        std::string address_;
+    };
+
+    Slot claim(std::string address) {
+        if (limits.connectionsPerAddress > 0) {
+            std::lock_guard lock(addressMutex);
+            int& open = connections[address];
+            if (open >= limits.connectionsPerAddress) return {};
+            ++open;
+        }
+        return Slot(this, std::move(address));
+    }
+
+    void accept();
+    template <class Stream>
+    class Session;
+};
+
+template <class Stream>
+class HttpServer::Impl::Session : public std::enable_shared_from_this<Session<Stream>> {
+public:
+    Session(Impl& server, Stream stream, Slot slot)
+        : server_(server), stream_(std::move(stream)), slot_(std::move(slot)) {}
+
+    void start() {
+        if constexpr (std::is_same_v<Stream, TlsStream>) {
+            tcp().expires_after(seconds(server_.limits.headerTimeoutSeconds));
+            stream_.async_handshake(asio::ssl::stream_base::server, [self = this->shared_from_this()](error_code ec) {
+                if (!ec) self->readRequest();
+            });
+        } else {
+            readRequest();
+        }
+    }
+
+private:
+    beast::tcp_stream& tcp() { return beast::get_lowest_layer(stream_); }
+
+    void readRequest() {
+        parser_.emplace();
+        parser_->header_limit(static_cast<std::uint32_t>(server_.limits.headerLimit));
+        parser_->body_limit(server_.limits.bodyLimit);
+        // A whole bound, not one per read: a client that sends a byte now and then is cut off all the same.
+        const int wait =
+            server_.limits.headerTimeoutSeconds + (served_ > 0 ? server_.limits.keepAliveTimeoutSeconds : 0);
+        tcp().expires_after(seconds(wait));
+        http::async_read_header(stream_, buffer_, *parser_,
+                                [self = this->shared_from_this()](error_code ec, std::size_t) { self->onHeader(ec); });
+    }
+
+    void onHeader(error_code ec) {
+        if (ec) return refuse(ec);
+        tcp().expires_after(seconds(server_.limits.readTimeoutSeconds));
+        http::async_read(stream_, buffer_, *parser_,
+                         [self = this->shared_from_this()](error_code ec, std::size_t) { self->onRequest(ec); });
+    }
+
+    // A request that cannot be read: answered when it is the client's fault, else the connection just ends.
+    void refuse(error_code ec) {
+        int status = 0;
+        if (ec == http::error::body_limit)
+            status = 413;
+        else if (ec == http::error::header_limit)
+            status = 431;
+        else if (ec.category() == http::make_error_code(http::error::bad_target).category() &&
+                 ec != http::error::end_of_stream && ec != http::error::partial_message)
+            status = 400;
+        if (status == 0) return close();
+        engine::Log::warning("Server: a request from a client was refused -> " + std::to_string(status));
+        HttpResponse answer{status, "text/plain", status == 413 ? "request too large" : "bad request"};
+        write(std::move(answer), false);
+    }
+
+    void onRequest(error_code ec) {
+        if (ec) return refuse(ec);
+        auto& message = parser_->get();
+        HttpRequest request;
+        request.method = text(message.method_string());
+        auto raw = message.target();
+        std::string_view target(raw.data(), raw.size());
+        auto question = target.find('?');
+        request.path = std::string(target.substr(0, question));
+        if (question != std::string_view::npos) request.query = std::string(target.substr(question + 1));
+        request.authorization = text(message[http::field::authorization]);
+        request.forwardedFor = text(message["X-Forwarded-For"]);
+        request.idempotencyKey = text(message["Idempotency-Key"]);
+        request.peerAddress = slot_.address();
+        request.body = std::move(message.body());
+        const bool keepAlive = message.keep_alive() && ++served_ < server_.limits.keepAliveMaxCount;
+        HttpResponse answer;
+        try {
+            answer = server_.handler(request);
+        } catch (...) {
+            // The handler reports its own failures; this only keeps the loop's thread alive.
+            answer = {500, "text/plain", "internal error"};
+        }
+        write(std::move(answer), keepAlive);
+    }
+
+    void write(HttpResponse answer, bool keepAlive) {
+        auto response =
+            std::make_shared<http::response<http::string_body>>(static_cast<http::status>(answer.status), 11);
+        response->set(http::field::content_type, answer.contentType);
+        response->keep_alive(keepAlive);
+        response->body() = std::move(answer.body);
+        response->prepare_payload();
+        tcp().expires_after(seconds(server_.limits.readTimeoutSeconds));
+        http::async_write(stream_, *response,
+                          [self = this->shared_from_this(), response, keepAlive](error_code ec, std::size_t) {
+                              if (ec) return;
+                              if (keepAlive)
+                                  self->readRequest();
+                              else
+                                  self->close();
+                          });
+    }
+
+    void close() {
+        if constexpr (std::is_same_v<Stream, TlsStream>) {
+            tcp().expires_after(seconds(server_.limits.readTimeoutSeconds));
+            stream_.async_shutdown([self = this->shared_from_this()](error_code) {});
+        } else {
+            error_code ignored;
+            tcp().socket().shutdown(tcp::socket::shutdown_send, ignored);
+        }
+    }
+
+    Impl& server_;
+    Stream stream_;
+    Slot slot_;
+    beast::flat_buffer buffer_;
+    std::optional<http::request_parser<http::string_body>> parser_;
+    int served_ = 0;
+};
+
+void HttpServer::Impl::accept() {
+    acceptor.async_accept(asio::make_strand(io), [this](error_code ec, tcp::socket socket) {
+        if (!acceptor.is_open()) return;
+        if (!ec) {
+            error_code peerError;
+            auto peer = socket.remote_endpoint(peerError);
+            Slot slot = peerError ? Slot() : claim(peer.address().to_string());
+            if (slot) {
+                socket.set_option(tcp::no_delay(true), peerError);
+                if (tls)
+                    std::make_shared<Session<TlsStream>>(*this, TlsStream(std::move(socket), *tls), std::move(slot))
+                        ->start();
+                else
+                    std::make_shared<Session<PlainStream>>(*this, PlainStream(std::move(socket)), std::move(slot))
+                        ->start();
+            }
+            // Over its address's bound, the connection closes unread as the socket goes out of scope.
+        }
+        accept();
+    });
+}
+
+HttpServer::HttpServer(const HttpLimits& limits, Handler handler)
+    : impl_(std::make_unique<Impl>(limits, std::move(handler))) {}
+
+HttpServer::~HttpServer() { stop(); }
+
+bool HttpServer::useTls(const std::string& certFile, const std::string& keyFile, std::string& error) {
+    try {
+        asio::ssl::context context(asio::ssl::context::tls_server);
+        context.set_options(asio::ssl::context::default_workarounds | asio::ssl::context::no_sslv2 |
+                            asio::ssl::context::no_sslv3 | asio::ssl::context::no_tlsv1 |
+                            asio::ssl::context::no_tlsv1_1);
+        context.use_certificate_chain_file(certFile);
+        context.use_private_key_file(keyFile, asio::ssl::context::pem);
+        impl_->tls.emplace(std::move(context));
+        return true;
+    } catch (const std::exception& e) {
+        error = e.what();
+        return false;
+    }
+}
+
+int HttpServer::bind(const std::string& host, int port) {
+    error_code ec;
+    auto address = asio::ip::make_address(host, ec);
+    if (ec) {
+        tcp::resolver resolver(impl_->io);
+        auto found = resolver.resolve(host, std::to_string(port), ec);
+        if (ec || found.empty()) return -1;
+        address = found.begin()->endpoint().address();
+    }
+    tcp::endpoint endpoint(address, static_cast<unsigned short>(port));
+    auto& acceptor = impl_->acceptor;
+    acceptor.open(endpoint.protocol(), ec);
+    if (!ec) acceptor.set_option(asio::socket_base::reuse_address(true), ec);
+    if (!ec) acceptor.bind(endpoint, ec);
+    if (!ec) acceptor.listen(asio::socket_base::max_listen_connections, ec);
+    if (ec) {
+        acceptor.close(ec);
+        return -1;
+    }
+    return acceptor.local_endpoint().port();
+}
+
+void HttpServer::start() {
+    impl_->accept();
+    for (int i = 0; i < impl_->limits.threads; ++i) impl_->threads.emplace_back([this] { impl_->io.run(); });
+}
+
+void HttpServer::stop() {
+    if (!impl_ || impl_->threads.empty()) return;
+    impl_->io.stop();
+    for (auto& t : impl_->threads) t.join();
+    // Every connection closes with the loop that owns it.
+    impl_.reset();
+}
+
+}  // namespace backend

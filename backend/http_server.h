@@ -1,0 +1,69 @@
+#pragma once
+// The game server's HTTP/1.1 layer, event-driven (Boost.Beast on Asio): an
+// idle or slow connection holds no thread, only a socket and its buffer. A
+// fixed set of threads runs the event loop and the handlers alike, so a
+// request is answered on the thread that read it.
+//
+// Limits: the body size; the time to read a request's headers (counted from
+// the connection's start, or from the previous answer plus the keep-alive
+// wait) and then its body; the requests per connection; the connections per
+// peer address. Every answer is written in one send.
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace backend {
+
+struct HttpRequest {
+    std::string method;
+    std::string path;   // the target up to '?'
+    std::string query;  // after '?', as sent
+    std::string body;
+    std::string authorization;
+    std::string forwardedFor;
+    std::string idempotencyKey;
+    std::string peerAddress;  // the connection's remote address, read once when it opens
+};
+
+struct HttpResponse {
+    int status = 200;
+    std::string contentType = "application/json";
+    std::string body;
+};
+
+struct HttpLimits {
+    int threads = 8;
+    std::size_t bodyLimit = 64 * 1024;
+    std::size_t headerLimit = 16 * 1024;
+    int keepAliveMaxCount = 100;
+    int keepAliveTimeoutSeconds = 5;
+    int headerTimeoutSeconds = 5;
+    int readTimeoutSeconds = 10;    // the body after the headers, and writing the answer
+    int connectionsPerAddress = 0;  // 0: no bound (behind a proxy every peer is the proxy)
+};
+
+class HttpServer {
+public:
+    using Handler = std::function<HttpResponse(const HttpRequest&)>;
+    HttpServer(const HttpLimits& limits, Handler handler);
+    ~HttpServer();  // stops
+    HttpServer(const HttpServer&) = delete;
+    HttpServer& operator=(const HttpServer&) = delete;
+
+    // Serves TLS with these PEM files; false (and `error` set) when they cannot be used.
+    bool useTls(const std::string& certFile, const std::string& keyFile, std::string& error);
+    // Listens on host:port (0: the system picks); the port, or -1 when it cannot.
+    int bind(const std::string& host, int port);
+    // Serves on the server's own threads until stop().
+    void start();
+    // Stops accepting, waits for the handlers running and closes every
+    // connection; safe to call twice. Nothing else may be called after it.
+    void stop();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace backend

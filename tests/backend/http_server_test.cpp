@@ -1,0 +1,198 @@
+// The HTTP layer on its own, with a small echoing handler: idle and slow
+// connections from one address lock no one else out, trickled headers are cut
+// off, and the per-connection limits and TLS hold.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "backend/http_server.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using backend::HttpLimits;
+using backend::HttpRequest;
+using backend::HttpResponse;
+using backend::HttpServer;
+
+// A plain socket from a chosen loopback address, for clients that misbehave.
+class RawClient {
+public:
+    RawClient(const char* from, int port) {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        ::inet_pton(AF_INET, from, &local.sin_addr);
+        ::bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local);
+        sockaddr_in server{};
+        server.sin_family = AF_INET;
+        server.sin_port = htons(static_cast<std::uint16_t>(port));
+        ::inet_pton(AF_INET, "127.0.0.1", &server.sin_addr);
+        connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&server), sizeof server) == 0;
+    }
+    ~RawClient() { ::close(fd_); }
+    RawClient(const RawClient&) = delete;
+    RawClient& operator=(const RawClient&) = delete;
+
+    bool connected() const { return connected_; }
+    bool send(const std::string& text) {
+        return ::send(fd_, text.data(), text.size(), MSG_NOSIGNAL) == ssize_t(text.size());
+    }
+    // Whether the server has closed the connection (read end reached) within `wait`.
+    bool closedWithin(std::chrono::milliseconds wait) {
+        const auto until = std::chrono::steady_clock::now() + wait;
+        char buf[4096];
+        while (std::chrono::steady_clock::now() < until) {
+            pollfd p{fd_, POLLIN, 0};
+            if (::poll(&p, 1, 20) <= 0) continue;
+            ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
+            if (n <= 0) return true;
+            received_.append(buf, static_cast<std::size_t>(n));
+        }
+        return false;
+    }
+    const std::string& received() const { return received_; }
+
+private:
+    int fd_ = -1;
+    bool connected_ = false;
+    std::string received_;
+};
+
+class HttpServerTest : public ::testing::Test {
+protected:
+    HttpLimits limits;
+    std::unique_ptr<HttpServer> server;
+    int port = 0;
+
+    HttpServerTest() {
+        limits.threads = 2;
+        limits.connectionsPerAddress = 8;
+        limits.headerTimeoutSeconds = 1;
+        limits.keepAliveTimeoutSeconds = 1;
+    }
+    static HttpResponse echo(const HttpRequest& r) {
+        return {200, "text/plain", r.method + " " + r.path + "?" + r.query + " from " + r.peerAddress + ": " + r.body};
+    }
+    void start(const std::string& cert = {}, const std::string& key = {}) {
+        server = std::make_unique<HttpServer>(limits, echo);
+        if (!cert.empty()) {
+            std::string error;
+            ASSERT_TRUE(server->useTls(cert, key, error)) << error;
+        }
+        port = server->bind("127.0.0.1", 0);
+        ASSERT_GT(port, 0);
+        server->start();
+    }
+    httplib::Client client() const {
+        httplib::Client c("127.0.0.1", port);
+        c.set_read_timeout(5, 0);
+        return c;
+    }
+};
+
+TEST_F(HttpServerTest, HundredIdleOrSlowConnectionsFromOneAddressLockNoOneOut) {
+    start();
+    std::vector<std::unique_ptr<RawClient>> crowd;
+    for (int i = 0; i < 100; ++i) {
+        crowd.push_back(std::make_unique<RawClient>("127.0.0.2", port));
+        ASSERT_TRUE(crowd.back()->connected());
+        if (i % 2) crowd.back()->send("POST /slow HTTP/1.1\r\nHost: x\r\n");  // headers begun, never ended
+    }
+    // Another player, from another address, is answered at once and again on the same connection.
+    auto c = client();
+    c.set_keep_alive(true);
+    for (int k = 0; k < 3; ++k) {
+        auto r = c.Post("/api/savegame", "body", "text/plain");
+        ASSERT_TRUE(r) << httplib::to_string(r.error());
+        EXPECT_EQ(r->body, "POST /api/savegame? from 127.0.0.1: body");
+    }
+    // Everything past the address's bound was closed unread.
+    int closed = 0;
+    for (auto& raw : crowd) closed += raw->closedWithin(10ms);
+    EXPECT_GE(closed, 100 - limits.connectionsPerAddress);
+    EXPECT_LT(closed, 100) << "the connections within the bound should have been kept for a while";
+}
+
+TEST_F(HttpServerTest, HeadersTrickledInAreCutOffAtTheHeaderBound) {
+    start();
+    RawClient slow("127.0.0.3", port);
+    ASSERT_TRUE(slow.connected());
+    ASSERT_TRUE(slow.send("GET /slow HTTP/1.1\r\n"));
+    // A header line every 200 ms keeps every single read short, yet the whole has a bound of 1 s.
+    const auto begun = std::chrono::steady_clock::now();
+    bool cut = false;
+    for (int line = 0; line < 20 && !cut; ++line) {
+        slow.send("X-Line-" + std::to_string(line) + ": a\r\n");
+        cut = slow.closedWithin(200ms);
+    }
+    EXPECT_TRUE(cut);
+    EXPECT_LT(std::chrono::steady_clock::now() - begun, 2500ms);
+    EXPECT_EQ(slow.received(), "") << "a request never finished gets no answer";
+
+    // A complete request on time is answered, and its connection closes after the keep-alive wait.
+    RawClient quick("127.0.0.3", port);
+    ASSERT_TRUE(quick.send("GET /t?date=now HTTP/1.1\r\nHost: x\r\n\r\n"));
+    EXPECT_TRUE(quick.closedWithin(3000ms));
+    EXPECT_NE(quick.received().find("GET /t?date=now from 127.0.0.3: "), std::string::npos) << quick.received();
+}
+
+TEST_F(HttpServerTest, BodyLimitAndKeepAliveBoundHold) {
+    limits.bodyLimit = 1024;
+    limits.keepAliveMaxCount = 3;
+    start();
+    auto c = client();
+    c.set_keep_alive(true);
+    auto big = c.Post("/big", std::string(2048, 'x'), "text/plain");
+    ASSERT_TRUE(big);
+    EXPECT_EQ(big->status, 413);
+
+    RawClient raw("127.0.0.1", port);
+    const std::string request = "POST /k HTTP/1.1\r\nHost: x\r\nContent-Length: 2\r\n\r\nhi";
+    ASSERT_TRUE(raw.send(request + request + request + request));  // four, pipelined
+    EXPECT_TRUE(raw.closedWithin(3000ms));
+    std::size_t answers = 0;
+    for (auto at = raw.received().find("HTTP/1.1 200"); at != std::string::npos;
+         at = raw.received().find("HTTP/1.1 200", at + 1))
+        ++answers;
+    EXPECT_EQ(answers, 3u) << "the connection should close after its third request";
+    EXPECT_NE(raw.received().find("Connection: close"), std::string::npos);
+}
+
+TEST_F(HttpServerTest, ServesTlsWithItsCertificate) {
+    testsupport::TempFolder folder;
+    std::string cert = (folder / "cert.pem").string();
+    std::string key = (folder / "key.pem").string();
+    // A fresh self-signed certificate for 127.0.0.1, made for this test only.
+    const std::string cmd =
+        "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 "
+        "-subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 -keyout '" +
+        key + "' -out '" + cert + "' >/dev/null 2>&1";
+    if (std::system(cmd.c_str()) != 0) GTEST_SKIP() << "no openssl to make a test certificate";
+    start(cert, key);
+    httplib::SSLClient c("127.0.0.1", port);
+    c.set_ca_cert_path(cert.c_str());
+    c.enable_server_certificate_verification(true);
+    auto r = c.Post("/secure", "over tls", "text/plain");
+    ASSERT_TRUE(r) << httplib::to_string(r.error());
+    EXPECT_EQ(r->body, "POST /secure? from 127.0.0.1: over tls");
+    // Plain HTTP on the TLS port gets nothing.
+    EXPECT_FALSE(client().Get("/plain"));
+
+    std::string error;
+    HttpServer broken(limits, echo);
+    EXPECT_FALSE(broken.useTls(cert + ".missing", key, error));
+    EXPECT_FALSE(error.empty());
+}
+
+}  // namespace
