@@ -27,15 +27,16 @@ std::unique_ptr<EmbeddedServer> EmbeddedServer::start(const std::filesystem::pat
     state->settings = std::move(settings);
     try {
         std::filesystem::create_directories(dataFolder);
-        state->storage = std::make_unique<SqliteStorage>(dataFolder / kDatabaseName, state->settings.workerThreads);
+        state->storage = std::make_unique<SqliteStorage>(
+            dataFolder / kDatabaseName, state->settings.workerThreads + state->settings.passwordHashThreads());
     } catch (const std::exception& e) {
         engine::Log::error(std::string("Server: ") + e.what());
         return nullptr;
     }
     state->api = std::make_unique<GameApi>(*state->storage, state->settings);
     GameApi* api = state->api.get();
-    state->http = std::make_unique<HttpServer>(state->settings.httpLimits(),
-                                               [api](const HttpRequest& r) { return api->handle(r); });
+    state->http = std::make_unique<HttpServer>(
+        state->settings.httpLimits(), [api](const HttpRequest& r) { return api->handle(r); }, &GameApi::hashesPassword);
     state->port = state->http->bind("127.0.0.1", 0);
     if (state->port <= 0) {
         engine::Log::error("Server: cannot listen on 127.0.0.1");

@@ -173,15 +173,10 @@ std::string bearerToken(const std::string& header) {
     return header.substr(kPrefix.size());
 }
 
-int hashLimit(const BackendSettings& s) {
-    if (s.concurrentPasswordHashes > 0) return s.concurrentPasswordHashes;
-    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-}
-
 }  // namespace
 
 GameApi::GameApi(Storage& storage, const BackendSettings& settings)
-    : storage_(storage), settings_(settings), hashing_(hashLimit(settings)) {
+    : storage_(storage), settings_(settings), hashing_(settings.passwordHashThreads()) {
     security::init();
     if (settings_.spinPercent.empty()) {
         for (auto w : balance::defaultSpinRate) {
@@ -609,38 +604,52 @@ std::string GameApi::transfer(const Request& r) {
 
 // ---- serving ----
 
-HttpResponse GameApi::handle(const HttpRequest& http) {
-    using Handler = std::string (GameApi::*)(const Request&);
-    static const std::unordered_map<std::string_view, Handler> kRoutes = {
-        {"POST /api/register", &GameApi::registerAccount},
-        {"GET /api/guestregister", &GameApi::registerGuest},
-        {"POST /api/login", &GameApi::login},
-        {"GET /api/logout", &GameApi::logout},
-        {"POST /api/forgotpassword", &GameApi::forgotPassword},
-        {"POST /api/resetpassword", &GameApi::resetPassword},
-        {"GET /api/email/resend", &GameApi::resendEmail},
-        {"POST /api/updateguestinfo", &GameApi::updateGuestInfo},
-        {"POST /api/savegame", &GameApi::saveGame},
-        {"POST /api/loadgame", &GameApi::loadGame},
-        {"POST /api/merge_car", &GameApi::mergeCar},
-        {"POST /api/updatexcoin", &GameApi::updateDEder},
-        {"POST /api/update_free_count", &GameApi::updateFreeCount},
-        {"POST /api/checktime", &GameApi::checkTime},
-        {"GET /api/top200", &GameApi::top200},
-        {"GET /api/total_car", &GameApi::totalCar},
-        {"GET /api/get_transfer_coin", &GameApi::takeTransferred},
-        {"GET /api/userdetail", &GameApi::userDetail},
-        {"POST /api/ref_level6", &GameApi::referralLevel},
-        {"POST /api/transfer", &GameApi::transfer},
+struct GameApi::Route {
+    std::string (GameApi::*handler)(const Request&);
+    bool hashes;
+};
+
+const GameApi::Route* GameApi::routeOf(const HttpRequest& r) {
+    static const std::unordered_map<std::string_view, Route> kRoutes = {
+        {"POST /api/register", {&GameApi::registerAccount, true}},
+        {"GET /api/guestregister", {&GameApi::registerGuest, true}},
+        {"POST /api/login", {&GameApi::login, true}},
+        {"GET /api/logout", {&GameApi::logout, false}},
+        {"POST /api/forgotpassword", {&GameApi::forgotPassword, false}},
+        {"POST /api/resetpassword", {&GameApi::resetPassword, true}},
+        {"GET /api/email/resend", {&GameApi::resendEmail, false}},
+        {"POST /api/updateguestinfo", {&GameApi::updateGuestInfo, true}},
+        {"POST /api/savegame", {&GameApi::saveGame, false}},
+        {"POST /api/loadgame", {&GameApi::loadGame, false}},
+        {"POST /api/merge_car", {&GameApi::mergeCar, false}},
+        {"POST /api/updatexcoin", {&GameApi::updateDEder, false}},
+        {"POST /api/update_free_count", {&GameApi::updateFreeCount, false}},
+        {"POST /api/checktime", {&GameApi::checkTime, false}},
+        {"GET /api/top200", {&GameApi::top200, false}},
+        {"GET /api/total_car", {&GameApi::totalCar, false}},
+        {"GET /api/get_transfer_coin", {&GameApi::takeTransferred, false}},
+        {"GET /api/userdetail", {&GameApi::userDetail, false}},
+        {"POST /api/ref_level6", {&GameApi::referralLevel, false}},
+        {"POST /api/transfer", {&GameApi::transfer, false}},
     };
+    auto it = kRoutes.find(r.method + " " + r.path);
+    return it == kRoutes.end() ? nullptr : &it->second;
+}
+
+bool GameApi::hashesPassword(const HttpRequest& request) {
+    auto* route = routeOf(request);
+    return route && route->hashes;
+}
+
+HttpResponse GameApi::handle(const HttpRequest& http) {
     HttpResponse answer;
     try {
         if (http.method == "GET" && http.path == "/UnixTime/tounix") {
             if (!hasParameter(http.query, "date", "now")) return {400, "text/plain", "only date=now is served"};
             return {200, "text/plain", std::to_string(now())};
         }
-        auto route = kRoutes.find(http.method + " " + http.path);
-        if (route == kRoutes.end()) {
+        auto* route = routeOf(http);
+        if (!route) {
             answer = {404, "text/plain", "not found"};
         } else {
             Request r{http.body, http.authorization, http.peerAddress};
@@ -653,7 +662,7 @@ HttpResponse GameApi::handle(const HttpRequest& http) {
             }
             const std::string& key = http.idempotencyKey;
             if (key.empty() || !RequestMemory::validKey(key)) {
-                answer.body = (this->*(route->second))(r);
+                answer.body = (this->*(route->handler))(r);
             } else {
                 // A request sent again (the same key) gets the first answer and has
                 // no second effect; the scope keeps callers apart.
@@ -663,7 +672,7 @@ HttpResponse GameApi::handle(const HttpRequest& http) {
                 bool first = false;
                 answer.body = requests_.once(scope, key, now(), [&] {
                     first = true;
-                    return (this->*(route->second))(r);
+                    return (this->*(route->handler))(r);
                 });
                 if (!first) Log::info("Server: " + http.path + " sent again; answered with the first answer");
             }

@@ -24,8 +24,13 @@ public:
 
     // The answer to one request on any path.
     HttpResponse handle(const HttpRequest& request);
+    // Whether answering it hashes a password (tens of milliseconds of one core).
+    static bool hashesPassword(const HttpRequest& request);
 
 private:
+    struct Route;
+    static const Route* routeOf(const HttpRequest& request);
+
     struct Request {
         std::string body;
         std::string authorization;  // the whole header value

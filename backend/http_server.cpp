@@ -3,6 +3,7 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl.hpp>
 #include <boost/asio/strand.hpp>
+#include <boost/asio/thread_pool.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
@@ -37,14 +38,29 @@ std::string text(beast::string_view v) { return std::string(v.data(), v.size());
 struct HttpServer::Impl {
     HttpLimits limits;
     Handler handler;
+    Predicate takesLong;
     std::mutex addressMutex;
     std::unordered_map<std::string, int> connections;  // open connections per peer address
     std::optional<asio::ssl::context> tls;             // before io: sessions may still hold it while io goes
     asio::io_context io;
     tcp::acceptor acceptor{io};
     std::vector<std::thread> threads;
+    asio::thread_pool longThreads;
 
-    Impl(const HttpLimits& l, Handler h) : limits(l), handler(std::move(h)) {}
+    Impl(const HttpLimits& l, Handler h, Predicate p)
+        : limits(l),
+          handler(std::move(h)),
+          takesLong(std::move(p)),
+          longThreads(static_cast<std::size_t>(std::max(1, l.longThreads))) {}
+
+    HttpResponse answer(const HttpRequest& request) {
+        try {
+            return handler(request);
+        } catch (...) {
+            // The handler reports its own failures; this only keeps the thread alive.
+            return {500, "text/plain", "internal error"};
+        }
+    }
 
     // One open connection counted against its address; empty when over the bound.
     class Slot {
@@ -152,14 +168,16 @@ private:
         request.peerAddress = slot_.address();
         request.body = std::move(message.body());
         const bool keepAlive = message.keep_alive() && ++served_ < server_.limits.keepAliveMaxCount;
-        HttpResponse answer;
-        try {
-            answer = server_.handler(request);
-        } catch (...) {
-            // The handler reports its own failures; this only keeps the loop's thread alive.
-            answer = {500, "text/plain", "internal error"};
+        if (server_.takesLong && server_.takesLong(request)) {
+            asio::post(server_.longThreads, [self = this->shared_from_this(), request = std::move(request), keepAlive] {
+                auto answer = self->server_.answer(request);
+                asio::post(self->tcp().get_executor(), [self, answer = std::move(answer), keepAlive]() mutable {
+                    self->write(std::move(answer), keepAlive);
+                });
+            });
+            return;
         }
-        write(std::move(answer), keepAlive);
+        write(server_.answer(request), keepAlive);
     }
 
     void write(HttpResponse answer, bool keepAlive) {
@@ -220,8 +238,8 @@ void HttpServer::Impl::accept() {
     });
 }
 
-HttpServer::HttpServer(const HttpLimits& limits, Handler handler)
-    : impl_(std::make_unique<Impl>(limits, std::move(handler))) {}
+HttpServer::HttpServer(const HttpLimits& limits, Handler handler, Predicate takesLong)
+    : impl_(std::make_unique<Impl>(limits, std::move(handler), std::move(takesLong))) {}
 
 HttpServer::~HttpServer() { stop(); }
 
@@ -272,6 +290,7 @@ void HttpServer::stop() {
     if (!impl_ || impl_->threads.empty()) return;
     impl_->io.stop();
     for (auto& t : impl_->threads) t.join();
+    impl_->longThreads.join();  // their answers go nowhere now, but what they did stays done
     // Every connection closes with the loop that owns it.
     impl_.reset();
 }

@@ -34,6 +34,7 @@ struct HttpResponse {
 
 struct HttpLimits {
     int threads = 8;
+    int longThreads = 2;  // for the requests the handler says take long (see HttpServer)
     std::size_t bodyLimit = 64 * 1024;
     std::size_t headerLimit = 16 * 1024;
     int keepAliveMaxCount = 100;
@@ -46,7 +47,10 @@ struct HttpLimits {
 class HttpServer {
 public:
     using Handler = std::function<HttpResponse(const HttpRequest&)>;
-    HttpServer(const HttpLimits& limits, Handler handler);
+    using Predicate = std::function<bool(const HttpRequest&)>;
+    // Requests for which `takesLong` holds (a password hash, say) are answered on
+    // the long threads, so they never hold up the event loop.
+    HttpServer(const HttpLimits& limits, Handler handler, Predicate takesLong = {});
     ~HttpServer();  // stops
     HttpServer(const HttpServer&) = delete;
     HttpServer& operator=(const HttpServer&) = delete;

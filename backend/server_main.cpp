@@ -93,13 +93,15 @@ int main(int argc, char** argv) {
     try {
         auto parent = std::filesystem::path(db).parent_path();
         if (!parent.empty()) std::filesystem::create_directories(parent);
-        storage = std::make_unique<backend::SqliteStorage>(db, settings.workerThreads);
+        storage = std::make_unique<backend::SqliteStorage>(db, settings.workerThreads + settings.passwordHashThreads());
     } catch (const std::exception& e) {
         Log::error(std::string("Server: ") + e.what());
         return 1;
     }
     backend::GameApi api(*storage, settings);
-    backend::HttpServer http(settings.httpLimits(), [&api](const backend::HttpRequest& r) { return api.handle(r); });
+    backend::HttpServer http(
+        settings.httpLimits(), [&api](const backend::HttpRequest& r) { return api.handle(r); },
+        &backend::GameApi::hashesPassword);
     if (tls) {
         std::string error;
         if (!http.useTls(certFile, keyFile, error)) {

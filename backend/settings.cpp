@@ -2,7 +2,9 @@
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <cmath>
+#include <thread>
 
 #include "engine/core/files.h"
 
@@ -52,9 +54,15 @@ std::optional<BackendSettings> BackendSettings::fromFile(const std::filesystem::
     return s;
 }
 
+int BackendSettings::passwordHashThreads() const {
+    if (concurrentPasswordHashes > 0) return concurrentPasswordHashes;
+    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
 HttpLimits BackendSettings::httpLimits() const {
     HttpLimits l;
     l.threads = workerThreads;
+    l.longThreads = passwordHashThreads();
     l.bodyLimit = static_cast<std::size_t>(payloadLimit);
     l.keepAliveMaxCount = keepAliveMaxCount;
     l.keepAliveTimeoutSeconds = keepAliveTimeoutSeconds;

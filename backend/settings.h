@@ -20,17 +20,18 @@ namespace backend {
 
 struct BackendSettings {
     // ---- serving ----
-    // The threads that read requests and run them; an idle connection holds none,
-    // a request waiting for the database or a password hash holds one.
-    std::int32_t workerThreads = 32;
+    // The threads that read requests and answer those that hash no password; an idle
+    // connection holds none. Requests that hash run on concurrentPasswordHashes threads of their own.
+    std::int32_t workerThreads = 16;
     std::int32_t keepAliveMaxCount = 100;
     std::int32_t keepAliveTimeoutSeconds = 5;
     // A request's headers must arrive within this (after the keep-alive wait), its body within readTimeoutSeconds.
     std::int32_t headerTimeoutSeconds = 5;
     std::int32_t readTimeoutSeconds = 10;
-    // Open connections from one address; 0: no bound. Not applied behind a trusted proxy, where every
-    // connection comes from the proxy.
-    std::int32_t connectionsPerAddress = 16;
+    // Open connections from one address; 0: no bound. Generous, as many players may share one address
+    // behind a carrier's NAT, and an idle connection costs little. Not applied behind a trusted proxy,
+    // where every connection comes from the proxy.
+    std::int32_t connectionsPerAddress = 64;
     std::int32_t payloadLimit = 64 * 1024;
     std::int32_t saveDataLimit = 32 * 1024;
     // Take the client's address from X-Forwarded-For (only behind a trusted proxy).
@@ -44,6 +45,7 @@ struct BackendSettings {
     std::int64_t passwordHashMemory = 19 * 1024 * 1024;
     // At most this many hashes at once (each holds passwordHashMemory); the rest wait. 0: one per core.
     std::int32_t concurrentPasswordHashes = 0;
+    int passwordHashThreads() const;
     std::int32_t rateWindowSeconds = 15 * 60;
     std::int32_t failedLoginsPerAddress = 30;
     std::int32_t failedLoginsPerAccount = 10;

@@ -282,15 +282,16 @@ struct SqliteStorage::PendingWrite {
     const std::function<void(Connection&)>& work;
     std::exception_ptr error;
     bool done = false;
+    std::condition_variable wake;  // its own, so a commit wakes only the writes it carried
 };
 
 void SqliteStorage::write(const std::function<void(Connection&)>& work) {
-    PendingWrite mine{work, nullptr, false};
+    PendingWrite mine{work, nullptr, false, {}};
     std::unique_lock lock(writeMutex_);
     pending_.push_back(&mine);
     while (!mine.done) {
         if (writing_) {
-            written_.wait(lock);
+            mine.wake.wait(lock);
             continue;
         }
         // The writing connection is free: this caller writes what waits, itself included,
@@ -304,11 +305,15 @@ void SqliteStorage::write(const std::function<void(Connection&)>& work) {
         lock.unlock();
         writeBatch(batch);
         lock.lock();
-        for (auto* w : batch) w->done = true;
         stats_.writes += batch.size();
         stats_.commits += 1;
         writing_ = false;
-        written_.notify_all();
+        for (auto* w : batch) {
+            w->done = true;
+            if (w != &mine) w->wake.notify_one();
+        }
+        // The first write still queued writes the next batch.
+        if (!pending_.empty()) pending_.front()->wake.notify_one();
     }
     if (mine.error) std::rethrow_exception(mine.error);
 }
@@ -374,6 +379,9 @@ void SqliteStorage::checkpointLoop(std::unique_ptr<Connection> c) {
 }
 
 SqliteStorage::SqliteStorage(const std::filesystem::path& file, int connections) {
+    // Memory statistics put one process-wide mutex on every allocation of every connection.
+    // Only possible before SQLite's first use; later calls are refused, harmlessly.
+    static const bool configured [[maybe_unused]] = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
     writer_ = std::make_unique<Connection>(file);
     {
         Connection& c = *writer_;

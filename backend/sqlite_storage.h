@@ -95,7 +95,6 @@ private:
     std::vector<std::unique_ptr<Connection>> idle_;
 
     mutable std::mutex writeMutex_;
-    std::condition_variable written_;
     std::deque<PendingWrite*> pending_;
     bool writing_ = false;
     std::unique_ptr<Connection> writer_;

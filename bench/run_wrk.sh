@@ -3,7 +3,8 @@
 # server written as a typical Node backend (Fastify + better-sqlite3).
 #   bench/run_wrk.sh [BUILD_DIR] [SECONDS] [CONNECTIONS]
 # PEER_DIR: a copy of the Node peer with its modules installed (npm install);
-# without it only our server runs. ROUNDS (default 2): the servers alternate
+# or PEER_SERVER: another mergeroad-server binary (to compare two builds);
+# with neither only our server runs. ROUNDS (default 2): the servers alternate
 # A B A B so drift on a shared machine hits both; ratios are ours / peer.
 set -euo pipefail
 
@@ -28,19 +29,28 @@ trap cleanup EXIT
 
 wait_up() { for _ in $(seq 100); do curl -s -o /dev/null "$1" && return 0; sleep 0.1; done; echo "no answer from $1" >&2; exit 1; }
 
-"$server_bin" --listen "127.0.0.1:$port" --db "$work/bench.db" >"$work/server.log" 2>&1 &
-ours_pid=$!
-pids+=("$ours_pid")
-ours="http://127.0.0.1:$port"
-wait_up "$ours/UnixTime/tounix?date=now"
-curl -sf -X POST "$ours/api/register" -H 'Content-Type: application/json' \
-  -d '{"name":"bench","email":"bench@example.com","password":"bench-password","c_password":"bench-password","invite_code":""}' >/dev/null
-ours_token="$(curl -sf -X POST "$ours/api/login" -H 'Content-Type: application/json' \
-  -d '{"email":"bench@example.com","password":"bench-password"}' | sed -n 's/.*"token":"\([0-9a-f]*\)".*/\1/p')"
-[ -n "$ours_token" ] || { echo "login failed" >&2; exit 1; }
+# start_ours BINARY PORT NAME -> sets started_pid, started_url, started_token
+start_ours() {
+  "$1" --listen "127.0.0.1:$2" --db "$work/$3.db" >"$work/$3.log" 2>&1 &
+  started_pid=$!
+  pids+=("$started_pid")
+  started_url="http://127.0.0.1:$2"
+  wait_up "$started_url/UnixTime/tounix?date=now"
+  curl -sf -X POST "$started_url/api/register" -H 'Content-Type: application/json' \
+    -d '{"name":"bench","email":"bench@example.com","password":"bench-password","c_password":"bench-password","invite_code":""}' >/dev/null
+  started_token="$(curl -sf -X POST "$started_url/api/login" -H 'Content-Type: application/json' \
+    -d '{"email":"bench@example.com","password":"bench-password"}' | sed -n 's/.*"token":"\([0-9a-f]*\)".*/\1/p')"
+  [ -n "$started_token" ] || { echo "login failed on $1" >&2; exit 1; }
+}
+
+start_ours "$server_bin" "$port" ours
+ours_pid=$started_pid ours=$started_url ours_token=$started_token
 
 peer=""
-if [ -n "${PEER_DIR:-}" ]; then
+if [ -n "${PEER_SERVER:-}" ]; then
+  start_ours "$PEER_SERVER" "$peer_port" peer
+  peer=$started_url peer_token=$started_token
+elif [ -n "${PEER_DIR:-}" ]; then
   (cd "$PEER_DIR" && PORT="$peer_port" DB="$work/peer.db" exec node server.js >"$work/peer.log" 2>&1) &
   pids+=("$!")
   peer="http://127.0.0.1:$peer_port"

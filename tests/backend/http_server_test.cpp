@@ -11,7 +11,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
 #include <thread>
 
 #include "backend/http_server.h"
@@ -167,6 +169,50 @@ TEST_F(HttpServerTest, BodyLimitAndKeepAliveBoundHold) {
         ++answers;
     EXPECT_EQ(answers, 3u) << "the connection should close after its third request";
     EXPECT_NE(raw.received().find("Connection: close"), std::string::npos);
+}
+
+TEST_F(HttpServerTest, LongRequestsNeverHoldUpTheQuickOnes) {
+    limits.threads = 1;
+    limits.longThreads = 2;
+    std::mutex m;
+    std::condition_variable released;
+    bool go = false;
+    int waiting = 0;
+    server = std::make_unique<HttpServer>(
+        limits,
+        [&](const HttpRequest& r) {
+            if (r.path == "/long") {
+                std::unique_lock lock(m);
+                ++waiting;
+                released.notify_all();
+                released.wait(lock, [&] { return go; });
+            }
+            return echo(r);
+        },
+        [](const HttpRequest& r) { return r.path == "/long"; });
+    port = server->bind("127.0.0.1", 0);
+    ASSERT_GT(port, 0);
+    server->start();
+
+    std::vector<std::thread> longOnes;
+    std::atomic<int> longAnswered{0};
+    for (int i = 0; i < 2; ++i) longOnes.emplace_back([&] { longAnswered += client().Get("/long") ? 1 : 0; });
+    {
+        std::unique_lock lock(m);
+        ASSERT_TRUE(released.wait_for(lock, 5s, [&] { return waiting == 2; }));
+    }
+    // Both long threads are busy; the one loop thread still answers.
+    auto quick = client().Get("/quick");
+    ASSERT_TRUE(quick);
+    EXPECT_EQ(quick->body, "GET /quick? from 127.0.0.1: ");
+    EXPECT_EQ(longAnswered, 0);
+    {
+        std::lock_guard lock(m);
+        go = true;
+        released.notify_all();
+    }
+    for (auto& t : longOnes) t.join();
+    EXPECT_EQ(longAnswered, 2);
 }
 
 TEST_F(HttpServerTest, ServesTlsWithItsCertificate) {
