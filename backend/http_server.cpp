@@ -133,7 +133,7 @@ private:
         if (ec) return refuse(ec);
         tcp().expires_after(seconds(server_.limits.readTimeoutSeconds));
         http::async_read(stream_, buffer_, *parser_,
-                         [self = this->shared_from_this()](error_code ec, std::size_t) { self->onRequest(ec); });
+                         [self = this->shared_from_this()](error_code read, std::size_t) { self->onRequest(read); });
     }
 
     // A request that cannot be read: answered when it is the client's fault, else the connection just ends.
