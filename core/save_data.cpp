@@ -69,6 +69,7 @@ std::shared_ptr<PlayerData> SaveData::LoadFromJson() {
     if (read.status == engine::FileRead::Status::Unreadable) return nullptr;
     if (read.status == engine::FileRead::Status::Missing) {
         SaveIntoJson(std::make_shared<PlayerData>());
+        flush();
         read = engine::readFile(filePath());
     }
     auto record = std::make_shared<PlayerData>();

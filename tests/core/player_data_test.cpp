@@ -93,6 +93,18 @@ TEST_F(SaveFileTest, BackgroundSavesAreOnDiskWhenTheGamePausesAndWhenItQuits) {
     EXPECT_EQ(goldOnDisk(), 5151);
 }
 
+TEST_F(SaveFileTest, LoadWithBackgroundWritesMakesTheDefaultRecordWithoutComplaint) {
+    backgroundFileWrites = true;
+    app();
+    engine::LogCapture log;
+    auto record = SaveData::LoadFromJson();
+    ASSERT_TRUE(record);
+    EXPECT_EQ(*record, PlayerData());
+    for (const auto& line : log.lines()) EXPECT_EQ(line.find("not a saved game"), std::string::npos) << line;
+    SaveData::flush();
+    EXPECT_EQ(engine::readTextFile(SaveData::filePath()).value_or(""), PlayerData().toJson());
+}
+
 TEST_F(SaveFileTest, LoadWritesADefaultRecordWhenThereIsNoFile) {
     app();
     auto record = SaveData::LoadFromJson();
