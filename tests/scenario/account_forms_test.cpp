@@ -1,0 +1,170 @@
+// The two forms that change the account itself: a guest's binding to an
+// e-mail and the password change, end to end against the stand-in server.
+#include <gtest/gtest.h>
+
+#include "core/my_constant.h"
+#include "engine/ui/text_input.h"
+#include "login/change_password_submenu.h"
+#include "login/dialog_bind_account.h"
+#include "server/server_comunication.h"
+#include "tests/scenario/account_menu_session.h"
+
+namespace {
+
+class AccountForms : public AccountMenuSession {
+protected:
+    DialogBindAccount& bindForm() { return *ui().dialogBindAccount->getComponent<DialogBindAccount>(); }
+    void openBindForm() {
+        openMenu();
+        click("btBindAccount");
+        frames(20);
+        ASSERT_TRUE(ui().dialogBindAccount->activeSelf());
+    }
+    void fillBind(const std::string& email, const std::string& password, const std::string& confirm) {
+        bindForm().ipEmail->setText(email);
+        bindForm().ipPassword->setText(password);
+        bindForm().ipConfirmPassword->setText(confirm);
+    }
+    ChangePasswordSubmenu& passwordForm() {
+        return *menu().changePasswordSubmenu->getComponent<ChangePasswordSubmenu>();
+    }
+    void fillPasswords(const std::string& current, const std::string& next, const std::string& confirm) {
+        passwordForm().ipCurrentPass->setText(current);
+        passwordForm().ipNewPass->setText(next);
+        passwordForm().ipConfirmPass->setText(confirm);
+    }
+};
+
+TEST_F(AccountForms, ABoundGuestSignsInWithTheNewEmailAndFindsItsBoard) {
+    launch();
+    playAsGuest();
+    const std::string guestEmail = MyConstant::getGuestEmail();
+    ASSERT_FALSE(guestEmail.empty());
+    controller()->playerData->totalGold = 31337;  // the guest's progress
+    controller()->saveData("Add Gold");
+    ASSERT_TRUE(synced());
+
+    openBindForm();
+    fillBind("gus@example.com", "secret-42", "secret-42");
+    click("btnBindConfirm");
+    EXPECT_TRUE(loadingShown());
+    ASSERT_TRUE(toastShows("Bind account success. Please login again."));
+    EXPECT_EQ(MyConstant::getSecure(MyConstant::KEY_EMAIL), "gus@example.com");
+    EXPECT_EQ(world().activeScene(), "GamePlay");  // a second with the toast first
+    ASSERT_TRUE(inScene("Login"));
+    // The logout forgot the guest and the remembered e-mail alike.
+    EXPECT_TRUE(MyConstant::getGuestEmail().empty());
+    EXPECT_TRUE(MyConstant::getSecure(MyConstant::KEY_EMAIL).empty());
+
+    signIn("gus@example.com", "secret-42");
+    ASSERT_TRUE(onBoard());
+    EXPECT_EQ(controller()->playerData->totalGold, 31337);
+    EXPECT_EQ(ServerComunication::loginInfo->user.email, "gus@example.com");
+}
+
+TEST_F(AccountForms, BindingChecksTheFormBeforeAnythingIsSent) {
+    launch();
+    playAsGuest();
+    openBindForm();
+    struct Case {
+        const char* email;
+        const char* password;
+        const char* confirm;
+        const char* toast;
+    };
+    const Case cases[] = {{"", "secret-42", "secret-42", "Enter your email."},
+                          {"gus.example.com", "secret-42", "secret-42", "Wrong email format."},
+                          {"gus@example.com", "secret-42", "secret-43", "New password does not match."}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.toast);
+        clearToast();
+        fillBind(c.email, c.password, c.confirm);
+        click("btnBindConfirm");
+        EXPECT_EQ(toast(), c.toast);
+        EXPECT_FALSE(loadingShown());
+    }
+    frames(120);
+    EXPECT_EQ(world().activeScene(), "GamePlay");
+    EXPECT_FALSE(MyConstant::getGuestEmail().empty());
+}
+
+TEST_F(AccountForms, ARefusedBindingSaysSoWhateverTheServerSaidAndThePlayerStaysAGuest) {
+    launch();
+    registerAccount("taken@example.com", "secret-42");
+    playAsGuest();
+    const std::string guestEmail = MyConstant::getGuestEmail();
+    const std::string remembered = MyConstant::getSecure(MyConstant::KEY_EMAIL);
+    openBindForm();
+    fillBind("taken@example.com", "secret-42", "secret-42");
+    bindForm().ipConfirmPassword->submit();  // Enter sends the form too
+    EXPECT_TRUE(loadingShown());
+    ASSERT_TRUE(answered());
+    EXPECT_EQ(toast(), "Bind account failed!");
+    frames(120);
+    EXPECT_EQ(world().activeScene(), "GamePlay");
+    EXPECT_EQ(MyConstant::getGuestEmail(), guestEmail);
+    EXPECT_EQ(MyConstant::getSecure(MyConstant::KEY_EMAIL), remembered);
+}
+
+TEST_F(AccountForms, ABindFormHiddenBeforeTheAnswerTakesItsLoadingDialogAlong) {
+    launch();
+    playAsGuest();
+    openBindForm();
+    fillBind("gus@example.com", "secret-42", "secret-42");
+    click("btnBindConfirm");
+    ASSERT_TRUE(loadingShown());
+    ui().closeDialogBindAccount();
+    frames(30);
+    EXPECT_FALSE(loadingShown());
+    EXPECT_TRUE(synced());
+    frames(120);  // the answer is not heard: no toast, no logout
+    EXPECT_EQ(toast().find("Bind account"), std::string::npos);
+    EXPECT_EQ(world().activeScene(), "GamePlay");
+}
+
+TEST_F(AccountForms, AChangedPasswordIsTheOneTheNextStartLogsInWith) {
+    launch();
+    signUpAndIn("ann@example.com", "secret-42");
+    openMenu();
+    click("btnChangePassword");
+    fillPasswords("secret-42", "better-43", "better-43");
+    passwordForm().ipConfirmPass->submit();  // Enter
+    EXPECT_TRUE(loadingShown());
+    ASSERT_TRUE(answered());
+    EXPECT_EQ(toast(), "Your password has been changed.");
+    quit();
+
+    launch();
+    EXPECT_TRUE(world().find("dialogConnecting"));  // the automatic login
+    ASSERT_TRUE(onBoard());
+    EXPECT_EQ(ServerComunication::loginInfo->user.email, "ann@example.com");
+}
+
+TEST_F(AccountForms, PasswordChangeChecksItsFieldsAndShowsTheServersAnswer) {
+    launch();
+    signUpAndIn("ann@example.com", "secret-42");
+    openMenu();
+    click("btnChangePassword");
+    struct Case {
+        const char* current;
+        const char* next;
+        const char* confirm;
+        bool sent;
+        const char* toast;
+    };
+    const Case cases[] = {{"", "better-43", "better-43", false, "Enter your current password"},
+                          {"secret-42", "better-43", "better-44", false, "New password does not match."},
+                          {"wrong-41", "better-43", "better-43", true, "The current password is not correct."}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.toast);
+        clearToast();
+        fillPasswords(c.current, c.next, c.confirm);
+        click("btnChangePasswordConfirm");
+        EXPECT_EQ(loadingShown(), c.sent);
+        if (c.sent) ASSERT_TRUE(answered());
+        EXPECT_EQ(toast(), c.toast);
+    }
+    EXPECT_EQ(MyConstant::getSecure(MyConstant::KEY_PASSWORD), "secret-42");  // a refused change keeps it
+}
+
+}  // namespace
