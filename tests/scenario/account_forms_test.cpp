@@ -161,7 +161,9 @@ TEST_F(AccountForms, PasswordChangeChecksItsFieldsAndShowsTheServersAnswer) {
         fillPasswords(c.current, c.next, c.confirm);
         click("btnChangePasswordConfirm");
         EXPECT_EQ(loadingShown(), c.sent);
-        if (c.sent) ASSERT_TRUE(answered());
+        if (c.sent) {
+            ASSERT_TRUE(answered());
+        }
         EXPECT_EQ(toast(), c.toast);
     }
     EXPECT_EQ(MyConstant::getSecure(MyConstant::KEY_PASSWORD), "secret-42");  // a refused change keeps it

@@ -8,9 +8,13 @@
 #include "core/save_data.h"
 #include "engine/core/files.h"
 #include "engine/ui/label.h"
+#include "engine/ui/scroll_list.h"
 #include "engine/ui/text_input.h"
 #include "engine/ui/tween.h"
+#include "features/dialog_top.h"
 #include "features/profile_sub_menu.h"
+#include "features/row_car_statistic.h"
+#include "features/row_top_deder.h"
 #include "features/wallet_sub_menu.h"
 #include "server/server_comunication.h"
 #include "tests/scenario/account_menu_session.h"
@@ -119,7 +123,9 @@ TEST_F(AccountMenu, WalletChecksTransfersAndTheReceiverGetsThem) {
         click("btnTransfer");
         const bool sent = loadingShown();
         EXPECT_EQ(sent, std::string(c.toast).find("Transfer") == 0);
-        if (sent) ASSERT_TRUE(answered());
+        if (sent) {
+            ASSERT_TRUE(answered());
+        }
         EXPECT_EQ(toast(), c.toast);
         EXPECT_FLOAT_EQ(gc.playerData->totalDEder, c.balanceAfter);
         EXPECT_FLOAT_EQ(SaveData::LoadFromJson()->totalDEder, c.balanceAfter);  // kept on the device too
@@ -172,6 +178,34 @@ TEST_F(AccountMenu, LinksOpenTheSettingsAddresses) {
     click("btnHelpPage");
     EXPECT_EQ(opened, (std::vector<std::string>{"https://chat.example.org/merge", "mailto:help@example.org",
                                                 "https://example.org/faq"}));
+}
+
+TEST_F(AccountMenu, TheLeaderboardShowsTheServersPlayersAndCars) {
+    launch();
+    signUpAndIn("ann@example.com", "secret-42");
+    controller()->playerData->totalDEder = 12.5f;
+    controller()->addVipCarToInventory(35);
+    controller()->saveData("Add Gold");
+    ASSERT_TRUE(synced());
+    click("btnTop");
+    EXPECT_TRUE(loadingShown());
+    ASSERT_TRUE(answered());
+    frames(1);
+    auto& top = *ui().dialogTop->getComponent<DialogTop>();
+    ASSERT_EQ(top.gridTop200->rowCount(), 1u);
+    auto* first = top.gridTop200->content().child(0)->getComponent<RowTopDEder>();
+    EXPECT_EQ(first->lblNo->text, "1");
+    EXPECT_EQ(first->lblName->text, "ann");
+    EXPECT_EQ(first->lblDEderAmount->text, "12.5");
+
+    top.toggleStatistic->handleClick({});
+    ASSERT_TRUE(answered());
+    frames(1);
+    ASSERT_EQ(top.gridStatistic->rowCount(), 10u);
+    for (std::size_t i = 0; i < 10; ++i) {
+        auto* row = top.gridStatistic->content().child(i)->getComponent<RowCarStatistic>();
+        EXPECT_EQ(row->lblAmount->text, i == 4 ? "x 1" : "x 0") << i;
+    }
 }
 
 TEST_F(AccountMenu, LogoutOfAnAccountReturnsToTheSignInForm) {
