@@ -163,6 +163,13 @@ void GameController::loadSavedDataToScene() {
 }
 
 void GameController::update() {
+    // Remembered across a quit or a kill: the next login must not take the
+    // server's older copy over this device's newer save.
+    const bool unsent = ServerComunication::cloudSavesWaiting();
+    if (unsent != unsentSaveMarked_) {
+        unsentSaveMarked_ = unsent;
+        MyConstant::setUnsentSaveAccount(unsent ? playerData->playerEmail : "");
+    }
     if (!isDragCar) return;
     auto* cam = engine::Camera::main(world());
     if (!cam) return;

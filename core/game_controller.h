@@ -164,6 +164,7 @@ private:
 
     bool gameLoaded_ = false;
     LogoutStep logoutStep_ = LogoutStep::None;
-    bool logoutWithoutSave_ = false;  // the player confirmed leaving an unsaved game
+    bool logoutWithoutSave_ = false;
+    bool unsentSaveMarked_ = false;  // the player confirmed leaving an unsaved game
     std::function<void()> onLogoutFailed_;
 };

@@ -45,6 +45,12 @@ public:
     static void setDEderSpinCount(std::int32_t count);
     static std::int32_t getFreeSpinWatchAdCount();
     static void setFreeSpinWatchAdCount(std::int32_t count);
+    // The account whose newest save is on this device only: a save of it failed
+    // in transport and had not landed yet (empty: none).
+    static inline const std::string KEY_UNSENT_SAVE = "unsentCloudSave";
+    static std::string getUnsentSaveAccount();
+    static void setUnsentSaveAccount(const std::string& email);
+
     static std::int32_t getTutorialStep();
     static void setTutorialStep(std::int32_t step);
 

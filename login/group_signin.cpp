@@ -192,11 +192,23 @@ void GroupSignin::onGameLoaded(const std::string& msg, bool success) {
         isFastLogin = false;
         return;
     }
+    if (!msg.empty()) preferUnsentLocalSave();
     // A saved game came back (from the server or this device): a returning player.
     const bool returning = !msg.empty() || adoptRecordWithoutCloudSave();
     if (returning) MyConstant::setTutorialStep(8);
     if (!isFastLogin) saveUsernamePassword();
     world().loadScene("GamePlay");
+}
+
+void GroupSignin::preferUnsentLocalSave() {
+    const std::string email = ServerComunication::loginInfo ? ServerComunication::loginInfo->user.email : "";
+    if (email.empty() || MyConstant::getUnsentSaveAccount() != email) return;
+    // This device played on after its last save reached the server: its file is newer.
+    if (auto local = SaveData::localGameOf(email)) {
+        engine::Log::info("This device's save never reached the server; playing on from it");
+        ServerComunication::onlinePlayerData = local;
+    }
+    MyConstant::setUnsentSaveAccount("");  // the game marks it again if it still cannot send it
 }
 
 bool GroupSignin::adoptRecordWithoutCloudSave() {

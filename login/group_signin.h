@@ -56,6 +56,9 @@ private:
     // What the game starts from when the server holds no save of the account:
     // this device's save of it when there is one (returns true), else a new record.
     static bool adoptRecordWithoutCloudSave();
+    // Takes this device's save of the account over the server's when the last
+    // save of it never landed.
+    static void preferUnsentLocalSave();
 
     ServerComunication* serverComunication = nullptr;
     bool isFastLogin = false;

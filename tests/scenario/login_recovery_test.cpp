@@ -275,6 +275,31 @@ TEST_F(LoginRecovery, AReturningPlayerWhoseServerLostTheSaveKeepsTheBoard) {
     EXPECT_EQ(controller()->playerData->totalGold, 10000);
 }
 
+TEST_F(LoginRecovery, ProgressThatNeverReachedTheServerIsNotReplacedByItsOlderCopy) {
+    launchBehindProxy();
+    playAsGuest();
+    controller()->playerData->totalGold = 1111;
+    saveAndSettle();  // the server's copy
+    proxy().setDown(true);
+    controller()->playerData->totalGold = 5555;
+    controller()->saveData("Merge Car");
+    ASSERT_TRUE(until([&] { return ServerComunication::cloudSavesWaiting(); }));
+    frames(2);
+    quit();  // with the save still waiting
+
+    proxy().setDown(false);
+    launchBehindProxy();
+    ASSERT_TRUE(onBoard());
+    EXPECT_EQ(controller()->playerData->totalGold, 5555);
+    saveAndSettle();
+    quit();
+    // Sent now: the next start takes the server's copy again, which is the same.
+    launchBehindProxy();
+    ASSERT_TRUE(onBoard());
+    EXPECT_EQ(controller()->playerData->totalGold, 5555);
+    EXPECT_EQ(MyConstant::getUnsentSaveAccount(), "");
+}
+
 TEST_F(LoginRecovery, PlayAsGuestLogsInAsThisDevicesGuest) {
     launch();
     playAsGuest();
