@@ -47,7 +47,9 @@ void installAdverts(GameSceneParts& parts) {
     picture(countdown, "pill", {4.2f, 0.7f}, {0, 0, 0, 0.45f}, 5);
     presenter.lblCountdown = &text(countdown, "", 20, palette::white, true);
     presenter.lblCountdown->sortingOrder = 6;
-    auto& close = button(overlay, "btnAdClose", {3.75f, 7.3f}, {0.85f, 0.85f}, "button_round", palette::red,
+    auto& top = node(overlay, "CloseLayer", {0, 0});
+    top.layer = overlay.layer + 1;  // over the advert's own pictures
+    auto& close = button(top, "btnAdClose", {3.75f, 7.3f}, {0.85f, 0.85f}, "button_round", palette::red,
                          [&presenter] { presenter.closeAdvert(); });
     icon(close.gameObject(), "icon_close", {0, 0.02f}, 0.42f);
     presenter.btnAdClose = &close.gameObject();
