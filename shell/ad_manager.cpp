@@ -1,7 +1,5 @@
 #include "shell/ad_manager.h"
 
-#include "engine/core/log.h"
-
 namespace {
 const engine::AdSettings kNoSdk{};
 const engine::AdSettings& sdkSettings() {

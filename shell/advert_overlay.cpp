@@ -41,6 +41,6 @@ void AdvertOverlay::refresh() {
     const double left = sdk->secondsLeft();
     if (lblCountdown)
         lblCountdown->text =
-            left > 0 ? "Reward in " + std::to_string(static_cast<int>(std::ceil(left))) : "Reward earned!";
+            left > 0 ? "Reward in " + std::to_string(static_cast<int>(std::ceil(left))) : "Close for your reward";
     if (btnAdClose) btnAdClose->setActive(left <= 0);
 }

@@ -94,29 +94,29 @@ void AdSdk::show(std::shared_ptr<RewardedAd> ad) {
     ad->state_ = RewardedAd::State::Showing;
     showing_ = std::move(ad);
     shownSeconds_ = 0;
-    rewardPosted_ = false;
     presenter_->showAdvert(showing_->unitId());
-    advance(0);  // an advert of no length has its reward at once
 }
 
 double AdSdk::secondsLeft() const { return showing_ ? std::max(0.0, settings_.advertSeconds - shownSeconds_) : 0.0; }
 
 void AdSdk::advance(float unscaledDt) {
-    if (!showing_) return;
-    shownSeconds_ += unscaledDt;
-    if (rewardPosted_ || secondsLeft() > 0) return;
-    // Played to the end: the reward is reported now, the close when the player closes.
-    rewardPosted_ = true;
-    dispatch(0, [ad = showing_] { return std::function<void()>([ad] { ad->OnUserEarnedReward.raise(); }); });
+    if (showing_) shownSeconds_ += unscaledDt;
 }
 
 void AdSdk::closeAdvert() {
     if (!showing_) return;
+    // The reward comes with the close, so the player sees what it pays once the advert is gone.
+    const bool earned = secondsLeft() <= 0;
     auto ad = std::move(showing_);
     showing_ = nullptr;
     ad->state_ = RewardedAd::State::Used;
     if (presenter_) presenter_->hideAdvert();
-    dispatch(0, [ad] { return std::function<void()>([ad] { ad->OnAdClosed.raise(); }); });
+    dispatch(0, [ad, earned] {
+        return std::function<void()>([ad, earned] {
+            if (earned) ad->OnUserEarnedReward.raise();
+            ad->OnAdClosed.raise();
+        });
+    });
 }
 
 void AdSdk::dispatch(double delaySeconds, std::function<std::function<void()>()> job) {

@@ -118,8 +118,8 @@ public:
     // ---- the advert on screen ----
     bool showing() const { return showing_ != nullptr; }
     double secondsLeft() const;
-    // The player closes the advert: with its reward once it has played to the
-    // end, without one before (an early close).
+    // The player closes the advert: the reward, then the close, once it has
+    // played to the end; only the close before (an early close).
     void closeAdvert();
 
     // ---- waiting for the worker (headless runs and tests) ----
@@ -145,7 +145,6 @@ private:
     AdPresenter* presenter_ = nullptr;
     std::shared_ptr<RewardedAd> showing_;
     double shownSeconds_ = 0;
-    bool rewardPosted_ = false;
     std::uint64_t hook_ = 0;
 
     std::mt19937_64 fillDraws_;  // used on the worker only

@@ -153,16 +153,17 @@ TEST_F(AdSdkTest, WatchedToTheEndEarnsTheRewardAndAnEarlyCloseDoesNot) {
     }
 }
 
-TEST_F(AdSdkTest, TheRewardArrivesWhenTheAdvertEndsBeforeItIsClosed) {
+TEST_F(AdSdkTest, NothingIsReportedWhileTheAdvertPlays) {
     start(quick());
     auto ad = advert();
     ad->LoadAd(request());
     settle();
     ad->Show();
-    play(5);
+    play(8);
     settle();
-    EXPECT_EQ(events, (std::vector<std::string>{"loaded", "reward"}));
+    EXPECT_EQ(events, (std::vector<std::string>{"loaded"}));
     EXPECT_TRUE(sdk->showing());
+    EXPECT_EQ(sdk->secondsLeft(), 0);
 }
 
 TEST_F(AdSdkTest, AnSdkEndingWithALoadOnItsWayDeliversNothing) {
