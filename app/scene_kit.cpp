@@ -86,6 +86,7 @@ engine::TextInput& textField(GameObject& parent, const std::string& name, Vec2 p
                              const std::string& placeholder, bool password) {
     auto& field = node(parent, name, pos);
     picture(field, "round", {width, 0.95f}, palette::white);
+    field.addComponent<engine::ClipRect>().size = {width - 0.1f, 0.95f};  // a long text stays inside the field
     auto& input = field.addComponent<engine::TextInput>();
     input.placeholder = placeholder;
     input.inputType = password ? engine::TextInput::InputType::Password : engine::TextInput::InputType::Standard;
@@ -101,11 +102,10 @@ engine::Toggle& toggle(GameObject& parent, const std::string& name, Vec2 pos, Ve
     picture(o, "button_pill", size, {color.r, color.g, color.b, 0.35f});
     auto& t = o.addComponent<engine::Toggle>();
     auto& check = node(o, "Checkmark", {0, 0});
-    picture(check, "button_pill", size, color, 1);
+    picture(check, "button_pill", size, color);
     t.checkmark = &check;
     t.set(on, false);
-    auto& label = text(node(o, "lblCaption", {0, 0.03f}), caption, 18, palette::white, true);
-    label.sortingOrder = 2;
+    text(node(o, "lblCaption", {0, 0.03f}), caption, 18, palette::white, true);
     return t;
 }
 

@@ -40,10 +40,9 @@ void buildMainList(GameSceneParts& parts, DialogMenu& menu) {
                               engine::TextAlign::Left);
     auto& barBack = node(group, "BarInMenu", {0, 2.85f});
     picture(barBack, "pill", {7.2f, 0.42f}, palette::slot);
-    ui.lblBarInMenu = &picture(node(barBack, "lblBarInMenu", {0, 0}), "pill", {7.2f, 0.42f}, palette::levelGreen, 1);
+    ui.lblBarInMenu = &picture(node(barBack, "lblBarInMenu", {0, 0}), "pill", {7.2f, 0.42f}, palette::levelGreen);
     ui.lblBarInMenu->fillAmount = 0;
     ui.lblExpInMenu = &text(node(barBack, "lblExpInMenu", {0, 0.01f}), "0 / 0", 15, palette::ink, true);
-    ui.lblExpInMenu->sortingOrder = 2;
 
     struct Entry {
         const char* name;
@@ -88,6 +87,7 @@ void buildWallet(GameSceneParts& parts, DialogMenu& menu) {
                       "Send DEder to another player's ID: from level 15, more than 50 at a time.", 17, palette::ink);
     info.wrapWidth = kFieldWidth;
     wallet.ipToID = &textField(bg, "ipToID", {0, 0.5f}, kFieldWidth, "Player ID");
+    wallet.ipToID->textLabel->fontSize = 15;  // an ID is long
     wallet.ipDEder = &textField(bg, "ipDEder", {0, -0.65f}, kFieldWidth, "Amount of DEder");
     captionButton(bg, "btnTransfer", {0, -2.0f}, {kFieldWidth, 1.0f}, "TRANSFER", palette::teal,
                   [&wallet] { wallet.clickTransfer(); });

@@ -29,7 +29,7 @@ GameObject& topRow(engine::World& world, GameObject* parent) {
 GameObject& statisticRow(engine::World& world, GameObject* parent) {
     auto& row = listRow(world, parent, "RowCarStatistic", kStatisticRowHeight);
     auto& r = row.addComponent<RowCarStatistic>();
-    r.iconCar = &picture(node(row, "iconCar", {-2.9f, 0}), "xe_31", {0.8f, 0.8f}, palette::white, 1);
+    r.iconCar = &picture(node(row, "iconCar", {-2.9f, 0}), "xe_31", {0.8f, 0.8f}, palette::white);
     r.lblLevel = &text(node(row, "lblLevel", {-2.2f, 0}), "", 20, palette::ink, true, engine::TextAlign::Left);
     r.lblAmount = &text(node(row, "lblAmount", {3.45f, 0}), "", 20, palette::purple, true, engine::TextAlign::Right);
     return row;

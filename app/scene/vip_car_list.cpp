@@ -15,7 +15,7 @@ constexpr float kRowHeight = 1.2f;
 GameObject& vipCarRow(engine::World& world, GameObject* parent) {
     auto& row = listRow(world, parent, "RowUserVipCar", kRowHeight);
     auto& r = row.addComponent<RowUserVipCar>();
-    r.iconCar = &picture(node(row, "iconCar", {-2.9f, 0}), "xe_31", {1.0f, 1.0f}, palette::white, 1);
+    r.iconCar = &picture(node(row, "iconCar", {-2.9f, 0}), "xe_31", {1.0f, 1.0f}, palette::white);
     r.lblLevel = &text(node(row, "lblLevel", {-2.1f, 0}), "Lv.", 22, palette::ink, true, engine::TextAlign::Left);
     text(node(row, "lblTimeCaption", {3.35f, 0.25f}), "time left", 13, palette::navyLight, false,
          engine::TextAlign::Right);
