@@ -17,11 +17,16 @@ void ProfileSubMenu::fill(float dEder) {
 }
 
 void ProfileSubMenu::start() {
+    // The first answer may come in the frame before this start; it is the fresher.
+    if (refreshed_) return;
     const auto& login = ServerComunication::loginInfo;
     fill(login ? login->user.deder : 0);
 }
 
-void ProfileSubMenu::updateUserInfoUI() { fill(gameController ? gameController->playerData->totalDEder : 0); }
+void ProfileSubMenu::updateUserInfoUI() {
+    refreshed_ = true;
+    fill(gameController ? gameController->playerData->totalDEder : 0);
+}
 
 void ProfileSubMenu::clickCopy() {
     const auto& login = ServerComunication::loginInfo;

@@ -25,4 +25,5 @@ public:
 
 private:
     void fill(float dEder);
+    bool refreshed_ = false;
 };

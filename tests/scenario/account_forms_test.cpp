@@ -111,7 +111,7 @@ TEST_F(AccountForms, ABindFormHiddenBeforeTheAnswerTakesItsLoadingDialogAlong) {
     playAsGuest();
     openBindForm();
     fillBind("gus@example.com", "secret-42", "secret-42");
-    click("btnBindConfirm");
+    bindForm().requestBindAccount();  // and hidden within the same frame, before any answer can come
     ASSERT_TRUE(loadingShown());
     ui().closeDialogBindAccount();
     frames(30);

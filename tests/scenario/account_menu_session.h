@@ -37,10 +37,12 @@ protected:
         registerAccount(email, password);
         signIn(email, password);
         ASSERT_TRUE(onBoard());
+        ASSERT_TRUE(synced());  // the start's own requests (and their toasts) are through
     }
     void playAsGuest() {
         signin().requestPlayAsGuest();
         ASSERT_TRUE(onBoard());
+        ASSERT_TRUE(synced());
     }
     // The cloud save and the balance update of the last saveData are through.
     bool synced() {

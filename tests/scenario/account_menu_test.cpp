@@ -165,6 +165,17 @@ TEST_F(AccountMenu, ProfileShowsTheFreshAccountAndCopiesTheID) {
     EXPECT_EQ(toast(), "Your ID is copied.");
 }
 
+TEST_F(AccountMenu, AnAnswerThatComesBeforeTheProfilesFirstFrameIsNotOverwritten) {
+    launch();
+    signUpAndIn("ann@example.com", "secret-42");
+    controller()->playerData->totalDEder = 7.25f;  // the login brought 0
+    openMenu();
+    menu().openProfile();  // shown, not started yet
+    menu().onGetUserDetail("", true);
+    frames(2);
+    EXPECT_EQ(menu().profileMenu->getComponent<ProfileSubMenu>()->lblDEder->text, "7.25");
+}
+
 TEST_F(AccountMenu, LinksOpenTheSettingsAddresses) {
     launch();
     signUpAndIn("ann@example.com", "secret-42");
