@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "app/settings.h"
+#include "engine/core/files.h"
 #include "features/dialog_shop.h"
 #include "features/dialog_spin.h"
 #include "features/dialog_watch_ad_for_gold.h"
@@ -164,6 +166,30 @@ TEST_F(SlowFillScene, AnAnswerArrivingAfterItsSceneHasGoneReachesNobody) {
     EXPECT_EQ(loaded, 1) << "only the new scene's own request";
     EXPECT_TRUE(fresh->adManager->isLoaded());
     fresh->adManager->OnAdLoadedEvent.unsubscribe(this);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AdvertSettings, TheSettingsFileGivesTheAdvertsAndBadOrMissingOnesKeepTheirDefaults) {
+    const engine::AdSettings defaults;
+    testsupport::TempFolder folder;
+    engine::writeFileAtomic(
+        folder / "settings.json",
+        R"({"adFillDelaySeconds": 0, "adFillRate": 0.25, "adLengthSeconds": 8, "adUnitId": "u-7"})");
+    const auto ads = GameSettings::load(folder.path()).ads;
+    EXPECT_EQ(ads.fillDelaySeconds, 0);
+    EXPECT_EQ(ads.fillRate, 0.25);
+    EXPECT_EQ(ads.advertSeconds, 8);
+    EXPECT_EQ(ads.unitId, "u-7");
+    EXPECT_EQ(ads.testDeviceId, defaults.testDeviceId);
+
+    engine::writeFileAtomic(folder / "settings.json", R"({"adFillRate": 2, "adLengthSeconds": -1, "adUnitId": ""})");
+    const auto bad = GameSettings::load(folder.path()).ads;
+    EXPECT_EQ(bad.fillRate, defaults.fillRate);
+    EXPECT_EQ(bad.advertSeconds, defaults.advertSeconds);
+    EXPECT_EQ(bad.unitId, defaults.unitId);
 }
 
 }  // namespace
