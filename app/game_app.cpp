@@ -1,5 +1,14 @@
 #include "app/game_app.h"
 
+#if MERGEROAD_EMBEDDED_SERVER
+#include "backend/embedded_server.h"
+#else
+// Without the server in the build nothing ever makes one; the pointer only needs to end.
+namespace backend {
+class EmbeddedServer {};
+}  // namespace backend
+#endif
+
 #include <chrono>
 
 #include "app/art.h"
@@ -41,6 +50,7 @@ GameApp::GameApp(GameOptions options) {
     http_->attach(*world_);
     ServerComunication::bindHttp(http_.get());
     ads_ = std::make_unique<engine::AdSdk>(*world_, options.ads);
+#if MERGEROAD_EMBEDDED_SERVER
     if (options.serverURL.empty() && options.embeddedServer) {
         server_ = backend::EmbeddedServer::start(platform_.dataFolder, *options.embeddedServer);
         if (server_) {
@@ -49,6 +59,7 @@ GameApp::GameApp(GameOptions options) {
             engine::Log::info("Playing against the embedded server at " + server_->baseUrl());
         }
     }
+#endif
     ServerComunication::serverURL = options.serverURL;
     ServerComunication::timeServiceURL = options.timeServiceURL;
     if (!options.serverURL.empty() && !engine::http::isSecureOrLoopback(options.serverURL))

@@ -5,7 +5,7 @@
 #include <memory>
 #include <optional>
 
-#include "backend/embedded_server.h"
+#include "backend/settings.h"
 #include "engine/ads/ad_sdk.h"
 #include "engine/core/clock.h"
 #include "engine/core/platform.h"
@@ -14,6 +14,10 @@
 #include "engine/ui/input.h"
 #include "engine/ui/render.h"
 #include "engine/ui/sprite_registry.h"
+
+namespace backend {
+class EmbeddedServer;
+}
 
 // The game's names on the desktop: its window's title and its data folder's name.
 inline constexpr const char* kWindowTitle = "Merge Road";
@@ -28,7 +32,8 @@ struct GameOptions {
     std::string serverURL{};
     std::string timeServiceURL{};
     // With no server address: run the stand-in server inside the game on
-    // loopback with these settings and use it for both addresses.
+    // loopback with these settings and use it for both addresses (builds
+    // without the server, the browser's, ignore it).
     std::optional<backend::BackendSettings> embeddedServer{};
     // The save file written on a thread of its own, so a slow disk never shows
     // in a frame; tests keep it off and read the file right after a save.
@@ -54,7 +59,7 @@ public:
     void setRenderer(engine::Renderer* renderer) { renderer_ = renderer; }
     const engine::HeadlessRenderer& headlessRenderer() const { return headless_; }
     engine::Platform& platform() { return platform_; }
-    backend::EmbeddedServer* embeddedServer() { return server_.get(); }
+    backend::EmbeddedServer* embeddedServer() { return server_.get(); }  // nullptr without one
     const std::filesystem::path& dataFolder() const { return platform_.dataFolder; }
 
     // Puts every class-level value of the game back to how a new process

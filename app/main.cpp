@@ -80,7 +80,6 @@ int main(int argc, char** argv) {
     if (settings.useEmbeddedServer()) {
         backend::BackendSettings embedded;
         embedded.workerThreads = 4;  // one player: a few keep-alive connections at most
-        embedded.concurrentPasswordHashes = 2;
         options.embeddedServer = embedded;
     }
     GameApp app(options);

@@ -89,7 +89,10 @@ engine::TextInput& textField(GameObject& parent, const std::string& name, Vec2 p
     field.addComponent<engine::ClipRect>().size = {width - 0.1f, 0.95f};  // a long text stays inside the field
     auto& input = field.addComponent<engine::TextInput>();
     input.placeholder = placeholder;
-    input.inputType = password ? engine::TextInput::InputType::Password : engine::TextInput::InputType::Standard;
+    using Type = engine::TextInput::InputType;
+    // A field named for an e-mail address ("inputEmail", "ipEmail") asks for the e-mail keyboard.
+    const bool email = name.find("Email") != std::string::npos;
+    input.inputType = password ? Type::Password : email ? Type::Email : Type::Standard;
     input.characterLimit = 64;
     input.textLabel = &text(node(field, "lblText", {-width / 2 + 0.2f, 0}), placeholder, 20, palette::ink, false,
                             engine::TextAlign::Left);

@@ -1,9 +1,8 @@
 #include "backend/http_server.h"
 
-#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/ip/tcp.hpp>
-#include <boost/asio/post.hpp>
 #include <boost/asio/ssl.hpp>
+#include <boost/asio/strand.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
@@ -42,14 +41,9 @@ struct HttpServer::Impl {
     Predicate takesLong;
     std::mutex addressMutex;
     std::unordered_map<std::string, int> connections;  // open connections per peer address
-    std::optional<asio::ssl::context> tls;             // before the loops: sessions may still hold it while they go
-    // One event loop per thread, each owning the connections handed to it, so
-    // threads share no lock on the way of a request.
-    std::vector<std::unique_ptr<asio::io_context>> loops;
-    // A loop with no connection yet must wait for one, not end.
-    std::vector<asio::executor_work_guard<asio::io_context::executor_type>> keepRunning;
-    std::optional<tcp::acceptor> acceptor;  // on the first loop
-    std::size_t nextLoop = 0;
+    std::optional<asio::ssl::context> tls;             // before io: sessions may still hold it while io goes
+    asio::io_context io;
+    tcp::acceptor acceptor{io};
     std::vector<std::thread> threads;
     asio::thread_pool longThreads;
 
@@ -57,13 +51,7 @@ struct HttpServer::Impl {
         : limits(l),
           handler(std::move(h)),
           takesLong(std::move(p)),
-          longThreads(static_cast<std::size_t>(std::max(1, l.longThreads))) {
-        for (int i = 0; i < std::max(1, l.threads); ++i) {
-            loops.push_back(std::make_unique<asio::io_context>(1));
-            keepRunning.push_back(asio::make_work_guard(*loops.back()));
-        }
-        acceptor.emplace(*loops.front());
-    }
+          longThreads(static_cast<std::size_t>(std::max(1, l.longThreads))) {}
 
     HttpResponse answer(const HttpRequest& request) {
         try {
@@ -177,6 +165,7 @@ private:
         request.authorization = text(message[http::field::authorization]);
         request.forwardedFor = text(message["X-Forwarded-For"]);
         request.idempotencyKey = text(message["Idempotency-Key"]);
+        request.origin = text(message[http::field::origin]);
         request.peerAddress = slot_.address();
         request.body = std::move(message.body());
         const bool keepAlive = message.keep_alive() && ++served_ < server_.limits.keepAliveMaxCount;
@@ -196,6 +185,7 @@ private:
         auto response =
             std::make_shared<http::response<http::string_body>>(static_cast<http::status>(answer.status), 11);
         response->set(http::field::content_type, answer.contentType);
+        for (const auto& [name, value] : answer.headers) response->set(name, value);
         response->keep_alive(keepAlive);
         response->body() = std::move(answer.body);
         response->prepare_payload();
@@ -229,26 +219,20 @@ private:
 };
 
 void HttpServer::Impl::accept() {
-    auto& loop = *loops[nextLoop++ % loops.size()];
-    acceptor->async_accept(loop, [this](error_code ec, tcp::socket socket) {
-        if (!acceptor->is_open()) return;
+    acceptor.async_accept(asio::make_strand(io), [this](error_code ec, tcp::socket socket) {
+        if (!acceptor.is_open()) return;
         if (!ec) {
             error_code peerError;
             auto peer = socket.remote_endpoint(peerError);
             Slot slot = peerError ? Slot() : claim(peer.address().to_string());
             if (slot) {
                 socket.set_option(tcp::no_delay(true), peerError);
-                // The session lives on its socket's loop, which may be another thread's.
-                auto executor = socket.get_executor();
-                if (tls) {
-                    auto session = std::make_shared<Session<TlsStream>>(*this, TlsStream(std::move(socket), *tls),
-                                                                        std::move(slot));
-                    asio::post(executor, [session] { session->start(); });
-                } else {
-                    auto session =
-                        std::make_shared<Session<PlainStream>>(*this, PlainStream(std::move(socket)), std::move(slot));
-                    asio::post(executor, [session] { session->start(); });
-                }
+                if (tls)
+                    std::make_shared<Session<TlsStream>>(*this, TlsStream(std::move(socket), *tls), std::move(slot))
+                        ->start();
+                else
+                    std::make_shared<Session<PlainStream>>(*this, PlainStream(std::move(socket)), std::move(slot))
+                        ->start();
             }
             // Over its address's bound, the connection closes unread as the socket goes out of scope.
         }
@@ -281,13 +265,13 @@ int HttpServer::bind(const std::string& host, int port) {
     error_code ec;
     auto address = asio::ip::make_address(host, ec);
     if (ec) {
-        tcp::resolver resolver(*impl_->loops.front());
+        tcp::resolver resolver(impl_->io);
         auto found = resolver.resolve(host, std::to_string(port), ec);
         if (ec || found.empty()) return -1;
         address = found.begin()->endpoint().address();
     }
     tcp::endpoint endpoint(address, static_cast<unsigned short>(port));
-    auto& acceptor = *impl_->acceptor;
+    auto& acceptor = impl_->acceptor;
     acceptor.open(endpoint.protocol(), ec);
     if (!ec) acceptor.set_option(asio::socket_base::reuse_address(true), ec);
     if (!ec) acceptor.bind(endpoint, ec);
@@ -301,12 +285,12 @@ int HttpServer::bind(const std::string& host, int port) {
 
 void HttpServer::start() {
     impl_->accept();
-    for (auto& loop : impl_->loops) impl_->threads.emplace_back([l = loop.get()] { l->run(); });
+    for (int i = 0; i < impl_->limits.threads; ++i) impl_->threads.emplace_back([this] { impl_->io.run(); });
 }
 
 void HttpServer::stop() {
     if (!impl_ || impl_->threads.empty()) return;
-    for (auto& loop : impl_->loops) loop->stop();
+    impl_->io.stop();
     for (auto& t : impl_->threads) t.join();
     impl_->longThreads.join();  // their answers go nowhere now, but what they did stays done
     // Every connection closes with the loop that owns it.

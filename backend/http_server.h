@@ -12,6 +12,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace backend {
 
@@ -24,12 +26,19 @@ struct HttpRequest {
     std::string forwardedFor;
     std::string idempotencyKey;
     std::string peerAddress;  // the connection's remote address, read once when it opens
+    std::string origin;       // the page's origin a browser names ("https://host"), or empty
 };
 
 struct HttpResponse {
+    using Headers = std::vector<std::pair<std::string, std::string>>;
     int status = 200;
     std::string contentType = "application/json";
     std::string body;
+    Headers headers;  // more fields of the answer
+
+    HttpResponse() = default;
+    HttpResponse(int status_, std::string contentType_, std::string body_, Headers headers_ = {})
+        : status(status_), contentType(std::move(contentType_)), body(std::move(body_)), headers(std::move(headers_)) {}
 };
 
 struct HttpLimits {

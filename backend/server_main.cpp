@@ -8,6 +8,7 @@
 #include "backend/game_api.h"
 #include "backend/http_server.h"
 #include "backend/sqlite_storage.h"
+#include "backend/web_access.h"
 #include "engine/core/files.h"
 #include "engine/core/log.h"
 
@@ -47,6 +48,9 @@ int main(int argc, char** argv) {
     app.add_flag("--behind-tls-proxy", behindProxy,
                  "A TLS proxy stands in front: allow plain HTTP on a non-loopback address and read X-Forwarded-For");
     app.add_flag("--print-settings", printSettings, "Print the settings in effect as a settings file and exit");
+    std::string webRoot;
+    app.add_option("--web-root", webRoot, "Serve the web build in this folder (scripts/web's build/web) at /")
+        ->check(CLI::ExistingDirectory);
     CLI11_PARSE(app, argc, argv);
 
     std::string host;
@@ -99,9 +103,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     backend::GameApi api(*storage, settings);
-    backend::HttpServer http(
-        settings.httpLimits(), [&api](const backend::HttpRequest& r) { return api.handle(r); },
-        &backend::GameApi::hashesPassword);
+    backend::HttpServer http(settings.httpLimits(),
+                             backend::withWebAccess([&api](const backend::HttpRequest& r) { return api.handle(r); },
+                                                    {settings.pageOrigins, webRoot}),
+                             &backend::GameApi::hashesPassword);
     if (tls) {
         std::string error;
         if (!http.useTls(certFile, keyFile, error)) {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <thread>
 
+#include "backend/web_access.h"
 #include "engine/core/files.h"
 
 namespace backend {
@@ -80,6 +81,9 @@ std::string BackendSettings::problem() const {
     if (payloadLimit < 1024) return "payloadLimit must be at least 1024";
     if (saveDataLimit < 1 || saveDataLimit > payloadLimit) return "saveDataLimit must be 1 to payloadLimit";
     if (sessionIdleSeconds < 60) return "sessionIdleSeconds must be at least 60";
+    for (const auto& origin : pageOrigins)
+        if (!isPageOrigin(origin))
+            return "pageOrigins holds \"" + origin + "\", not an origin like https://host[:port]";
     if (passwordHashOps < static_cast<std::int64_t>(crypto_pwhash_OPSLIMIT_MIN) ||
         passwordHashMemory < static_cast<std::int64_t>(crypto_pwhash_MEMLIMIT_MIN))
         return "password hashing cost is below what libsodium allows";

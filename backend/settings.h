@@ -36,6 +36,9 @@ struct BackendSettings {
     std::int32_t saveDataLimit = 32 * 1024;
     // Take the client's address from X-Forwarded-For (only behind a trusted proxy).
     bool trustForwardedFor = false;
+    // Origins of game pages served elsewhere that may call the API from a
+    // browser ("https://play.example.org", no path); none: only this server's own.
+    std::vector<std::string> pageOrigins;
 
     // ---- accounts and sessions ----
     std::int64_t sessionIdleSeconds = 30 * 24 * 3600;
@@ -91,7 +94,7 @@ struct BackendSettings {
             field("readTimeoutSeconds", &S::readTimeoutSeconds),
             field("connectionsPerAddress", &S::connectionsPerAddress), field("payloadLimit", &S::payloadLimit),
             field("saveDataLimit", &S::saveDataLimit), field("trustForwardedFor", &S::trustForwardedFor),
-            field("sessionIdleSeconds", &S::sessionIdleSeconds),
+            field("pageOrigins", &S::pageOrigins), field("sessionIdleSeconds", &S::sessionIdleSeconds),
             field("requireEmailVerification", &S::requireEmailVerification),
             field("passwordHashOps", &S::passwordHashOps), field("passwordHashMemory", &S::passwordHashMemory),
             field("concurrentPasswordHashes", &S::concurrentPasswordHashes),

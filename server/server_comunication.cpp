@@ -19,8 +19,6 @@ using State = ServerComunication::RequestTask::State;
 
 namespace {
 
-const std::string& kNetworkError = ServerComunication::kNetworkError;
-
 enum class Credential { None, StoredToken, ResendToken };
 
 // Requests of one kind that must reach the server one at a time. Each holds

@@ -103,8 +103,8 @@ void buildProfile(GameSceneParts& parts, DialogMenu& menu) {
     auto& profile = object.addComponent<ProfileSubMenu>();
     profile.gameController = &parts.gameController;
     // Addresses and e-mails run long: their rows use a smaller type.
-    auto field = [&bg](const char* name, const char* caption, float y, float size) {
-        auto& row = node(bg, std::string(name) + "Row", {0, y});
+    auto field = [&parent = bg](const char* name, const char* caption, float y, float size) {
+        auto& row = node(parent, std::string(name) + "Row", {0, y});
         picture(row, "round", {7.4f, 1.0f}, {1, 1, 1, 0.7f});
         text(node(row, "lblCaption", {-3.45f, 0.22f}), caption, 14, palette::navyLight, false, engine::TextAlign::Left);
         return &text(node(row, name, {-3.45f, -0.15f}), "", size, palette::ink, true, engine::TextAlign::Left);

@@ -49,8 +49,18 @@ AdSdk::AdSdk(World& world, AdSettings settings)
     settings_.fillRate = std::clamp(settings_.fillRate, 0.0, 1.0);
     settings_.fillDelaySeconds = std::max(0.0, settings_.fillDelaySeconds);
     settings_.advertSeconds = std::max(0.0, settings_.advertSeconds);
-    hook_ = world_.addHook(Phase::Update, [this](World& w) { advance(w.unscaledDeltaTime()); });
+    hook_ = world_.addHook(Phase::Update, [this](World& w) {
+        advance(w.unscaledDeltaTime());
+#ifdef __EMSCRIPTEN__
+        // The browser build has one thread: the frames stand in for the worker.
+        std::unique_lock lock(mutex_);
+        while (runDueJob(lock)) {
+        }
+#endif
+    });
+#ifndef __EMSCRIPTEN__
     worker_ = std::thread([this] { workerLoop(); });
+#endif
     current_ = this;
 }
 
@@ -60,7 +70,7 @@ AdSdk::~AdSdk() {
         stop_ = true;
     }
     wake_.notify_all();
-    worker_.join();
+    if (worker_.joinable()) worker_.join();
     world_.removeHook(hook_);
     if (current_ == this) current_ = nullptr;
 }
@@ -138,22 +148,28 @@ void AdSdk::workerLoop() {
             wake_.wait(lock);
             continue;
         }
-        // The earliest due job first; jobs due together keep their order.
-        auto next =
-            std::min_element(jobs_.begin(), jobs_.end(), [](const Job& a, const Job& b) { return a.due < b.due; });
-        if (std::chrono::steady_clock::now() < next->due) {
+        if (!runDueJob(lock)) {
+            auto next =
+                std::min_element(jobs_.begin(), jobs_.end(), [](const Job& a, const Job& b) { return a.due < b.due; });
             wake_.wait_until(lock, next->due);
-            continue;
         }
-        auto work = std::move(next->work);
-        jobs_.erase(next);
-        lock.unlock();
-        auto deliver = work();
-        world_.mainThread().post(std::move(deliver));
-        lock.lock();
-        --inFlight_;
-        activity_.notify_all();
     }
+}
+
+bool AdSdk::runDueJob(std::unique_lock<std::mutex>& lock) {
+    if (jobs_.empty()) return false;
+    // The earliest due job first; jobs due together keep their order.
+    auto next = std::min_element(jobs_.begin(), jobs_.end(), [](const Job& a, const Job& b) { return a.due < b.due; });
+    if (std::chrono::steady_clock::now() < next->due) return false;
+    auto work = std::move(next->work);
+    jobs_.erase(next);
+    lock.unlock();
+    auto deliver = work();
+    world_.mainThread().post(std::move(deliver));
+    lock.lock();
+    --inFlight_;
+    activity_.notify_all();
+    return true;
 }
 
 void AdSdk::waitForActivity(int timeoutMs) {

@@ -139,6 +139,8 @@ private:
     void dispatch(double delaySeconds, std::function<std::function<void()>()> job);
     void advance(float unscaledDt);
     void workerLoop();
+    // Runs the earliest job if it is due (unlocking while it runs); false when none is.
+    bool runDueJob(std::unique_lock<std::mutex>& lock);
 
     World& world_;
     AdSettings settings_;

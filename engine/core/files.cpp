@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/core/class_level_state.h"
 #include "engine/core/log.h"
 
 namespace engine {
@@ -127,7 +128,18 @@ bool writeFileAtomic(const std::filesystem::path& path, std::string_view text, b
         return false;
     }
     syncFolder(folder);
+    if (afterWrite()) afterWrite()();
     return true;
+}
+
+std::function<void()>& afterWrite() {
+    static std::function<void()> hook;
+    return hook;
+}
+
+namespace {
+[[maybe_unused]] const bool kAfterWriteReset =
+    ClassLevelState::add("engine::afterWrite", [] { afterWrite() = nullptr; });
 }
 
 FileWriter::FileWriter(Mode mode) : mode_(mode) {

@@ -3,6 +3,7 @@
 // file atomically: a crash mid-write leaves the old file, never a torn one.
 #include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -30,6 +31,10 @@ FileRead readFile(const std::filesystem::path& path);
 // Writes a temporary file beside `path`, flushes it to disk and renames it over
 // `path`. `ownerOnly` creates it with mode 0600. Returns false (and logs) on failure.
 bool writeFileAtomic(const std::filesystem::path& path, std::string_view text, bool ownerOnly = false);
+
+// Called after every successful writeFileAtomic, on the writing thread: where
+// the files live in a store that must be told to keep them (the browser's).
+std::function<void()>& afterWrite();
 
 // Removes the temporary files writeFileAtomic leaves in `folder` when the
 // process is killed mid-write (".NAME.XXXXXX"). Returns how many went.

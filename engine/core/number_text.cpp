@@ -89,7 +89,34 @@ std::string shortest(T value) {
 std::string shortestText(float value) { return shortest(value); }
 std::string shortestText(double value) { return shortest(value); }
 
+namespace {
+
+// Sign, digits with at most one point, an optional exponent: nothing else
+// (standard libraries differ on hexadecimal, "inf" and "nan").
+bool isDecimal(std::string_view t) {
+    std::size_t i = 0, digits = 0;
+    auto digit = [&] { return i < t.size() && t[i] >= '0' && t[i] <= '9'; };
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+    for (; digit(); ++i) ++digits;
+    if (i < t.size() && t[i] == '.')
+        for (++i; digit(); ++i) ++digits;
+    if (digits == 0) return false;
+    if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+        ++i;
+        if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+        if (!digit()) return false;
+        while (digit()) ++i;
+    }
+    return i == t.size();
+}
+
+}  // namespace
+
 bool parseFloat(std::string_view text, float& out) {
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+    if (!isDecimal(text)) return false;
     std::istringstream in{std::string(text)};
     in.imbue(std::locale::classic());
     float value = 0;

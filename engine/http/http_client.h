@@ -1,7 +1,8 @@
 #pragma once
-// HTTP client on libcurl's multi interface, driven from the frame loop: no
-// thread of its own and no blocking call. One multi handle serves the whole
-// run, so connections, DNS answers and TLS sessions are reused.
+// HTTP client driven from the frame loop: no thread of its own and no
+// blocking call. On the desktop it runs on libcurl's multi interface (one
+// multi handle for the whole run, so connections, DNS answers and TLS
+// sessions are reused); in the browser on the browser's fetch.
 //
 //   engine::http::Client http;
 //   http.attach(world);  // polled in Phase::Http of every frame
@@ -55,6 +56,8 @@ struct Settings {
 
 // True for https://, or for http:// to localhost, 127.0.0.0/8 or ::1.
 bool isSecureOrLoopback(const std::string& url);
+// Why `request` may not be sent under `settings`; empty when it may.
+std::string whyRefused(const Request& request, const Settings& settings);
 
 class Client {
 public:

@@ -24,8 +24,8 @@ void openUrl(const std::string& url) {
     if (SDL_OpenURL(url.c_str()) != 0) Log::warning(std::string("Cannot open the address: ") + SDL_GetError());
 }
 
-SdlWindow::SdlWindow(World& world, Input& input, const SpriteRegistry& sprites, WindowOptions options)
-    : world_(world), input_(input), sprites_(sprites), options_(std::move(options)) {}
+SdlWindow::SdlWindow(World& world, Input& input, WindowOptions options)
+    : world_(world), input_(input), options_(std::move(options)) {}
 
 std::unique_ptr<SdlWindow> SdlWindow::create(World& world, Input& input, const SpriteRegistry& sprites,
                                              WindowOptions options, std::string* error) {
@@ -36,7 +36,7 @@ std::unique_ptr<SdlWindow> SdlWindow::create(World& world, Input& input, const S
     // Touch is read as touch; SDL's copies of it as mouse events would press twice.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return fail("Cannot start the video system");
-    std::unique_ptr<SdlWindow> w(new SdlWindow(world, input, sprites, std::move(options)));
+    std::unique_ptr<SdlWindow> w(new SdlWindow(world, input, std::move(options)));
     w->window_ =
         SDL_CreateWindow(w->options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w->options_.width,
                          w->options_.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
@@ -80,6 +80,10 @@ void SdlWindow::layout() {
 
 Vec2 SdlWindow::toScreen(float x, float y) const {
     return {x * density_ - static_cast<float>(area_.x), y * density_ - static_cast<float>(area_.y)};
+}
+
+Vec2 SdlWindow::toWindow(Vec2 screen) const {
+    return {(screen.x + static_cast<float>(area_.x)) / density_, (screen.y + static_cast<float>(area_.y)) / density_};
 }
 
 void SdlWindow::render(const World& world) {
@@ -197,60 +201,72 @@ void SdlWindow::handle(const SDL_Event& e) {
     }
 }
 
-void SdlWindow::run(std::uint64_t frameLimit) {
+void SdlWindow::beginLoop() {
     SDL_DisplayMode mode{};
     const int display = SDL_GetWindowDisplayIndex(window_);
     const int hz = SDL_GetCurrentDisplayMode(display < 0 ? 0 : display, &mode) == 0 && mode.refresh_rate > 0
                        ? mode.refresh_rate
                        : 60;
-    const double period = 1.0 / hz;
-    const double tick = static_cast<double>(SDL_GetPerformanceFrequency());
-    Uint64 last = SDL_GetPerformanceCounter();
-    double wait = 0;
+    period_ = 1.0 / hz;
+    last_ = SDL_GetPerformanceCounter();
+    wait_ = 0;
     quit_ = false;
+}
+
+void SdlWindow::run(std::uint64_t frameLimit) {
+    beginLoop();
     const std::uint64_t first = stats_.frames;
-    while (!quit_ && (frameLimit == 0 || stats_.frames - first < frameLimit)) {
-        const Uint64 frameStart = SDL_GetPerformanceCounter();
-        SDL_Event e;
-        if (wait > 0) {
-            ++stats_.idleWaits;
-            if (SDL_WaitEventTimeout(&e, std::max(1, static_cast<int>(wait * 1000)))) handle(e);
-        }
-        while (SDL_PollEvent(&e)) handle(e);
-        if (quit_) break;
+    while (!quit_ && (frameLimit == 0 || stats_.frames - first < frameLimit)) step(true);
+}
 
-        const Uint64 now = SDL_GetPerformanceCounter();
-        // A long sleep is real time passing: timers due in it fire this frame.
-        const double dt = std::min(5.0, static_cast<double>(now - last) / tick);
-        last = now;
-        world_.frame(static_cast<float>(dt));
-        ++stats_.frames;
-
-        auto items = buildDrawList(world_);
-        const std::uint64_t d = digest(items);
-        const bool changed = redraw_ || d != lastDigest_;
-        if (changed) {
-            painter_->paint(items, area_, options_.background);
-            SDL_RenderPresent(renderer_);
-            ++stats_.painted;
-            lastDigest_ = d;
-            redraw_ = false;
-        }
-        FrameActivity a;
-        a.screenChanged = changed;
-        a.inputPending = input_.hasPendingEvents();
-        a.pointerHeld = input_.pressing();
-        a.tweensPlaying = Tweener::anyPlaying(world_);
-        a.scheduledWork = world_.hasScheduledWork();
-        a.secondsToNextTimer = world_.secondsToNextTimer();
-        a.timeScale = world_.timeScale;
-        wait = idleWait(a);
-        if (wait == 0) {
-            // Keep to the display's rate even where presenting does not wait for it.
-            const double spent = static_cast<double>(SDL_GetPerformanceCounter() - frameStart) / tick;
-            if (spent < period) SDL_Delay(static_cast<Uint32>((period - spent) * 1000));
-        }
+void SdlWindow::step(bool mayWait) {
+    const double tick = static_cast<double>(SDL_GetPerformanceFrequency());
+    const Uint64 frameStart = SDL_GetPerformanceCounter();
+    SDL_Event e;
+    if (mayWait && wait_ > 0) {
+        ++stats_.idleWaits;
+        if (SDL_WaitEventTimeout(&e, std::max(1, static_cast<int>(wait_ * 1000)))) handle(e);
     }
+    while (SDL_PollEvent(&e)) handle(e);
+    if (quit_) return;
+
+    const Uint64 now = SDL_GetPerformanceCounter();
+    // A long sleep is real time passing: timers due in it fire this frame.
+    const double dt = std::min(5.0, static_cast<double>(now - last_) / tick);
+    last_ = now;
+    world_.frame(static_cast<float>(dt));
+    ++stats_.frames;
+
+    auto items = buildDrawList(world_);
+    const std::uint64_t d = digest(items);
+    const bool changed = redraw_ || d != lastDigest_;
+    if (changed) {
+        painter_->paint(items, area_, options_.background);
+        SDL_RenderPresent(renderer_);
+        ++stats_.painted;
+        lastDigest_ = d;
+        redraw_ = false;
+    }
+    if (!mayWait) return;
+    FrameActivity a;
+    a.screenChanged = changed;
+    a.inputPending = input_.hasPendingEvents();
+    a.pointerHeld = input_.pressing();
+    a.tweensPlaying = Tweener::anyPlaying(world_);
+    a.scheduledWork = world_.hasScheduledWork();
+    a.secondsToNextTimer = world_.secondsToNextTimer();
+    a.timeScale = world_.timeScale;
+    wait_ = idleWait(a);
+    if (wait_ == 0) {
+        // Keep to the display's rate even where presenting does not wait for it.
+        const double spent = static_cast<double>(SDL_GetPerformanceCounter() - frameStart) / tick;
+        if (spent < period_) SDL_Delay(static_cast<Uint32>((period_ - spent) * 1000));
+    }
+}
+
+void SdlWindow::resize(int width, int height) {
+    SDL_SetWindowSize(window_, width, height);
+    layout();
 }
 
 }  // namespace engine::sdl

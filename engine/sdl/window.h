@@ -53,21 +53,28 @@ public:
     // `frameLimit` frames (0: no limit) have run.
     void run(std::uint64_t frameLimit = 0);
     void requestQuit() { quit_ = true; }
+    // For loops the caller drives (the browser steps one frame per animation
+    // frame): beginLoop() once, then step(false) per frame. step(true) is one
+    // turn of run(): it may sleep while nothing moves and keeps to the display's rate.
+    void beginLoop();
+    void step(bool mayWait);
+    // A new window size in points (the page's canvas follows the browser's window).
+    void resize(int width, int height);
     const LoopStats& stats() const { return stats_; }
 
     // Window points to the game's screen pixels (after density and letterbox).
     Vec2 toScreen(float windowX, float windowY) const;
+    Vec2 toWindow(Vec2 screen) const;  // the inverse
     SDL_Window* sdlWindow() const { return window_; }
     SDL_Rect gameArea() const { return area_; }  // output pixels
 
 private:
-    SdlWindow(World& world, Input& input, const SpriteRegistry& sprites, WindowOptions options);
+    SdlWindow(World& world, Input& input, WindowOptions options);
     void handle(const SDL_Event& e);
     void layout();  // the game's area inside the window, and the world's screen size
 
     World& world_;
     Input& input_;
-    const SpriteRegistry& sprites_;
     WindowOptions options_;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
@@ -77,6 +84,9 @@ private:
     SDL_FingerID finger_ = -1;
     bool fingerDown_ = false;
     bool quit_ = false;
+    double period_ = 1.0 / 60;  // seconds per display refresh
+    Uint64 last_ = 0;           // performance counter at the last frame
+    double wait_ = 0;           // seconds the next step may sleep
     bool redraw_ = true;
     std::uint64_t lastDigest_ = 0;
     LoopStats stats_;

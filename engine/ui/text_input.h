@@ -12,7 +12,8 @@ class Label;
 
 class TextInput : public Interactable {
 public:
-    enum class InputType { Standard, Password };
+    // Email shows as Standard; it asks a phone for its e-mail keyboard.
+    enum class InputType { Standard, Email, Password };
 
     std::string text;         // UTF-8
     std::string placeholder;  // shown while the field is empty and not focused

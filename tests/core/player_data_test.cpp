@@ -8,6 +8,7 @@
 #include "engine/core/files.h"
 #include "engine/core/log.h"
 #include "tests/core/game_fixture.h"
+#include "tests/support/threads.h"
 
 namespace {
 
@@ -73,6 +74,7 @@ TEST_F(SaveFileTest, SaveWritesTheRoadInListOrderAndTheSameTextEveryTime) {
 }
 
 TEST_F(SaveFileTest, BackgroundSavesAreOnDiskWhenTheGamePausesAndWhenItQuits) {
+    SKIP_WITHOUT_THREADS();
     backgroundFileWrites = true;
     startGamePlay();
     GameController* gc = controller();
@@ -94,6 +96,7 @@ TEST_F(SaveFileTest, BackgroundSavesAreOnDiskWhenTheGamePausesAndWhenItQuits) {
 }
 
 TEST_F(SaveFileTest, LoadWithBackgroundWritesMakesTheDefaultRecordWithoutComplaint) {
+    SKIP_WITHOUT_THREADS();
     backgroundFileWrites = true;
     app();
     engine::LogCapture log;

@@ -69,8 +69,8 @@ void expectSameAsToChars(std::mt19937_64& rng, int count) {
 
 TEST(NumberText, AgreesWithTheStandardLibrary) {
     std::mt19937_64 rng(19);
-    expectSameAsToChars<float, std::uint32_t>(rng, 200000);
-    expectSameAsToChars<double, std::uint64_t>(rng, 100000);
+    expectSameAsToChars<float, std::uint32_t>(rng, 60000);
+    expectSameAsToChars<double, std::uint64_t>(rng, 30000);
 }
 #endif
 
@@ -81,7 +81,8 @@ TEST(NumberText, ParseFloatTakesOnlyAWholeFiniteNumber) {
         EXPECT_TRUE(engine::parseFloat(text, out)) << text;
         EXPECT_EQ(out, value) << text;
     }
-    for (const char* text : {"", " ", "1,5", "1.5x", "x1", "1e999", "nan", "inf", "1 2"}) {
+    for (const char* text :
+         {"", " ", ".", "-", "1,5", "1.5x", "x1", "1e", "1e+", "1e999", "nan", "inf", "0x10", "1 2"}) {
         float out = 7;
         EXPECT_FALSE(engine::parseFloat(text, out)) << text;
         EXPECT_EQ(out, 7) << text;

@@ -6,6 +6,7 @@
 #include "engine/core/preferences.h"
 #include "engine/core/protected_storage.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/threads.h"
 
 using namespace engine;
 
@@ -29,6 +30,7 @@ TEST(Files, AtomicWriteReplacesTheWholeFileAndLeavesNoTemporary) {
 }
 
 TEST(Files, BackgroundWriterWritesTheNewestTextOfEachFileByTheFlush) {
+    SKIP_WITHOUT_THREADS();
     testsupport::TempFolder dir;
     {
         FileWriter writer(FileWriter::Mode::Background);
@@ -46,6 +48,7 @@ TEST(Files, BackgroundWriterWritesTheNewestTextOfEachFileByTheFlush) {
 }
 
 TEST(Files, ImmediateWriterWritesBeforeReturningAndAFailedWriteEndsTheFlush) {
+    SKIP_WITHOUT_THREADS();
     testsupport::TempFolder dir;
     FileWriter immediate(FileWriter::Mode::Immediate);
     immediate.write(dir / "a.json", "now");

@@ -218,12 +218,13 @@ TEST(HttpAddress, SecureOrLoopback) {
         const char* url;
         bool accepted;
     };
-    for (auto c :
-         {Case{"https://game.example.org/", true}, Case{"HTTPS://Game.Example.org/", true},
-          Case{"http://127.0.0.1:8080/", true}, Case{"http://127.1.2.3/", true}, Case{"http://localhost:80/", true},
-          Case{"http://[::1]:9000/", true}, Case{"http://game.example.org/", false},
-          Case{"http://127.0.0.1.example.org/", false}, Case{"http://10.0.0.1/", false},
-          Case{"ftp://127.0.0.1/", false}, Case{"not a url", false}, Case{"", false}})
+    for (auto c : {Case{"https://game.example.org/", true}, Case{"HTTPS://Game.Example.org/", true},
+                   Case{"http://127.0.0.1:8080/", true}, Case{"http://127.1.2.3/", true},
+                   Case{"http://localhost:80/", true}, Case{"http://[::1]:9000/", true},
+                   Case{"http://game.example.org/", false}, Case{"http://127.0.0.1.example.org/", false},
+                   Case{"http://10.0.0.1/", false}, Case{"http://127.0.0.1@game.example.org/", false},
+                   Case{"http://user@127.0.0.1:1/", true}, Case{"http://localhost.example.org/", false},
+                   Case{"ftp://127.0.0.1/", false}, Case{"not a url", false}, Case{"", false}})
         EXPECT_EQ(engine::http::isSecureOrLoopback(c.url), c.accepted) << c.url;
 }
 

@@ -1,6 +1,5 @@
 #include "engine/http/http_client.h"
 
-#include <arpa/inet.h>
 #include <curl/curl.h>
 
 #include <mutex>
@@ -34,42 +33,7 @@ std::size_t appendBody(char* data, std::size_t size, std::size_t count, void* us
     return size * count;
 }
 
-bool isLoopbackHost(std::string host) {
-    if (host == "localhost") return true;
-    if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
-    unsigned char addr[16];
-    if (inet_pton(AF_INET, host.c_str(), addr) == 1) return addr[0] == 127;
-    if (inet_pton(AF_INET6, host.c_str(), addr) == 1) {
-        static const unsigned char one[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
-        return std::equal(addr, addr + 16, one);
-    }
-    return false;
-}
-
-// The scheme and host of an address, lower-case; empty texts when it does not parse.
-std::pair<std::string, std::string> schemeAndHost(const std::string& url) {
-    std::pair<std::string, std::string> out;
-    CURLU* u = curl_url();
-    if (curl_url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
-        char* part = nullptr;
-        if (curl_url_get(u, CURLUPART_SCHEME, &part, 0) == CURLUE_OK) out.first = part;
-        curl_free(part);
-        part = nullptr;
-        if (curl_url_get(u, CURLUPART_HOST, &part, 0) == CURLUE_OK) out.second = part;
-        curl_free(part);
-    }
-    curl_url_cleanup(u);
-    for (auto* s : {&out.first, &out.second})
-        for (auto& c : *s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
-
 }  // namespace
-
-bool isSecureOrLoopback(const std::string& url) {
-    auto [scheme, host] = schemeAndHost(url);
-    return scheme == "https" || (scheme == "http" && isLoopbackHost(host));
-}
 
 struct Client::Transfer {
     Id id = 0;
@@ -105,12 +69,6 @@ Client::~Client() {
     curl_share_cleanup(static_cast<CURLSH*>(share_));
 }
 
-Client::Id Client::send(Request request, Component::LifeToken owner, Completion completion) {
-    return send(std::move(request), [owner, completion = std::move(completion)](const Response& r) {
-        if (owner.alive()) completion(r);
-    });
-}
-
 Client::Id Client::send(Request request, Completion completion) {
     auto t = std::make_unique<Transfer>();
     t->id = nextId_++;
@@ -125,9 +83,7 @@ Client::Id Client::send(Request request, Completion completion) {
         transfers_.emplace(id, std::move(t));
         return id;
     };
-    if (request.method != "GET" && request.method != "POST") return refuse("only GET and POST are supported");
-    if (settings_.plainHttpOnlyOnLoopback && !isSecureOrLoopback(request.url))
-        return refuse("the address must be https:// (plain http:// only for a loopback host)");
+    if (std::string why = whyRefused(request, settings_); !why.empty()) return refuse(std::move(why));
 
     CURL* e = curl_easy_init();
     t->easy = e;
@@ -226,18 +182,6 @@ void Client::waitForActivity(int maxMs) {
     for (auto& [id, t] : transfers_)
         if (t->early) return;  // delivered by the next poll
     curl_multi_poll(asMulti(multi_), nullptr, 0, maxMs, nullptr);
-}
-
-void Client::attach(World& world) {
-    detach();
-    world_ = &world;
-    hook_ = world.addHook(Phase::Http, [this](World&) { poll(); });
-}
-
-void Client::detach() {
-    if (world_) world_->removeHook(hook_);
-    world_ = nullptr;
-    hook_ = 0;
 }
 
 }  // namespace engine::http

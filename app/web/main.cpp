@@ -1,0 +1,139 @@
+// The game in a browser page: the same GameApp and window as on the desktop,
+// stepped once per animation frame by the page instead of a blocking loop.
+// The data folder lives in the browser's IndexedDB (mounted by pre.js); the
+// game server is the page's own origin unless the page names another.
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <memory>
+#include <string>
+
+#include "app/game_app.h"
+#include "app/palette.h"
+#include "app/settings.h"
+#include "engine/core/files.h"
+#include "engine/core/log.h"
+#include "engine/core/physics.h"
+#include "engine/core/world.h"
+#include "engine/sdl/window.h"
+#include "engine/ui/text_input.h"
+
+namespace {
+
+struct WebGame {
+    std::unique_ptr<GameApp> app;
+    std::unique_ptr<engine::sdl::SdlWindow> window;
+    engine::TextInput* field = nullptr;  // the text field the page's hidden input stands for
+};
+WebGame* game = nullptr;
+
+engine::TextInput* focusedField() {
+    auto* field = dynamic_cast<engine::TextInput*>(game->app->input().focused());
+    return field && field->gameObject().activeInHierarchy() ? field : nullptr;
+}
+
+// Tells the page when a text field gains or loses the focus, so that the
+// hidden input opens the phone's keyboard of the right kind.
+void followTextFocus() {
+    engine::TextInput* field = focusedField();
+    if (field == game->field) return;
+    game->field = field;
+    const char* kind = !field                                                       ? ""
+                       : field->inputType == engine::TextInput::InputType::Password ? "password"
+                       : field->inputType == engine::TextInput::InputType::Email    ? "email"
+                                                                                    : "text";
+    const std::string text = field ? field->text : "";
+    EM_ASM({ Module.mrTextFocus(UTF8ToString($0), UTF8ToString($1)); }, kind, text.c_str());
+}
+
+void frame() {
+    game->window->step(false);
+    followTextFocus();
+}
+
+void viewportSize(int& width, int& height) {
+    width = EM_ASM_INT({ return window.innerWidth; });
+    height = EM_ASM_INT({ return window.innerHeight; });
+}
+
+EM_BOOL onResize(int, const EmscriptenUiEvent*, void*) {
+    int w = 0, h = 0;
+    viewportSize(w, h);
+    game->window->resize(w, h);
+    return EM_FALSE;
+}
+
+EM_BOOL onVisibility(int, const EmscriptenVisibilityChangeEvent* e, void*) {
+    // A hidden tab may never come back: pausing saves the game as a phone's background does.
+    game->app->world().setApplicationPaused(e->hidden != 0);
+    return EM_FALSE;
+}
+
+}  // namespace
+
+// The page's hidden input: the whole text after each edit, and the keys that are no text.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* mr_set_text(const char* text) {
+    static std::string accepted;
+    accepted.clear();
+    if (engine::TextInput* field = focusedField()) {
+        if (field->text != text) field->setText(text);
+        accepted = field->text;  // after the field's own limit
+    }
+    return accepted.c_str();
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE void mr_key(const char* name) {
+    const std::string key = name;
+    if (key == "Enter") game->app->input().keyPress(engine::Key::Enter);
+    if (key == "Tab") game->app->input().keyPress(engine::Key::Tab);
+}
+
+// Where the active object `name` is on the page, "x,y" in CSS pixels ("" when
+// there is none): scripts that drive the page (the smoke test) find the
+// controls by name, as the headless script does.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* mr_find(const char* name) {
+    static std::string where;
+    where.clear();
+    engine::World& world = game->app->world();
+    auto* obj = world.find(name);
+    auto* cam = engine::Camera::main(world);
+    if (obj && cam) {
+        const engine::Vec2 p = game->window->toWindow(cam->worldToScreenPoint(obj->transform().position()));
+        where = std::to_string(p.x) + "," + std::to_string(p.y);
+    }
+    return where.c_str();
+}
+
+int main(int argc, char** argv) {
+    GameOptions options{"/data"};
+    // Module.arguments from the page: the game server's base address.
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::string(argv[i]) == "--server-url") options.serverURL = GameSettings::withSlash(argv[i + 1]);
+    options.timeServiceURL = options.serverURL;
+    engine::afterWrite() = [] { EM_ASM({ Module.mrSyncData(); }); };
+
+    game = new WebGame;
+    game->app = std::make_unique<GameApp>(options);
+    // Keys reach SDL only from the canvas: the hidden input's typing is the page's.
+    SDL_SetHint(SDL_HINT_EMSCRIPTEN_KEYBOARD_ELEMENT, "#canvas");
+    std::string error;
+    game->window = engine::sdl::SdlWindow::create(game->app->world(), game->app->input(), game->app->sprites(),
+                                                  {kWindowTitle, 450, 800, palette::navy}, &error);
+    if (!game->window) {
+        engine::Log::error(error);
+        return 1;
+    }
+    game->app->setRenderer(nullptr);  // the window draws changed frames itself
+    game->app->platform().openUrl = [](const std::string& url) {
+        EM_ASM({ window.open(UTF8ToString($0), "_blank", "noopener"); }, url.c_str());
+    };
+    int w = 0, h = 0;
+    viewportSize(w, h);
+    game->window->resize(w, h);
+    emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, onResize);
+    emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, onVisibility);
+    game->app->start();
+    game->window->beginLoop();
+    emscripten_set_main_loop(frame, 0, 0);
+    return 0;
+}

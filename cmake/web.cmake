@@ -1,0 +1,25 @@
+# The browser build (preset "web", emscripten's toolchain).
+if(NOT CMAKE_PREFIX_PATH)
+  message(FATAL_ERROR "The web build needs the libraries of scripts/web-libs.sh: set MERGEROAD_WEB_PREFIX (scripts/web does)")
+endif()
+list(GET CMAKE_PREFIX_PATH 0 MERGEROAD_WEB_PREFIX)
+set(MERGEROAD_BUILD_BENCH OFF CACHE BOOL "" FORCE)
+
+add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)
+set_target_properties(nlohmann_json::nlohmann_json PROPERTIES INTERFACE_INCLUDE_DIRECTORIES
+                                                               ${MERGEROAD_WEB_PREFIX}/include)
+# No threads in the page: the game's work all runs on the one it has.
+add_library(Threads::Threads INTERFACE IMPORTED)
+
+# Some code catches exceptions (the JSON reader's callers, the art): keep catching on.
+add_compile_options(-fexceptions)
+add_link_options(-fexceptions -sALLOW_MEMORY_GROWTH=1)
+
+# GoogleTest from Debian's own sources (the googletest package), built for the browser's VM.
+macro(mergeroad_web_gtest)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+  foreach(lib gtest gtest_main gmock gmock_main)
+    target_compile_options(${lib} PRIVATE -w)
+  endforeach()
+endmacro()
