@@ -2,14 +2,14 @@
 
 #include "backend/game_api.h"
 #include "backend/http_server.h"
-#include "backend/sqlite_storage.h"
+#include "backend/storage.h"
 #include "engine/core/log.h"
 
 namespace backend {
 
 struct EmbeddedServer::State {
     BackendSettings settings;
-    std::unique_ptr<SqliteStorage> storage;
+    std::unique_ptr<Storage> storage;
     std::unique_ptr<GameApi> api;
     std::unique_ptr<HttpServer> http;  // declared last: it stops before the api and storage go
     int port = 0;
@@ -17,8 +17,8 @@ struct EmbeddedServer::State {
 
 EmbeddedServer::EmbeddedServer(std::unique_ptr<State> state) : state_(std::move(state)) {}
 
-std::unique_ptr<EmbeddedServer> EmbeddedServer::start(const std::filesystem::path& dataFolder,
-                                                      BackendSettings settings) {
+std::unique_ptr<EmbeddedServer> EmbeddedServer::start(const std::filesystem::path& dataFolder, BackendSettings settings,
+                                                      const std::string& database) {
     if (auto problem = settings.problem(); !problem.empty()) {
         engine::Log::error("Server: settings not usable: " + problem);
         return nullptr;
@@ -27,8 +27,8 @@ std::unique_ptr<EmbeddedServer> EmbeddedServer::start(const std::filesystem::pat
     state->settings = std::move(settings);
     try {
         std::filesystem::create_directories(dataFolder);
-        state->storage = std::make_unique<SqliteStorage>(
-            dataFolder / kDatabaseName, state->settings.workerThreads + state->settings.passwordHashThreads());
+        state->storage = openStorage(database.empty() ? (dataFolder / kDatabaseName).string() : database,
+                                     state->settings.workerThreads + state->settings.passwordHashThreads());
     } catch (const std::exception& e) {
         engine::Log::error(std::string("Server: ") + e.what());
         return nullptr;

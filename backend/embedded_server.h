@@ -20,10 +20,11 @@ public:
     // The database file inside the data folder.
     static constexpr const char* kDatabaseName = "mergeroad-server.db";
 
-    // Opens the database in `dataFolder` (created when missing) and starts
-    // serving. Nothing, after an error line in the log, when it cannot.
-    static std::unique_ptr<EmbeddedServer> start(const std::filesystem::path& dataFolder,
-                                                 BackendSettings settings = {});
+    // Opens the database in `dataFolder` (created when missing), or the one
+    // `database` names (see openStorage), and starts serving. Nothing, after
+    // an error line in the log, when it cannot.
+    static std::unique_ptr<EmbeddedServer> start(const std::filesystem::path& dataFolder, BackendSettings settings = {},
+                                                 const std::string& database = {});
 
     // "http://127.0.0.1:PORT/": every path is appended to it directly.
     std::string baseUrl() const;

@@ -176,7 +176,7 @@ std::string bearerToken(const std::string& header) {
 }  // namespace
 
 GameApi::GameApi(Storage& storage, const BackendSettings& settings)
-    : storage_(storage), settings_(settings), hashing_(settings.passwordHashThreads()) {
+    : storage_(storage), settings_(settings), hashing_(settings.passwordHashThreads()), requests_(storage) {
     security::init();
     if (settings_.spinPercent.empty()) {
         for (auto w : balance::defaultSpinRate) {

@@ -1,8 +1,10 @@
 #include "backend/request_memory.h"
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <stdexcept>
+#include <thread>
 
 namespace backend {
 
@@ -13,53 +15,30 @@ bool RequestMemory::validKey(const std::string& key) {
     return true;
 }
 
-void RequestMemory::forgetOld(const std::string& scope, std::int64_t now) {
-    auto& keys = order_[scope];
-    while (!keys.empty()) {
-        auto it = entries_.find({scope, keys.front()});
-        const bool stale = it == entries_.end() ||
-                           (it->second.done && (keys.size() > perScope_ || now - it->second.at > keepSeconds_));
-        if (!stale) break;
-        if (it != entries_.end()) entries_.erase(it);
-        keys.pop_front();
-    }
-}
-
 std::string RequestMemory::once(const std::string& scope, const std::string& key, std::int64_t now,
                                 const std::function<std::string()>& answer) {
-    std::unique_lock lock(mutex_);
-    forgetOld(scope, now);
-    const Id id{scope, key};
-    if (auto it = entries_.find(id); it != entries_.end()) {
-        // The first may still run on another worker: its answer is the answer.
-        const bool done = finished_.wait_for(lock, std::chrono::seconds(30), [&] {
-            auto e = entries_.find(id);
-            return e == entries_.end() || e->second.done;
-        });
-        auto e = entries_.find(id);
-        if (done && e != entries_.end()) {
-            return e->second.answer;
-        }
-        if (!done) throw std::runtime_error("a repeated request waited too long for the first");
-        // The first failed without an answer: this one runs in its place.
+    using std::chrono::steady_clock;
+    const auto giveUp = steady_clock::now() + std::chrono::seconds(30);
+    auto pause = std::chrono::milliseconds(2);
+    std::string first;
+    while (true) {
+        auto claim = storage_.claimRequest(scope, key, now, keepSeconds_, perScope_, first);
+        if (claim == RequestClaim::Answered) return first;
+        if (claim == RequestClaim::Mine) break;
+        // The first still runs, here or in another process: its answer is the answer.
+        if (steady_clock::now() >= giveUp) throw std::runtime_error("a repeated request waited too long for the first");
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, std::chrono::milliseconds(50));
     }
-    if (entries_.find(id) == entries_.end()) order_[scope].push_back(key);
-    entries_[id] = Entry{false, {}, now};
-    lock.unlock();
     std::string out;
     try {
         out = answer();
     } catch (...) {
-        lock.lock();
-        entries_.erase(id);
-        finished_.notify_all();
+        // The first failed without an answer: a repeat runs in its place.
+        storage_.dropRequest(scope, key);
         throw;
     }
-    lock.lock();
-    auto& e = entries_[id];
-    e.done = true;
-    e.answer = out;
-    finished_.notify_all();
+    storage_.answerRequest(scope, key, out);
     return out;
 }
 

@@ -7,7 +7,7 @@
 
 #include "backend/game_api.h"
 #include "backend/http_server.h"
-#include "backend/sqlite_storage.h"
+#include "backend/storage.h"
 #include "backend/web_access.h"
 #include "engine/core/files.h"
 #include "engine/core/log.h"
@@ -41,7 +41,10 @@ int main(int argc, char** argv) {
     std::string settingsFile, certFile, keyFile;
     bool behindProxy = false, printSettings = false;
     app.add_option("--listen", listen, "HOST:PORT to listen on")->capture_default_str();
-    app.add_option("--db", db, "SQLite database file")->capture_default_str();
+    app.add_option("--db", db,
+                   "SQLite database file, or postgresql://USER:PASSWORD@HOST:PORT/DATABASE to share one database "
+                   "between several server processes")
+        ->capture_default_str();
     app.add_option("--settings", settingsFile, "JSON settings file")->check(CLI::ExistingFile);
     app.add_option("--tls-cert", certFile, "TLS certificate (PEM)")->check(CLI::ExistingFile);
     app.add_option("--tls-key", keyFile, "TLS private key (PEM)")->check(CLI::ExistingFile);
@@ -93,15 +96,14 @@ int main(int argc, char** argv) {
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
-    std::unique_ptr<backend::SqliteStorage> storage;
+    std::unique_ptr<backend::Storage> storage;
     try {
-        auto parent = std::filesystem::path(db).parent_path();
-        if (!parent.empty()) std::filesystem::create_directories(parent);
-        storage = std::make_unique<backend::SqliteStorage>(db, settings.workerThreads + settings.passwordHashThreads());
+        storage = backend::openStorage(db, settings.workerThreads + settings.passwordHashThreads());
     } catch (const std::exception& e) {
-        Log::error(std::string("Server: ") + e.what());
+        Log::error("Server: the database " + backend::redactedAddress(db) + " cannot be used: " + e.what());
         return 1;
     }
+    Log::info("Server: database " + backend::redactedAddress(db));
     backend::GameApi api(*storage, settings);
     backend::HttpServer http(settings.httpLimits(),
                              backend::withWebAccess([&api](const backend::HttpRequest& r) { return api.handle(r); },

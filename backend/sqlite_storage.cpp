@@ -97,6 +97,20 @@ DROP TABLE saves;
 ALTER TABLE saves_new RENAME TO saves;
 CREATE INDEX saves_account ON saves(account_id, id);
 )sql",
+    // The answers of requests sent again live here, so that every process sharing the database knows them.
+    R"sql(
+CREATE TABLE request_answers (
+    id INTEGER PRIMARY KEY,
+    scope TEXT NOT NULL,
+    key TEXT NOT NULL,
+    at INTEGER NOT NULL,
+    done INTEGER NOT NULL DEFAULT 0,
+    answer TEXT NOT NULL DEFAULT '',
+    UNIQUE (scope, key)
+);
+CREATE INDEX request_answers_scope ON request_answers(scope, id);
+CREATE INDEX request_answers_at ON request_answers(at);
+)sql",
 };
 static_assert(std::size(kMigrations) == SqliteStorage::kSchemaVersion);
 
@@ -774,6 +788,46 @@ bool SqliteStorage::limitReached(const std::string& key, std::int64_t now, std::
 
 void SqliteStorage::clearEvents(const std::string& key) {
     write([&](Connection& c) { Query(c, "DELETE FROM rate_events WHERE key = ?1", key).run(); });
+}
+
+RequestClaim SqliteStorage::claimRequest(const std::string& scope, const std::string& key, std::int64_t now,
+                                         std::int64_t keepSeconds, int perScope, std::string& answer) {
+    RequestClaim result = RequestClaim::Mine;
+    write([&](Connection& c) {
+        Query(c, "DELETE FROM request_answers WHERE done = 1 AND at < ?1", now - keepSeconds).run();
+        Query(c,
+              "DELETE FROM request_answers WHERE scope = ?1 AND done = 1 AND id <= "
+              "(SELECT id FROM request_answers WHERE scope = ?1 ORDER BY id DESC LIMIT 1 OFFSET ?2)",
+              scope, perScope)
+            .run();
+        Query q(c, "SELECT done, answer, at FROM request_answers WHERE scope = ?1 AND key = ?2", scope, key);
+        if (!q.step()) {
+            Query(c, "INSERT INTO request_answers (scope, key, at) VALUES (?1, ?2, ?3)", scope, key, now).run();
+            result = RequestClaim::Mine;
+        } else if (q.i64(0) != 0) {
+            answer = q.text(1);
+            result = RequestClaim::Answered;
+        } else if (now - q.i64(2) > kAbandonedClaimSeconds) {
+            Query(c, "UPDATE request_answers SET at = ?3 WHERE scope = ?1 AND key = ?2", scope, key, now).run();
+            result = RequestClaim::Mine;
+        } else {
+            result = RequestClaim::Running;
+        }
+    });
+    return result;
+}
+
+void SqliteStorage::answerRequest(const std::string& scope, const std::string& key, const std::string& answer) {
+    write([&](Connection& c) {
+        Query(c, "UPDATE request_answers SET done = 1, answer = ?3 WHERE scope = ?1 AND key = ?2", scope, key, answer)
+            .run();
+    });
+}
+
+void SqliteStorage::dropRequest(const std::string& scope, const std::string& key) {
+    write([&](Connection& c) {
+        Query(c, "DELETE FROM request_answers WHERE scope = ?1 AND key = ?2 AND done = 0", scope, key).run();
+    });
 }
 
 }  // namespace backend

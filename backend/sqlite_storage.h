@@ -30,7 +30,7 @@ public:
     SqliteStorage(const std::filesystem::path& file, int connections);
     ~SqliteStorage() override;
 
-    static constexpr int kSchemaVersion = 2;
+    static constexpr int kSchemaVersion = 3;
     // Saves beyond the kept history that may wait for the next pruning.
     static constexpr int kHistorySlack = 8;
 
@@ -66,6 +66,11 @@ public:
     bool countEvent(const std::string& key, std::int64_t now, std::int64_t window, int limit) override;
     bool limitReached(const std::string& key, std::int64_t now, std::int64_t window, int limit) override;
     void clearEvents(const std::string& key) override;
+
+    RequestClaim claimRequest(const std::string& scope, const std::string& key, std::int64_t now,
+                              std::int64_t keepSeconds, int perScope, std::string& answer) override;
+    void answerRequest(const std::string& scope, const std::string& key, const std::string& answer) override;
+    void dropRequest(const std::string& scope, const std::string& key) override;
 
     // How the writes of this object went so far.
     struct WriteStats {

@@ -2,8 +2,9 @@
 // What the game server keeps, behind one interface so that another database
 // can take SQLite's place. Every operation is atomic and durable when it
 // returns (writes waiting together may share one commit); the server processes
-// keep nothing else, so several may share one database.
+// keep nothing else, so several may share one database (PostgreSQL).
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -74,6 +75,8 @@ struct DailyCounters {
 };
 
 enum class TransferResult { Done, UnknownAddress, OwnAddress, NotEnough };
+// Who answers a request that carries an id: this caller, or the one before it.
+enum class RequestClaim { Mine, Answered, Running };
 enum class GuestUpdateResult { Done, NotGuest, EmailTaken };
 
 class Storage {
@@ -131,6 +134,26 @@ public:
     // Whether `key` has reached `limit` in its current window, without counting.
     virtual bool limitReached(const std::string& key, std::int64_t now, std::int64_t window, int limit) = 0;
     virtual void clearEvents(const std::string& key) = 0;
+
+    // ---- answers of requests sent again (the request ids of every process) ----
+    // Claims (scope, key) for this caller when nobody holds it; `Answered` fills
+    // `answer` with the first answer. Answers older than `keepSeconds`, and a
+    // scope's beyond its newest `perScope`, are forgotten first. A claim left
+    // unanswered for longer than kAbandonedClaimSeconds (its process died) passes on.
+    virtual RequestClaim claimRequest(const std::string& scope, const std::string& key, std::int64_t now,
+                                      std::int64_t keepSeconds, int perScope, std::string& answer) = 0;
+    virtual void answerRequest(const std::string& scope, const std::string& key, const std::string& answer) = 0;
+    // Gives a claim up (its request failed without an answer): the next caller runs it.
+    virtual void dropRequest(const std::string& scope, const std::string& key) = 0;
+    static constexpr std::int64_t kAbandonedClaimSeconds = 120;
 };
+
+// Opens the storage named by `database`: a "postgresql://…" or "postgres://…"
+// address, or else an SQLite file (its folder made when missing). Throws
+// std::runtime_error, never naming the address's password, when it cannot.
+std::unique_ptr<Storage> openStorage(const std::string& database, int connections);
+bool isPostgresAddress(const std::string& database);
+// The address with its password replaced by "***", for logs.
+std::string redactedAddress(const std::string& database);
 
 }  // namespace backend

@@ -5,17 +5,17 @@ set -euo pipefail
 
 PACKAGES=(
   build-essential cmake pkg-config
-  libcurl4-openssl-dev libssl-dev nlohmann-json3-dev libsqlite3-dev libsodium-dev
+  libcurl4-openssl-dev libssl-dev nlohmann-json3-dev libsqlite3-dev libsodium-dev libpq-dev
   libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libsdl2-mixer-dev
   libcpp-httplib-dev libboost-dev libcli11-dev fonts-dejavu-core
   googletest libgtest-dev libgmock-dev libbenchmark-dev
 )
-# --test: what the test commands need; --web: the web build's toolchain (emscripten
+# --test: what the test commands need (a PostgreSQL server for the storage tests); --web: the web build's toolchain (emscripten
 # with its optimiser's parser, autotools for libsodium, dpkg-dev for apt-get source).
 # Both: the browser the web smoke test drives.
 for a in "$@"; do
   case "$a" in
-    --test) PACKAGES+=(wrk) ;;
+    --test) PACKAGES+=(wrk postgresql) ;;
     --web) PACKAGES+=(emscripten binaryen node-acorn autoconf automake libtool dpkg-dev) ;;
   esac
 done

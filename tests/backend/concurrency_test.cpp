@@ -5,7 +5,6 @@
 #include <random>
 #include <thread>
 
-#include "backend/sqlite_storage.h"
 #include "tests/backend/server_fixture.h"
 
 namespace backendtest {
@@ -50,11 +49,11 @@ TEST_F(ConcurrencyTest, EachClientsLastSaveIsItsLatest) {
         }
     });
     EXPECT_EQ(accepted, kClients * kSaves);
-    backend::SqliteStorage storage(folder / backend::EmbeddedServer::kDatabaseName, 1);
+    auto storage = openStorage();
     for (const auto& p : players) {
         auto loaded = post("api/loadgame", R"({"version":100})", p.token);
         EXPECT_EQ(goldOf(loaded["success"][0]["data"]), kSaves);
-        auto history = storage.saveHistory(p.user["id"], 20);
+        auto history = storage->saveHistory(p.user["id"], 20);
         ASSERT_EQ(history.size(), 20u);
         for (std::size_t k = 0; k < history.size(); ++k) EXPECT_EQ(goldOf(history[k].data), kSaves - std::int64_t(k));
     }
@@ -70,8 +69,8 @@ TEST_F(ConcurrencyTest, SavesOfOneAccountFromManyClientsAreAllKeptInOrder) {
         for (int k = 1; k <= kSaves; ++k)
             postWith(c, "api/savegame", {{"data", savedGame(i * 1000 + k)}, {"msg", "m"}, {"version", 100}}, p.token);
     });
-    backend::SqliteStorage storage(folder / backend::EmbeddedServer::kDatabaseName, 1);
-    auto history = storage.saveHistory(p.user["id"], kClients * kSaves);  // newest first
+    auto storage = openStorage();
+    auto history = storage->saveHistory(p.user["id"], kClients * kSaves);  // newest first
     ASSERT_EQ(history.size(), std::size_t(kClients * kSaves));
     std::map<std::int64_t, std::int64_t> lastSeen;  // client -> the newest of its saves met so far
     for (const auto& save : history) {

@@ -1,7 +1,6 @@
 // Saves, loads, merges, balances, counters and the two clocks over real HTTP.
 #include <map>
 
-#include "backend/sqlite_storage.h"
 #include "records/server_records.h"
 #include "tests/backend/server_fixture.h"
 
@@ -37,8 +36,8 @@ TEST_F(GameDataTest, SavesOfOneAccountNeverReachAnother) {
 TEST_F(GameDataTest, HistoryKeepsTheLastTwentySaves) {
     auto p = newPlayer("hist@example.com");
     for (int gold = 1; gold <= 25; ++gold) save(p, gold);
-    backend::SqliteStorage storage(folder / backend::EmbeddedServer::kDatabaseName, 1);
-    auto history = storage.saveHistory(p.user["id"], 20);
+    auto storage = openStorage();
+    auto history = storage->saveHistory(p.user["id"], 20);
     ASSERT_EQ(history.size(), 20u);
     EXPECT_EQ(history.front().data, savedGame(25));
     EXPECT_EQ(history.back().data, savedGame(6));

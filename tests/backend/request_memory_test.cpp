@@ -1,5 +1,6 @@
 // Requests that come again with the same key: one effect, the first answer.
 #include "backend/request_memory.h"
+#include "tests/backend/test_database.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +10,12 @@
 namespace {
 
 using backend::RequestMemory;
+using backendtest::OnEachStorage;
 
-TEST(RequestMemory, ARepeatGetsTheFirstAnswerWithoutRunningAgain) {
-    RequestMemory memory;
+using RequestMemoryTest = OnEachStorage;
+
+TEST_P(RequestMemoryTest, ARepeatGetsTheFirstAnswerWithoutRunningAgain) {
+    RequestMemory memory(*storage);
     int runs = 0;
     auto answer = [&] { return "answer " + std::to_string(++runs); };
     EXPECT_EQ(memory.once("/api/transfer|a", "key-00000001", 100, answer), "answer 1");
@@ -22,8 +26,8 @@ TEST(RequestMemory, ARepeatGetsTheFirstAnswerWithoutRunningAgain) {
     EXPECT_EQ(runs, 3);
 }
 
-TEST(RequestMemory, ARepeatThatArrivesWhileTheFirstRunsWaitsForItsAnswer) {
-    RequestMemory memory;
+TEST_P(RequestMemoryTest, ARepeatThatArrivesWhileTheFirstRunsWaitsForItsAnswer) {
+    RequestMemory memory(*storage);
     std::atomic<int> runs{0};
     std::atomic<bool> release{false};
     std::string first, second;
@@ -45,8 +49,8 @@ TEST(RequestMemory, ARepeatThatArrivesWhileTheFirstRunsWaitsForItsAnswer) {
     EXPECT_EQ(second, "done");
 }
 
-TEST(RequestMemory, AFirstThatFailedLetsTheRepeatRunAndOldAnswersAreForgotten) {
-    RequestMemory memory(/*keepSeconds=*/60, /*perScope=*/2);
+TEST_P(RequestMemoryTest, AFirstThatFailedLetsTheRepeatRunAndOldAnswersAreForgotten) {
+    RequestMemory memory(*storage, /*keepSeconds=*/60, /*perScope=*/2);
     EXPECT_THROW(memory.once("s", "key-0000000f", 0, []() -> std::string { throw std::runtime_error("db"); }),
                  std::runtime_error);
     EXPECT_EQ(memory.once("s", "key-0000000f", 0, [] { return std::string("ran"); }), "ran");
@@ -69,5 +73,31 @@ TEST(RequestMemory, KeysAreShortPlainTexts) {
         EXPECT_FALSE(RequestMemory::validKey(bad)) << bad;
     EXPECT_FALSE(RequestMemory::validKey(std::string(65, 'a')));
 }
+
+// What another server process on the same database sees.
+TEST_P(RequestMemoryTest, AnotherStorageOnTheDatabaseGetsTheFirstAnswer) {
+    auto other = database->open(2);
+    RequestMemory here(*storage), there(*other);
+    int runs = 0;
+    auto answer = [&] { return "answer " + std::to_string(++runs); };
+    EXPECT_EQ(here.once("/api/transfer|a", "key-00000001", 100, answer), "answer 1");
+    EXPECT_EQ(there.once("/api/transfer|a", "key-00000001", 101, answer), "answer 1");
+    EXPECT_EQ(runs, 1);
+}
+
+// A claim whose process died before it answered passes on after a while instead of blocking every repeat.
+TEST_P(RequestMemoryTest, AnAbandonedClaimPassesOn) {
+    std::string answer;
+    EXPECT_EQ(storage->claimRequest("s", "key-00000001", 100, 3600, 256, answer), backend::RequestClaim::Mine);
+    EXPECT_EQ(storage->claimRequest("s", "key-00000001", 110, 3600, 256, answer), backend::RequestClaim::Running);
+    RequestMemory memory(*storage);
+    EXPECT_EQ(memory.once("s", "key-00000001", 100 + backend::Storage::kAbandonedClaimSeconds + 1,
+                          [] { return std::string("ran"); }),
+              "ran");
+    EXPECT_EQ(storage->claimRequest("s", "key-00000001", 400, 3600, 256, answer), backend::RequestClaim::Answered);
+    EXPECT_EQ(answer, "ran");
+}
+
+INSTANTIATE_TEST_SUITE_P(Storages, RequestMemoryTest, backendtest::kEachStorage, backendtest::storageTestName);
 
 }  // namespace

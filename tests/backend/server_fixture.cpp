@@ -9,9 +9,21 @@ ServerTest::ServerTest() {
     settings.workerThreads = 8;
 }
 
+void ServerTest::SetUp() {
+    const auto kind = storageUnderTest();
+    if (kind == StorageKind::Postgres && postgresServer().empty()) GTEST_SKIP() << kNoPostgres;
+    database = std::make_unique<TestDatabase>(kind, folder.path());
+    start();
+}
+
+void ServerTest::TearDown() {
+    server.reset();  // before its database goes
+    database.reset();
+}
+
 void ServerTest::start() {
     settings.clock = &clock;
-    server = backend::EmbeddedServer::start(folder.path(), settings);
+    server = backend::EmbeddedServer::start(folder.path(), settings, database->address());
     ASSERT_TRUE(server);
 }
 

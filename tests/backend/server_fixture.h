@@ -11,6 +11,7 @@
 #include "backend/embedded_server.h"
 #include "engine/core/clock.h"
 #include "records/player_data.h"
+#include "tests/backend/test_database.h"
 #include "tests/support/temp_folder.h"
 
 namespace backendtest {
@@ -30,12 +31,17 @@ protected:
     backend::BackendSettings settings;
     engine::ManualClock clock;
     testsupport::TempFolder folder;
+    std::unique_ptr<TestDatabase> database;  // the SQLite file or a PostgreSQL database, see storageUnderTest
     std::unique_ptr<backend::EmbeddedServer> server;
 
     ServerTest();
-    void SetUp() override { start(); }
+    void SetUp() override;
+    void TearDown() override;
     void start();
     void restart(const backend::BackendSettings& next);
+
+    // The server's storage opened a second time, as another process would.
+    std::unique_ptr<backend::Storage> openStorage() const { return database->open(); }
 
     httplib::Client client() const;
     // The raw answer; fails the test on a transport error.

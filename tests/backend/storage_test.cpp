@@ -162,11 +162,11 @@ TEST(StorageWriteTest, AnOldDatabaseKeepsItsSavesWithoutAutoincrement) {
         SqliteStorage storage(file, 1);
         id = addAccount(storage, "old");
     }
-    // Back to the first schema's saves table, with one save in it.
+    // Back to the first schema: its saves table, with one save in it, and no answers of repeated requests.
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
     const std::string old =
-        "DROP TABLE saves; CREATE TABLE saves (id INTEGER PRIMARY KEY AUTOINCREMENT, "
+        "DROP TABLE request_answers; DROP TABLE saves; CREATE TABLE saves (id INTEGER PRIMARY KEY AUTOINCREMENT, "
         "account_id INTEGER NOT NULL REFERENCES accounts(id), data TEXT NOT NULL, msg TEXT NOT "
         "NULL, version INTEGER NOT NULL, saved_at INTEGER NOT NULL); "
         "CREATE INDEX saves_account ON saves(account_id, id); "

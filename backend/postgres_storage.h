@@ -1,0 +1,86 @@
+#pragma once
+// The PostgreSQL form of the server's storage, for several server processes on
+// one database. A pool of connections (opened as requests need them), every
+// statement prepared once per connection and bound with parameters, every
+// write its own transaction. Rows that decide a write are locked first (an
+// account's saves, a transfer's two balances, a receipt), so processes racing
+// on one account take turns and each effect happens once.
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "backend/storage.h"
+
+namespace backend {
+
+class PostgresStorage final : public Storage {
+public:
+    // Connects to `address` ("postgresql://user:password@host:port/database")
+    // and brings the schema to the current version. Throws std::runtime_error,
+    // with the password left out, when the address cannot be used.
+    PostgresStorage(const std::string& address, int connections);
+    ~PostgresStorage() override;
+
+    // The same numbering as the SQLite schema: one version means the same tables.
+    static constexpr int kSchemaVersion = 3;
+    static constexpr int kHistorySlack = 8;
+
+    CreateResult createAccount(const NewAccount& account, std::int64_t now, std::int64_t& id) override;
+    std::optional<Account> accountByEmail(const std::string& email) override;
+    std::optional<Account> accountForDay(std::int64_t id, std::int64_t day, const DailyCounters& fresh) override;
+    GuestUpdateResult bindGuest(std::int64_t id, const std::string& email, const std::string& name,
+                                const std::string& passwordHash, bool verified, std::int64_t now) override;
+    void setPasswordHash(std::int64_t id, const std::string& passwordHash, std::int64_t now) override;
+    void setDeder(std::int64_t id, double deder, std::int64_t now) override;
+    void setCounters(std::int64_t id, const DailyCounters& counters, std::int64_t day, std::int64_t now) override;
+
+    void createSession(const std::string& tokenHash, std::int64_t accountId, SessionKind kind, std::int64_t now,
+                       std::int64_t staleBefore) override;
+    std::optional<std::int64_t> useSession(const std::string& tokenHash, SessionKind kind, std::int64_t now,
+                                           std::int64_t idleSeconds) override;
+    void deleteSession(const std::string& tokenHash) override;
+
+    void storeSave(std::int64_t accountId, const SavedGame& save, const std::vector<VipCarLife>& vipCars,
+                   std::int64_t now, int keep) override;
+    std::optional<SavedGame> latestSave(std::int64_t accountId) override;
+    std::vector<SavedGame> saveHistory(std::int64_t accountId, int limit) override;
+    std::vector<std::int64_t> liveVipCars(std::int64_t now) override;
+
+    std::vector<TopRow> top(int limit) override;
+    TransferResult transfer(std::int64_t fromId, const std::string& toAddress, double amount,
+                            std::int64_t now) override;
+    double takeReceived(std::int64_t accountId) override;
+    bool reportReferralLevel(std::int64_t accountId, double tier1Bonus, double tier2Bonus, std::int64_t now) override;
+    std::vector<ReferredAccount> referredTier1(std::int64_t accountId) override;
+    std::vector<ReferredAccount> referredTier2(std::int64_t accountId) override;
+
+    bool countEvent(const std::string& key, std::int64_t now, std::int64_t window, int limit) override;
+    bool limitReached(const std::string& key, std::int64_t now, std::int64_t window, int limit) override;
+    void clearEvents(const std::string& key) override;
+
+    RequestClaim claimRequest(const std::string& scope, const std::string& key, std::int64_t now,
+                              std::int64_t keepSeconds, int perScope, std::string& answer) override;
+    void answerRequest(const std::string& scope, const std::string& key, const std::string& answer) override;
+    void dropRequest(const std::string& scope, const std::string& key) override;
+
+    class Connection;
+
+private:
+    class Lease;
+    Lease lease();
+    // Runs `work` in a transaction of its own; a deadlock between processes runs it again.
+    void transaction(const std::function<void(Connection&)>& work);
+
+    std::string address_;
+    int capacity_;
+    std::mutex mutex_;
+    std::condition_variable available_;
+    std::vector<std::unique_ptr<Connection>> idle_;
+    int open_ = 0;  // connections made, idle or leased
+};
+
+}  // namespace backend

@@ -1,0 +1,146 @@
+// The storage's guarantees, on SQLite and on PostgreSQL alike: refusals of
+// accounts, the schema's version, and two storages on one database (two server
+// processes) that race on one account without losing or doubling an effect.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "tests/backend/test_database.h"
+
+namespace backendtest {
+namespace {
+
+using backend::CreateResult;
+using backend::NewAccount;
+
+using StorageBothTest = OnEachStorage;
+
+std::int64_t add(backend::Storage& s, const std::string& email, const std::string& invite = {}) {
+    std::int64_t id = 0;
+    EXPECT_EQ(s.createAccount({email, "n", "hash", false, true, "CODE" + email, "0x" + email, invite}, 100, id),
+              CreateResult::Created);
+    return id;
+}
+
+TEST_P(StorageBothTest, AccountsRefuseTakenEmailsUnknownInvitesAndTakenCodes) {
+    add(*storage, "a@example.com");
+    struct Case {
+        NewAccount account;
+        CreateResult expected;
+    };
+    const Case cases[] = {
+        {{"A@Example.COM", "n", "h", false, true, "C2", "0x2", ""}, CreateResult::EmailTaken},
+        {{"b@example.com", "n", "h", false, true, "C3", "0x3", "NOSUCHCODE"}, CreateResult::UnknownInvite},
+        {{"c@example.com", "n", "h", false, true, "CODEa@example.com", "0x4", ""}, CreateResult::CodeTaken},
+        {{"d@example.com", "n", "h", false, true, "C5", "0xa@example.com", ""}, CreateResult::CodeTaken},
+        {{"e@example.com", "n", "h", true, false, "C6", "0x6", "CODEa@example.com"}, CreateResult::Created},
+    };
+    for (const auto& c : cases) {
+        std::int64_t id = 0;
+        EXPECT_EQ(storage->createAccount(c.account, 100, id), c.expected) << c.account.email;
+    }
+    auto found = storage->accountByEmail("E@EXAMPLE.com");
+    ASSERT_TRUE(found);
+    EXPECT_TRUE(found->guest);
+    EXPECT_EQ(found->verifiedAt, 0);
+    EXPECT_EQ(storage->referredTier1(storage->accountByEmail("a@example.com")->id).size(), 1u);
+}
+
+TEST_P(StorageBothTest, KeepsDataWhenOpenedAgainAndRefusesANewerSchema) {
+    auto id = add(*storage, "keep@example.com");
+    storage->storeSave(id, {"{}", "m", 7}, {{31, 500}}, 100, 20);
+    storage.reset();
+    storage = database->open();
+    ASSERT_TRUE(storage->latestSave(id));
+    EXPECT_EQ(storage->latestSave(id)->version, 7);
+    EXPECT_EQ(storage->liveVipCars(400)[0], 1);
+    storage.reset();
+    database->exec("UPDATE schema_version SET version = 99");
+    EXPECT_THROW(database->open(), std::runtime_error);
+}
+
+// Two storages on one database, as two server processes have.
+class TwoProcessesTest : public OnEachStorage {
+protected:
+    void SetUp() override {
+        OnEachStorage::SetUp();
+        if (IsSkipped()) return;
+        other = database->open(8);
+    }
+    std::unique_ptr<backend::Storage> other;
+};
+
+TEST_P(TwoProcessesTest, SavesSentAlternatelyAreEachWhatTheOtherLoadsNext) {
+    auto id = add(*storage, "alt@example.com");
+    backend::Storage* sides[] = {storage.get(), other.get()};
+    for (int n = 1; n <= 60; ++n) {
+        sides[n % 2]->storeSave(id, {"save " + std::to_string(n), "m", n}, {}, 100 + n, 100);
+        auto loaded = sides[(n + 1) % 2]->latestSave(id);
+        ASSERT_TRUE(loaded);
+        ASSERT_EQ(loaded->version, n);
+    }
+    auto history = storage->saveHistory(id, 100);
+    ASSERT_EQ(history.size(), 60u);
+    for (std::size_t k = 0; k < history.size(); ++k) EXPECT_EQ(history[k].version, 60 - static_cast<int>(k));
+}
+
+TEST_P(TwoProcessesTest, RacingEffectsHappenOnce) {
+    auto from = add(*storage, "from@example.com");
+    auto to = add(*storage, "to@example.com");
+    storage->setDeder(from, 1000, 100);
+    constexpr int kPerSide = 50;
+    std::atomic<double> taken{0};
+    std::atomic<int> firstReports{0};
+    std::atomic<int> allowed{0};
+    auto side = [&](backend::Storage& s) {
+        for (int i = 0; i < kPerSide; ++i) {
+            EXPECT_EQ(s.transfer(from, "0xto@example.com", 1, 100), backend::TransferResult::Done);
+            double got = s.takeReceived(to);
+            for (double expected = taken.load(); !taken.compare_exchange_weak(expected, expected + got);) {
+            }
+            if (s.reportReferralLevel(to, 5, 1, 100)) ++firstReports;
+            if (s.countEvent("login:shared", 100, 60, kPerSide)) ++allowed;
+        }
+    };
+    std::thread a([&] { side(*storage); });
+    std::thread b([&] { side(*other); });
+    a.join();
+    b.join();
+    taken = taken + storage->takeReceived(to);
+    EXPECT_DOUBLE_EQ(taken, 2 * kPerSide) << "a receipt was taken twice or lost";
+    EXPECT_DOUBLE_EQ(other->accountForDay(from, 0, {})->deder, 1000 - 2 * kPerSide);
+    EXPECT_DOUBLE_EQ(other->accountForDay(to, 0, {})->deder, 2 * kPerSide);
+    EXPECT_EQ(firstReports, 1);
+    // The limit counts the events of both: exactly `limit` of them pass.
+    EXPECT_EQ(allowed, kPerSide);
+    EXPECT_TRUE(storage->limitReached("login:shared", 100, 60, kPerSide));
+    other->clearEvents("login:shared");
+    EXPECT_FALSE(storage->limitReached("login:shared", 100, 60, kPerSide));
+}
+
+TEST_P(TwoProcessesTest, AnEmailRegisteredThroughBothAtOnceMakesOneAccount) {
+    std::atomic<int> created{0}, taken{0};
+    auto side = [&](backend::Storage& s, const std::string& code) {
+        for (int i = 0; i < 20; ++i) {
+            std::int64_t id = 0;
+            auto r = s.createAccount({"race" + std::to_string(i) + "@example.com", "n", "h", false, true,
+                                      code + std::to_string(i), "0x" + code + std::to_string(i), ""},
+                                     100, id);
+            if (r == CreateResult::Created) ++created;
+            if (r == CreateResult::EmailTaken) ++taken;
+        }
+    };
+    std::thread a([&] { side(*storage, "A"); });
+    std::thread b([&] { side(*other, "B"); });
+    a.join();
+    b.join();
+    EXPECT_EQ(created, 20);
+    EXPECT_EQ(taken, 20);
+}
+
+INSTANTIATE_TEST_SUITE_P(Storages, StorageBothTest, kEachStorage, storageTestName);
+INSTANTIATE_TEST_SUITE_P(Storages, TwoProcessesTest, kEachStorage, storageTestName);
+
+}  // namespace
+}  // namespace backendtest

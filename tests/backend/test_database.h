@@ -1,0 +1,69 @@
+#pragma once
+// Where a test's server keeps its data: the SQLite file in the test's folder,
+// or a database of its own on the PostgreSQL server that the test command
+// starts (named by MERGEROAD_TEST_POSTGRES), made fresh and dropped after.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "backend/storage.h"
+#include "tests/support/temp_folder.h"
+
+namespace backendtest {
+
+enum class StorageKind { Sqlite, Postgres };
+
+// The storage the server tests run on: PostgreSQL when MERGEROAD_TEST_STORAGE is "postgresql".
+StorageKind storageUnderTest();
+// "postgresql://USER:PASSWORD@HOST:PORT" of the test server, or empty.
+std::string postgresServer();
+// Why a PostgreSQL test cannot run, for GTEST_SKIP.
+constexpr const char* kNoPostgres =
+    "MERGEROAD_TEST_POSTGRES is not set: no PostgreSQL server to test on (scripts/test starts one)";
+const char* kindName(StorageKind kind);
+// Runs one fixed statement on a database of the test server; throws when it fails.
+void runOnPostgres(const std::string& database, const std::string& sql);
+
+class TestDatabase {
+public:
+    TestDatabase(StorageKind kind, const std::filesystem::path& folder);
+    ~TestDatabase();
+    TestDatabase(const TestDatabase&) = delete;
+    TestDatabase& operator=(const TestDatabase&) = delete;
+
+    StorageKind kind() const { return kind_; }
+    // What openStorage and the server's --db take.
+    const std::string& address() const { return address_; }
+    std::unique_ptr<backend::Storage> open(int connections = 2) const;
+    // Runs one fixed statement on it, behind the storage's back.
+    void exec(const std::string& sql) const;
+
+private:
+    StorageKind kind_;
+    std::string name_;  // the PostgreSQL database's
+    std::string address_;
+};
+
+// A fresh storage of each kind: instantiate with kEachStorage.
+class OnEachStorage : public ::testing::TestWithParam<StorageKind> {
+protected:
+    void SetUp() override {
+        if (GetParam() == StorageKind::Postgres && postgresServer().empty()) GTEST_SKIP() << kNoPostgres;
+        database = std::make_unique<TestDatabase>(GetParam(), folder.path());
+        storage = database->open(8);
+    }
+    void TearDown() override {
+        storage.reset();
+        database.reset();
+    }
+    testsupport::TempFolder folder;
+    std::unique_ptr<TestDatabase> database;
+    std::unique_ptr<backend::Storage> storage;
+};
+
+inline const auto kEachStorage = ::testing::Values(StorageKind::Sqlite, StorageKind::Postgres);
+inline std::string storageTestName(const ::testing::TestParamInfo<StorageKind>& info) { return kindName(info.param); }
+
+}  // namespace backendtest
