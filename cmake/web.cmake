@@ -11,6 +11,15 @@ set_target_properties(nlohmann_json::nlohmann_json PROPERTIES INTERFACE_INCLUDE_
 # No threads in the page: the game's work all runs on the one it has.
 add_library(Threads::Threads INTERFACE IMPORTED)
 
+# The SDL libraries are static here and name their targets "-static": the
+# usual names point at them for every module (found once, here, at the top).
+foreach(lib SDL2 SDL2_ttf SDL2_image SDL2_mixer)
+  find_package(${lib} REQUIRED)
+  if(NOT TARGET ${lib}::${lib} AND TARGET ${lib}::${lib}-static)
+    add_library(${lib}::${lib} ALIAS ${lib}::${lib}-static)
+  endif()
+endforeach()
+
 # Some code catches exceptions (the JSON reader's callers, the art): keep catching on.
 add_compile_options(-fexceptions)
 add_link_options(-fexceptions -sALLOW_MEMORY_GROWTH=1)

@@ -165,7 +165,13 @@ class Page:
     def wait_for(self, expression, seconds=30, what=None):
         deadline = time.time() + seconds
         while time.time() < deadline:
-            value = self.evaluate(expression)
+            try:
+                value = self.evaluate(expression)
+            except RuntimeError as e:
+                # While the page navigates there is no document to evaluate in: ask again.
+                if "navigated" not in str(e) and "context" not in str(e):
+                    raise
+                value = None
             if value:
                 return value
             time.sleep(0.1)

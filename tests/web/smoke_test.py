@@ -84,14 +84,16 @@ def guest_session(browser, url, db, shots):
     saves = query(db, "SELECT count(*) FROM saves")[0][0]
     print(f"guest: the server holds {saves} saves, the newest with the level-2 car")
     if shots:
-        page.tap_at(195, 600)  # "tap to continue" on the new car's screen
-        time.sleep(3.5)  # a gold tick of the car on the road
+        page.tap("tapToContinue")  # the new car's screen
+        page.tap("btnTutorialNext")  # the tutorial's last words
+        time.sleep(1)
         page.screenshot(os.path.join(shots, "web-board.png"))
 
     # Reload once the saved data is in IndexedDB: the game must log in by itself.
     page.wait_for("!Module.mrSyncPending()", 10, "the data folder to reach IndexedDB")
+    page.evaluate("window.beforeReload = true")
     page.call("Page.reload")
-    page.wait_for("window.Module && Module.calledRun", 60, "the game to start again")
+    page.wait_for("!window.beforeReload && window.Module && Module.calledRun", 60, "the game to start again")
     page.find("ButtonPurchaseCar", 30)
     assert page.evaluate("Module.ccall('mr_find', 'string', ['string'], ['btnPlayAsGuest'])") == "", \
         "the sign-in form is still up after the reload"
