@@ -259,9 +259,12 @@ CreateResult GameApi::createAccount(NewAccount account, std::int64_t& id) {
     return result;
 }
 
+DailyCounters GameApi::freshCounters() const {
+    return {settings_.dailyFreeSpins, settings_.dailyDEderSpins, settings_.dailyFreeGold};
+}
+
 std::string GameApi::userRecord(std::int64_t accountId) {
-    DailyCounters fresh{settings_.dailyFreeSpins, settings_.dailyDEderSpins, settings_.dailyFreeGold};
-    auto account = storage_.accountForDay(accountId, engine::DeviceClock::floorDiv(now(), 86400), fresh);
+    auto account = storage_.accountForDay(accountId, engine::DeviceClock::floorDiv(now(), 86400), freshCounters());
     if (!account) return {};
     UserInfo u;
     u.id = static_cast<std::int32_t>(account->id);
@@ -511,7 +514,12 @@ std::string GameApi::updateDEder(const Request& r) {
     auto coin = member<double>(bodyObject(r.body), "coin");
     if (!coin || !std::isfinite(*coin) || *coin < 0 || *coin > FLT_MAX)
         return refusal("error", "The DEder balance is not valid.");
-    storage_.setDeder(*id, *coin, now());
+    auto outcome = storage_.reportDeder(*id, *coin, settings_.ledgerRules(), now());
+    if (!outcome) return refusal("error", kSessionExpired);
+    // The game is not told: it learns the server's balance from its next user record.
+    if (outcome->clamped)
+        Log::warning("Server: DEder report of account " + std::to_string(*id) + " cut to " +
+                     std::to_string(outcome->next.balance));
     return R"({"success":true})";
 }
 
@@ -524,7 +532,8 @@ std::string GameApi::updateFreeCount(const Request& r) {
     auto gold = member<std::int32_t>(body, "freegoldcount");
     if (!spin || !xcoin || !gold || *spin < 0 || *xcoin < 0 || *gold < 0)
         return refusal("error", "The counters are not valid.");
-    storage_.setCounters(*id, {*spin, *xcoin, *gold}, engine::DeviceClock::floorDiv(now(), 86400), now());
+    storage_.setCounters(*id, {*spin, *xcoin, *gold}, engine::DeviceClock::floorDiv(now(), 86400), freshCounters(),
+                         settings_.ledgerRules(), now());
     return R"({"success":true})";
 }
 

@@ -63,6 +63,7 @@ private:
     std::optional<std::int64_t> authorise(const Request& r, SessionKind kind = SessionKind::Login);
     std::string startSession(std::int64_t accountId, SessionKind kind);
     std::string userRecord(std::int64_t accountId);
+    DailyCounters freshCounters() const;
     bool rateLimited(const std::string& key, int limit);
     bool countAndCheck(const std::string& key, int limit);
     std::optional<std::string> hash(const std::string& password);

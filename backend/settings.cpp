@@ -60,6 +60,12 @@ int BackendSettings::passwordHashThreads() const {
     return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 }
 
+LedgerRules BackendSettings::ledgerRules() const {
+    LedgerRules r;
+    r.graceSeconds = dederGraceSeconds;
+    return r;
+}
+
 HttpLimits BackendSettings::httpLimits() const {
     HttpLimits l;
     l.threads = workerThreads;
@@ -103,6 +109,7 @@ std::string BackendSettings::problem() const {
         referralBonusTier2 < 0)
         return "referral bonuses must be non-negative numbers";
     if (saveHistory < 1) return "saveHistory must be at least 1";
+    if (dederGraceSeconds < 0 || dederGraceSeconds > 86400) return "dederGraceSeconds must be 0 to 86400";
     if (dailyFreeSpins < 0 || dailyDEderSpins < 0 || dailyFreeGold < 0) return "daily counters must not be negative";
     return {};
 }

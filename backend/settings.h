@@ -9,6 +9,7 @@
 #include <tuple>
 #include <vector>
 
+#include "backend/deder_ledger.h"
 #include "backend/http_server.h"
 #include "engine/core/json_record.h"
 
@@ -69,6 +70,9 @@ struct BackendSettings {
     std::int32_t dailyFreeSpins = 5;
     std::int32_t dailyDEderSpins = 5;
     std::int32_t dailyFreeGold = 10;
+    // How far ahead of the server's clock a DEder report may run (see deder_ledger.h).
+    std::int64_t dederGraceSeconds = 120;
+    LedgerRules ledgerRules() const;
 
     // The server's clock; none means the system clock. Not read from files.
     const engine::DeviceClock* clock = nullptr;
@@ -109,7 +113,8 @@ struct BackendSettings {
             field("spinPercent", &S::spinPercent), field("minTransfer", &S::minTransfer),
             field("referralBonusTier1", &S::referralBonusTier1), field("referralBonusTier2", &S::referralBonusTier2),
             field("referralLevel", &S::referralLevel), field("dailyFreeSpins", &S::dailyFreeSpins),
-            field("dailyDEderSpins", &S::dailyDEderSpins), field("dailyFreeGold", &S::dailyFreeGold));
+            field("dailyDEderSpins", &S::dailyDEderSpins), field("dailyFreeGold", &S::dailyFreeGold),
+            field("dederGraceSeconds", &S::dederGraceSeconds));
     }
 };
 

@@ -111,6 +111,15 @@ CREATE TABLE request_answers (
 CREATE INDEX request_answers_scope ON request_answers(scope, id);
 CREATE INDEX request_answers_at ON request_answers(at);
 )sql",
+    // The DEder ledger: what each account has earned and not yet reported.
+    R"sql(
+ALTER TABLE accounts ADD COLUMN deder_credit REAL NOT NULL DEFAULT 0;
+ALTER TABLE accounts ADD COLUMN deder_at INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE accounts ADD COLUMN deder_cars INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE accounts ADD COLUMN deder_bonus INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE accounts ADD COLUMN spins_credited INTEGER NOT NULL DEFAULT 0;
+UPDATE accounts SET deder_at = updated_at;
+)sql",
 };
 static_assert(std::size(kMigrations) == SqliteStorage::kSchemaVersion);
 
@@ -465,8 +474,8 @@ CreateResult SqliteStorage::createAccount(const NewAccount& a, std::int64_t now,
             }
             Query(c,
                   "INSERT INTO accounts (email, name, password_hash, guest, verified_at, created_at, updated_at, "
-                  "ref_code, address, referrer_id, counters_day) "
-                  "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?6, ?7, ?8, NULLIF(?9, 0), ?10)",
+                  "ref_code, address, referrer_id, counters_day, deder_at) "
+                  "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?6, ?7, ?8, NULLIF(?9, 0), ?10, ?6)",
                   a.email, a.name, a.passwordHash, a.guest ? 1 : 0, a.verified ? now : std::int64_t{0}, now, a.refCode,
                   a.address, referrer, now / 86400)
                 .run();
@@ -496,8 +505,8 @@ std::optional<Account> SqliteStorage::accountForDay(std::int64_t id, std::int64_
     if (stale) {
         write([&](Connection& c) {
             Query(c,
-                  "UPDATE accounts SET free_spin = ?2, xcoin_spin = ?3, free_gold = ?4, counters_day = ?5 "
-                  "WHERE id = ?1 AND counters_day < ?5",
+                  "UPDATE accounts SET free_spin = ?2, xcoin_spin = ?3, free_gold = ?4, counters_day = ?5, "
+                  "spins_credited = 0 WHERE id = ?1 AND counters_day < ?5",
                   id, fresh.freeSpin, fresh.xcoinSpin, fresh.freeGold, day)
                 .run();
         });
@@ -538,18 +547,56 @@ void SqliteStorage::setPasswordHash(std::int64_t id, const std::string& password
     });
 }
 
-void SqliteStorage::setDeder(std::int64_t id, double deder, std::int64_t now) {
+std::optional<LedgerOutcome> SqliteStorage::reportDeder(std::int64_t id, double reported, const LedgerRules& rules,
+                                                        std::int64_t now) {
+    std::optional<LedgerOutcome> outcome;
     write([&](Connection& c) {
-        Query(c, "UPDATE accounts SET deder = ?2, updated_at = ?3 WHERE id = ?1", id, deder, now).run();
+        LedgerState state;
+        {
+            Query q(c,
+                    "SELECT deder, received, deder_credit, deder_at, deder_cars, deder_bonus FROM accounts "
+                    "WHERE id = ?1",
+                    id);
+            if (!q.step()) return;
+            state = {q.real(0), q.real(1), q.real(2), q.i64(3), static_cast<std::int32_t>(q.i64(4)), q.i64(5) != 0};
+        }
+        std::int32_t cars = 0;
+        {
+            Query q(c, "SELECT COUNT(*) FROM vip_cars WHERE account_id = ?1", id);
+            if (q.step()) cars = static_cast<std::int32_t>(q.i64(0));
+        }
+        outcome = applyDederReport(state, reported, cars, now, rules);
+        const LedgerState& n = outcome->next;
+        Query(c,
+              "UPDATE accounts SET deder = ?2, deder_credit = ?3, deder_at = ?4, deder_cars = ?5, deder_bonus = ?6, "
+              "updated_at = ?7 WHERE id = ?1",
+              id, n.balance, n.credit, n.reportedAt, n.cars, n.bonusGiven ? 1 : 0, now)
+            .run();
     });
+    return outcome;
 }
 
-void SqliteStorage::setCounters(std::int64_t id, const DailyCounters& counters, std::int64_t day, std::int64_t now) {
+void SqliteStorage::setCounters(std::int64_t id, const DailyCounters& counters, std::int64_t day,
+                                const DailyCounters& fresh, const LedgerRules& rules, std::int64_t now) {
     write([&](Connection& c) {
+        DailyCounters old = fresh;
+        std::int32_t credited = 0;
+        {
+            Query q(c, "SELECT free_spin, xcoin_spin, counters_day, spins_credited FROM accounts WHERE id = ?1", id);
+            if (!q.step()) return;
+            if (q.i64(2) >= day) {
+                old.freeSpin = static_cast<std::int32_t>(q.i64(0));
+                old.xcoinSpin = static_cast<std::int32_t>(q.i64(1));
+                credited = static_cast<std::int32_t>(q.i64(3));
+            }
+        }
+        auto spins = spinCredit(old.freeSpin, old.xcoinSpin, counters.freeSpin, counters.xcoinSpin, credited,
+                                fresh.freeSpin + fresh.xcoinSpin, rules);
         Query(c,
               "UPDATE accounts SET free_spin = ?2, xcoin_spin = ?3, free_gold = ?4, counters_day = ?5, "
-              "updated_at = ?6 WHERE id = ?1",
-              id, counters.freeSpin, counters.xcoinSpin, counters.freeGold, day, now)
+              "spins_credited = ?6, deder_credit = deder_credit + ?7, updated_at = ?8 WHERE id = ?1",
+              id, counters.freeSpin, counters.xcoinSpin, counters.freeGold, day, credited + spins.spins, spins.amount,
+              now)
             .run();
     });
 }

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "backend/deder_ledger.h"
+
 namespace backend {
 
 struct Account {
@@ -91,8 +93,14 @@ public:
     virtual GuestUpdateResult bindGuest(std::int64_t id, const std::string& email, const std::string& name,
                                         const std::string& passwordHash, bool verified, std::int64_t now) = 0;
     virtual void setPasswordHash(std::int64_t id, const std::string& passwordHash, std::int64_t now) = 0;
-    virtual void setDeder(std::int64_t id, double deder, std::int64_t now) = 0;
-    virtual void setCounters(std::int64_t id, const DailyCounters& counters, std::int64_t day, std::int64_t now) = 0;
+    // Applies one balance report under the ledger's rule (deder_ledger.h) in one
+    // write; nothing when the account does not exist.
+    virtual std::optional<LedgerOutcome> reportDeder(std::int64_t id, double reported, const LedgerRules& rules,
+                                                     std::int64_t now) = 0;
+    // Stores the counters of `day`; the spins they show used add to the ledger's
+    // credit (`fresh` are a new day's counters).
+    virtual void setCounters(std::int64_t id, const DailyCounters& counters, std::int64_t day,
+                             const DailyCounters& fresh, const LedgerRules& rules, std::int64_t now) = 0;
 
     // ---- sessions (only the SHA-256 of a token is ever stored) ----
     // Also drops every session last used before `staleBefore`.

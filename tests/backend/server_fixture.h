@@ -72,7 +72,15 @@ protected:
     // A saved game whose gold tells saves apart.
     static std::string savedGame(std::int64_t gold);
     json save(const Player& p, std::int64_t gold, int version = 100) const;
+    // Reports a balance of `coin`; the account is first credited what it lacks,
+    // as if it had earned that much, so the report is taken whole.
     json setDeder(const Player& p, double coin) const;
+    // Only reports: the server's ledger decides what is taken.
+    json reportDeder(const Player& p, double coin) const;
+    // Runs one statement on the server's database (`?1` bound to `id`).
+    void sql(const std::string& statement, std::int64_t id) const;
+    // The server's balance of the account.
+    double serverBalance(const Player& p) const;
 };
 
 }  // namespace backendtest

@@ -170,6 +170,9 @@ TEST(StorageWriteTest, AnOldDatabaseKeepsItsSavesWithoutAutoincrement) {
         "account_id INTEGER NOT NULL REFERENCES accounts(id), data TEXT NOT NULL, msg TEXT NOT "
         "NULL, version INTEGER NOT NULL, saved_at INTEGER NOT NULL); "
         "CREATE INDEX saves_account ON saves(account_id, id); "
+        "ALTER TABLE accounts DROP COLUMN deder_credit; ALTER TABLE accounts DROP COLUMN deder_at; "
+        "ALTER TABLE accounts DROP COLUMN deder_cars; ALTER TABLE accounts DROP COLUMN deder_bonus; "
+        "ALTER TABLE accounts DROP COLUMN spins_credited; "
         "INSERT INTO saves (id, account_id, data, msg, version, saved_at) VALUES (41, " +
         std::to_string(id) + ", '" + gameData(7) + "', 'old', 90, 1); UPDATE schema_version SET version = 1;";
     ASSERT_EQ(sqlite3_exec(db, old.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
