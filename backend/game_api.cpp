@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cfloat>
+#include <chrono>
 #include <cmath>
 #include <ctime>
 #include <string_view>
@@ -230,21 +231,38 @@ bool GameApi::countAndCheck(const std::string& key, int limit) {
 
 GameApi::PasswordCheck GameApi::checkPassword(const Request& r, const std::string& email, const std::string& password,
                                               std::optional<Account>& account) {
-    const std::string addressKey = "login-address:" + r.clientAddress;
     std::string folded = email;  // e-mails compare without case, and so do their limits
     for (auto& c : folded) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    const std::string accountKey = "login-account:" + security::hexDigest(folded);
-    if (rateLimited(addressKey, settings_.failedLoginsPerAddress) ||
-        rateLimited(accountKey, settings_.failedLoginsPerAccount))
-        return PasswordCheck::Limited;
+    const std::string accountDigest = security::hexDigest(folded);
+    // Failures refuse only where they came from: an address, or an address trying one account.
+    // Counted over every address, they slow that account's logins but never refuse its owner.
+    const std::string addressKey = "login-address:" + r.clientAddress;
+    const std::string pairKey = "login-pair:" + r.clientAddress + "|" + accountDigest;
+    const std::string accountKey = "login-account:" + accountDigest;
     account = storage_.accountByEmail(email);
+    // The owner's own valid session is never held up by anyone's failures.
+    const auto session = authorise(r);
+    const bool owner = session && account && *session == account->id;
+    if (!owner) {
+        if (rateLimited(addressKey, settings_.failedLoginsPerAddress) ||
+            rateLimited(pairKey, settings_.failedLoginsPerAccount))
+            return PasswordCheck::Limited;
+        int excess =
+            storage_.eventCount(accountKey, now(), settings_.rateWindowSeconds) - settings_.failedLoginsPerAccount;
+        if (excess >= 0) {
+            auto delay = std::min<std::int64_t>(settings_.failedLoginDelayMaxMillis,
+                                                std::int64_t{settings_.failedLoginDelayMillis} * (excess + 1));
+            std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+        }
+    }
     bool ok = account ? verify(account->passwordHash, password) : (verify(dummyHash(), password), false);
     if (!ok) {
         countAndCheck(addressKey, settings_.failedLoginsPerAddress);
+        countAndCheck(pairKey, settings_.failedLoginsPerAccount);
         countAndCheck(accountKey, settings_.failedLoginsPerAccount);
         return PasswordCheck::Wrong;
     }
-    storage_.clearEvents(accountKey);
+    storage_.clearEvents(pairKey);
     return PasswordCheck::Ok;
 }
 
@@ -421,6 +439,12 @@ std::string GameApi::resetPassword(const Request& r) {
     auto passwordHash = hash(*next);
     if (!passwordHash) throw std::runtime_error("password hashing failed");
     storage_.setPasswordHash(account->id, *passwordHash, now());
+    // Whoever knew the old password loses its sessions; a change sent with this
+    // account's own token keeps that one session.
+    std::string keep;
+    if (auto session = authorise(r); session && *session == account->id)
+        keep = security::tokenHash(bearerToken(r.authorization));
+    storage_.endOtherSessions(account->id, keep);
     Log::info("Server: password changed for account " + std::to_string(account->id));
     return answer(0, "Your password has been changed.");
 }
@@ -453,6 +477,7 @@ std::string GameApi::updateGuestInfo(const Request& r) {
         case GuestUpdateResult::Done:
             break;
     }
+    storage_.endOtherSessions(*id, security::tokenHash(bearerToken(r.authorization)));
     Log::info("Server: guest account " + std::to_string(*id) + " bound to an email");
     return R"({"success":{"error":0}})";
 }

@@ -96,6 +96,8 @@ std::string BackendSettings::problem() const {
     if (concurrentPasswordHashes < 0 || concurrentPasswordHashes > 1024)
         return "concurrentPasswordHashes must be 0 (one per core) to 1024";
     if (rateWindowSeconds < 1) return "rateWindowSeconds must be positive";
+    if (failedLoginDelayMillis < 0 || failedLoginDelayMaxMillis < 0 || failedLoginDelayMaxMillis > 60000)
+        return "failed-login delays must be 0 to 60000 ms";
     if (!(vipGiftProbability >= 0 && vipGiftProbability <= 1)) return "vipGiftProbability must be 0 to 1";
     if (vipLevelWeights.size() != 10) return "vipLevelWeights needs ten weights (levels 31 to 40)";
     std::int64_t sum = 0;

@@ -52,7 +52,9 @@ struct BackendSettings {
     int passwordHashThreads() const;
     std::int32_t rateWindowSeconds = 15 * 60;
     std::int32_t failedLoginsPerAddress = 30;
-    std::int32_t failedLoginsPerAccount = 10;
+    std::int32_t failedLoginsPerAccount = 10;   // per address and account; over all addresses it slows only
+    std::int32_t failedLoginDelayMillis = 500;  // added for each failure beyond that
+    std::int32_t failedLoginDelayMaxMillis = 5000;
     std::int32_t registrationsPerAddress = 20;
     std::int32_t guestRegistrationsPerAddress = 20;
     std::int32_t passwordMailsPerAddress = 10;
@@ -105,6 +107,8 @@ struct BackendSettings {
             field("rateWindowSeconds", &S::rateWindowSeconds),
             field("failedLoginsPerAddress", &S::failedLoginsPerAddress),
             field("failedLoginsPerAccount", &S::failedLoginsPerAccount),
+            field("failedLoginDelayMillis", &S::failedLoginDelayMillis),
+            field("failedLoginDelayMaxMillis", &S::failedLoginDelayMaxMillis),
             field("registrationsPerAddress", &S::registrationsPerAddress),
             field("guestRegistrationsPerAddress", &S::guestRegistrationsPerAddress),
             field("passwordMailsPerAddress", &S::passwordMailsPerAddress),

@@ -640,6 +640,14 @@ void SqliteStorage::deleteSession(const std::string& tokenHash) {
     write([&](Connection& c) { Query(c, "DELETE FROM sessions WHERE token_hash = ?1", Query::blob(tokenHash)).run(); });
 }
 
+void SqliteStorage::endOtherSessions(std::int64_t accountId, const std::string& keepTokenHash) {
+    write([&](Connection& c) {
+        Query(c, "DELETE FROM sessions WHERE account_id = ?1 AND token_hash <> ?2", accountId,
+              Query::blob(keepTokenHash))
+            .run();
+    });
+}
+
 void SqliteStorage::storeSave(std::int64_t accountId, const SavedGame& save, const std::vector<VipCarLife>& vipCars,
                               std::int64_t now, int keep) {
     write([&](Connection& c) {
@@ -827,10 +835,14 @@ bool SqliteStorage::countEvent(const std::string& key, std::int64_t now, std::in
     return count <= limit;
 }
 
-bool SqliteStorage::limitReached(const std::string& key, std::int64_t now, std::int64_t window, int limit) {
+int SqliteStorage::eventCount(const std::string& key, std::int64_t now, std::int64_t window) {
     auto lc = lease();
     Query q(*lc, "SELECT count FROM rate_events WHERE key = ?1 AND window_start > ?2 - ?3", key, now, window);
-    return q.step() && q.i64(0) >= limit;
+    return q.step() ? static_cast<int>(q.i64(0)) : 0;
+}
+
+bool SqliteStorage::limitReached(const std::string& key, std::int64_t now, std::int64_t window, int limit) {
+    return eventCount(key, now, window) >= limit;
 }
 
 void SqliteStorage::clearEvents(const std::string& key) {

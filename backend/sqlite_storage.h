@@ -50,6 +50,7 @@ public:
     std::optional<std::int64_t> useSession(const std::string& tokenHash, SessionKind kind, std::int64_t now,
                                            std::int64_t idleSeconds) override;
     void deleteSession(const std::string& tokenHash) override;
+    void endOtherSessions(std::int64_t accountId, const std::string& keepTokenHash) override;
 
     void storeSave(std::int64_t accountId, const SavedGame& save, const std::vector<VipCarLife>& vipCars,
                    std::int64_t now, int keep) override;
@@ -68,6 +69,7 @@ public:
     bool countEvent(const std::string& key, std::int64_t now, std::int64_t window, int limit) override;
     bool limitReached(const std::string& key, std::int64_t now, std::int64_t window, int limit) override;
     void clearEvents(const std::string& key) override;
+    int eventCount(const std::string& key, std::int64_t now, std::int64_t window) override;
 
     RequestClaim claimRequest(const std::string& scope, const std::string& key, std::int64_t now,
                               std::int64_t keepSeconds, int perScope, std::string& answer) override;

@@ -111,6 +111,8 @@ public:
     virtual std::optional<std::int64_t> useSession(const std::string& tokenHash, SessionKind kind, std::int64_t now,
                                                    std::int64_t idleSeconds) = 0;
     virtual void deleteSession(const std::string& tokenHash) = 0;
+    // Ends every session of the account but the one of `keepTokenHash` (none when empty).
+    virtual void endOtherSessions(std::int64_t accountId, const std::string& keepTokenHash) = 0;
 
     // ---- saved games ----
     // Stores the save as the latest. At least the newest `keep` of the account's
@@ -142,6 +144,8 @@ public:
     // Whether `key` has reached `limit` in its current window, without counting.
     virtual bool limitReached(const std::string& key, std::int64_t now, std::int64_t window, int limit) = 0;
     virtual void clearEvents(const std::string& key) = 0;
+    // The events counted for `key` in its current window.
+    virtual int eventCount(const std::string& key, std::int64_t now, std::int64_t window) = 0;
 
     // ---- answers of requests sent again (the request ids of every process) ----
     // Claims (scope, key) for this caller when nobody holds it; `Answered` fills

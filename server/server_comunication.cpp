@@ -410,7 +410,7 @@ RequestTask ServerComunication::normalLogin(const ObjectUserLogin& userInfo) {
 }
 
 RequestTask ServerComunication::fastLogin(const ObjectUserLogin& userInfo) {
-    auto s = secret(post("fastLogin", "api/login", Credential::None, engine::json::write(userInfo)));
+    auto s = secret(post("fastLogin", "api/login", Credential::StoredToken, engine::json::write(userInfo)));
     failWith(*s, onFastLogin, kNetworkError);
     s->handle = [](const ServerAnswer& a) {
         if (!a.has("success")) {
@@ -447,7 +447,7 @@ RequestTask ServerComunication::forgotPassword(const std::string& data) {
 }
 
 RequestTask ServerComunication::changePassword(const std::string& data) {
-    auto s = changesState(secret(post("changePassword", "api/resetpassword", Credential::None, data)));
+    auto s = changesState(secret(post("changePassword", "api/resetpassword", Credential::StoredToken, data)));
     failWith(*s, onChangePassword, kNetworkError);
     errorCodeWithMessage(*s, onChangePassword);
     return RequestTask(s);

@@ -253,3 +253,70 @@ TEST_F(AccountsTest, NoPasswordOrTokenReachesTheLog) {
 
 }  // namespace
 }  // namespace backendtest
+
+namespace backendtest {
+namespace {
+
+TEST_F(AccountsTest, APasswordChangeEndsEveryOtherSession) {
+    auto p = newPlayer("gil@example.com");
+    auto phone = login(p.email, p.password)["success"].value("token", "");
+    auto tablet = login(p.email, p.password)["success"].value("token", "");
+    auto change = [&](const char* current, const char* next, const std::string& token) {
+        return post("api/resetpassword", json{{"email", p.email}, {"password", current}, {"n_password", next}}, token);
+    };
+    EXPECT_EQ(change("secret1", "second1", phone)["error"], 0);
+    EXPECT_TRUE(userDetail(Player{p.email, {}, phone, {}}).contains("success")) << "the changing session stays";
+    for (const auto& old : {p.token, tablet})
+        EXPECT_EQ(save(Player{p.email, {}, old, {}}, 1), (json{{"msg", "Session expired. Please log in again."}}));
+
+    // Another account's token keeps nothing of this one; no token ends every session.
+    auto other = newPlayer("hal@example.com");
+    EXPECT_EQ(change("second1", "third11", other.token)["error"], 0);
+    EXPECT_FALSE(userDetail(Player{p.email, {}, phone, {}}).contains("success"));
+    EXPECT_TRUE(userDetail(other).contains("success"));
+    auto again = login(p.email, "third11")["success"].value("token", "");
+    EXPECT_EQ(change("third11", "fourth1", "")["error"], 0);
+    EXPECT_FALSE(userDetail(Player{p.email, {}, again, {}}).contains("success"));
+}
+
+TEST_F(AccountsTest, BindingAGuestEndsItsOtherSessions) {
+    auto guest = get("api/guestregister")["success"]["user"];
+    auto binding = login(guest["email"], guest["pass"])["success"].value("token", "");
+    auto second = login(guest["email"], guest["pass"])["success"].value("token", "");
+    EXPECT_TRUE(
+        post("api/updateguestinfo",
+             json{{"email", "ida@example.com"}, {"password", "newpass1"}, {"c_password", "newpass1"}, {"name", "Ida"}},
+             binding)
+            .contains("success"));
+    EXPECT_TRUE(userDetail(Player{{}, {}, binding, {}}).contains("success"));
+    EXPECT_FALSE(userDetail(Player{{}, {}, second, {}}).contains("success"));
+}
+
+TEST_F(AccountsTest, FailuresElsewhereNeverLockTheOwnerOut) {
+    settings.trustForwardedFor = true;  // so one test may log in from several addresses
+    settings.failedLoginsPerAccount = 3;
+    settings.failedLoginsPerAddress = 100;
+    settings.failedLoginDelayMillis = 1;
+    settings.failedLoginDelayMaxMillis = 5;
+    restart(settings);
+    auto p = newPlayer("jo@example.com");
+    auto loginFrom = [&](const char* address, const char* password, const std::string& token = {}) {
+        httplib::Headers headers{{"X-Forwarded-For", address}};
+        if (!token.empty()) headers.emplace("Authorization", "Bearer " + token);
+        auto r = client().Post("/api/login", headers, json{{"email", p.email}, {"password", password}}.dump(),
+                               "application/json");
+        EXPECT_TRUE(r);
+        return r ? json::parse(r->body, nullptr, false)["success"] : json();
+    };
+    for (int i = 0; i < 10; ++i) loginFrom("198.51.100.66", "wrong-pass");
+    // The attacker's address is refused even with the right password...
+    EXPECT_EQ(loginFrom("198.51.100.66", "secret1")["msg"], "Too many failed logins. Please try again later.");
+    // ...the owner's is not, and neither is the owner's automatic login with a live session.
+    EXPECT_EQ(loginFrom("203.0.113.5", "secret1")["error"], 0);
+    EXPECT_EQ(loginFrom("198.51.100.66", "secret1", p.token)["error"], 0);
+    // A wrong password with the token is still wrong.
+    EXPECT_EQ(loginFrom("203.0.113.5", "wrong-pass", p.token)["error"], 1);
+}
+
+}  // namespace
+}  // namespace backendtest
