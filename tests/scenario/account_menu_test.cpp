@@ -86,6 +86,7 @@ TEST_F(AccountMenu, WalletChecksTransfersAndTheReceiverGetsThem) {
     signUpAndIn("ann@example.com", "secret-42");
 
     auto& gc = *controller();
+    creditEveryAccount(200);
     gc.playerData->totalDEder = 200;
     gc.saveData("Add Gold");  // the server learns the balance
     ASSERT_TRUE(synced());
@@ -194,6 +195,7 @@ TEST_F(AccountMenu, LinksOpenTheSettingsAddresses) {
 TEST_F(AccountMenu, TheLeaderboardShowsTheServersPlayersAndCars) {
     launch();
     signUpAndIn("ann@example.com", "secret-42");
+    creditEveryAccount(12.5);
     controller()->playerData->totalDEder = 12.5f;
     controller()->addVipCarToInventory(35);
     controller()->saveData("Add Gold");

@@ -3,6 +3,7 @@
 // running in the test on loopback (or behind a proxy that makes network
 // faults), on one device folder that outlives each launch.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <chrono>
 #include <functional>
@@ -120,6 +121,17 @@ protected:
         return *proxy_;
     }
     GameApp& launchBehindProxy() { return launch(proxy().baseUrl()); }
+    // The server takes a reported DEder balance only as far as it was earned:
+    // a test that sets a balance first credits every account with it.
+    void creditEveryAccount(double amount) {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open((serverFolder_.path() / backend::EmbeddedServer::kDatabaseName).c_str(), &db),
+                  SQLITE_OK);
+        sqlite3_busy_timeout(db, 5000);
+        const std::string sql = "UPDATE accounts SET deder_credit = deder_credit + " + std::to_string(amount);
+        EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        sqlite3_close(db);
+    }
     bool shown(const std::string& name) { return world().find(name) != nullptr; }
 
     testsupport::TempFolder serverFolder_;

@@ -106,6 +106,7 @@ TEST_F(NetworkFaults, ATransferResentAfterAResetConnectionMovesTheDederOnce) {
     signin().requestPlayAsGuest();
     ASSERT_TRUE(onBoard());
     const OtherPlayer other = makeOtherPlayer(server_->port());
+    creditEveryAccount(500);
     controller()->playerData->totalDEder = 500;
     controller()->saveData("Add Gold");  // the server learns the balance
     ASSERT_TRUE(until([&] { return proxy().forwarded("/api/updatexcoin") >= 1 && app_->http().inFlight() == 0; }));
