@@ -103,6 +103,15 @@ CREATE TABLE request_answers (
 CREATE INDEX request_answers_scope ON request_answers(scope, id);
 CREATE INDEX request_answers_at ON request_answers(at);
 )sql",
+    // The DEder ledger: what each account has earned and not yet reported.
+    R"sql(
+ALTER TABLE accounts ADD COLUMN deder_credit DOUBLE PRECISION NOT NULL DEFAULT 0;
+ALTER TABLE accounts ADD COLUMN deder_at BIGINT NOT NULL DEFAULT 0;
+ALTER TABLE accounts ADD COLUMN deder_cars INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE accounts ADD COLUMN deder_bonus INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE accounts ADD COLUMN spins_credited INTEGER NOT NULL DEFAULT 0;
+UPDATE accounts SET deder_at = updated_at;
+)sql",
 };
 static_assert(std::size(kMigrations) == PostgresStorage::kSchemaVersion);
 
@@ -410,8 +419,8 @@ CreateResult PostgresStorage::createAccount(const NewAccount& a, std::int64_t no
                     return CreateResult::CodeTaken;
                 auto rows = c.run(
                     "INSERT INTO accounts (email, name, password_hash, guest, verified_at, created_at, updated_at, "
-                    "ref_code, address, referrer_id, counters_day) "
-                    "VALUES ($1, $2, $3, $4, $5, $6, $6, $7, $8, NULLIF($9::bigint, 0), $10) RETURNING id",
+                    "ref_code, address, referrer_id, counters_day, deder_at) "
+                    "VALUES ($1, $2, $3, $4, $5, $6, $6, $7, $8, NULLIF($9::bigint, 0), $10, $6) RETURNING id",
                     a.email, a.name, a.passwordHash, a.guest ? 1 : 0, a.verified ? now : std::int64_t{0}, now,
                     a.refCode, a.address, referrer, now / 86400);
                 id = rows.i64(0, 0);
@@ -437,7 +446,7 @@ std::optional<Account> PostgresStorage::accountForDay(std::int64_t id, std::int6
     auto c = lease();
     // One statement, so a racing reset of the same day happens only once.
     c->run(
-        "UPDATE accounts SET free_spin = $2, xcoin_spin = $3, free_gold = $4, counters_day = $5 "
+        "UPDATE accounts SET free_spin = $2, xcoin_spin = $3, free_gold = $4, counters_day = $5, spins_credited = 0 "
         "WHERE id = $1 AND counters_day < $5",
         id, fresh.freeSpin, fresh.xcoinSpin, fresh.freeGold, day);
     auto rows = c->run(kSelectById, id);
@@ -473,15 +482,55 @@ void PostgresStorage::setPasswordHash(std::int64_t id, const std::string& passwo
     lease()->run("UPDATE accounts SET password_hash = $2, updated_at = $3 WHERE id = $1", id, passwordHash, now);
 }
 
-void PostgresStorage::setDeder(std::int64_t id, double deder, std::int64_t now) {
-    lease()->run("UPDATE accounts SET deder = $2, updated_at = $3 WHERE id = $1", id, deder, now);
+std::optional<LedgerOutcome> PostgresStorage::reportDeder(std::int64_t id, double reported, const LedgerRules& rules,
+                                                          std::int64_t now) {
+    std::optional<LedgerOutcome> outcome;
+    transaction([&](Connection& c) {
+        outcome.reset();
+        // The account's row is locked: reports, transfers and receipts of one account take turns.
+        auto rows = c.run(
+            "SELECT deder, received, deder_credit, deder_at, deder_cars, deder_bonus, "
+            "(SELECT COUNT(*) FROM vip_cars WHERE account_id = $1) FROM accounts WHERE id = $1 FOR NO KEY UPDATE",
+            id);
+        if (rows.empty()) return;
+        LedgerState state{rows.real(0, 0),
+                          rows.real(0, 1),
+                          rows.real(0, 2),
+                          rows.i64(0, 3),
+                          static_cast<std::int32_t>(rows.i64(0, 4)),
+                          rows.i64(0, 5) != 0};
+        outcome = applyDederReport(state, reported, static_cast<std::int32_t>(rows.i64(0, 6)), now, rules);
+        const LedgerState& n = outcome->next;
+        c.run(
+            "UPDATE accounts SET deder = $2, deder_credit = $3, deder_at = $4, deder_cars = $5, deder_bonus = $6, "
+            "updated_at = $7 WHERE id = $1",
+            id, n.balance, n.credit, n.reportedAt, n.cars, n.bonusGiven ? 1 : 0, now);
+    });
+    return outcome;
 }
 
-void PostgresStorage::setCounters(std::int64_t id, const DailyCounters& counters, std::int64_t day, std::int64_t now) {
-    lease()->run(
-        "UPDATE accounts SET free_spin = $2, xcoin_spin = $3, free_gold = $4, counters_day = $5, updated_at = $6 "
-        "WHERE id = $1",
-        id, counters.freeSpin, counters.xcoinSpin, counters.freeGold, day, now);
+void PostgresStorage::setCounters(std::int64_t id, const DailyCounters& counters, std::int64_t day,
+                                  const DailyCounters& fresh, const LedgerRules& rules, std::int64_t now) {
+    transaction([&](Connection& c) {
+        auto rows = c.run(
+            "SELECT free_spin, xcoin_spin, counters_day, spins_credited FROM accounts WHERE id = $1 FOR NO KEY UPDATE",
+            id);
+        if (rows.empty()) return;
+        DailyCounters old = fresh;
+        std::int32_t credited = 0;
+        if (rows.i64(0, 2) >= day) {
+            old.freeSpin = static_cast<std::int32_t>(rows.i64(0, 0));
+            old.xcoinSpin = static_cast<std::int32_t>(rows.i64(0, 1));
+            credited = static_cast<std::int32_t>(rows.i64(0, 3));
+        }
+        auto spins = spinCredit(old.freeSpin, old.xcoinSpin, counters.freeSpin, counters.xcoinSpin, credited,
+                                fresh.freeSpin + fresh.xcoinSpin, rules);
+        c.run(
+            "UPDATE accounts SET free_spin = $2, xcoin_spin = $3, free_gold = $4, counters_day = $5, "
+            "spins_credited = $6, deder_credit = deder_credit + $7, updated_at = $8 WHERE id = $1",
+            id, counters.freeSpin, counters.xcoinSpin, counters.freeGold, day, credited + spins.spins, spins.amount,
+            now);
+    });
 }
 
 void PostgresStorage::createSession(const std::string& tokenHash, std::int64_t accountId, SessionKind kind,
@@ -511,6 +560,10 @@ std::optional<std::int64_t> PostgresStorage::useSession(const std::string& token
 
 void PostgresStorage::deleteSession(const std::string& tokenHash) {
     lease()->run("DELETE FROM sessions WHERE token_hash = $1", Bytes{tokenHash});
+}
+
+void PostgresStorage::endOtherSessions(std::int64_t accountId, const std::string& keepTokenHash) {
+    lease()->run("DELETE FROM sessions WHERE account_id = $1 AND token_hash <> $2", accountId, Bytes{keepTokenHash});
 }
 
 void PostgresStorage::storeSave(std::int64_t accountId, const SavedGame& save, const std::vector<VipCarLife>& vipCars,
@@ -671,10 +724,14 @@ bool PostgresStorage::countEvent(const std::string& key, std::int64_t now, std::
     return count <= limit;
 }
 
-bool PostgresStorage::limitReached(const std::string& key, std::int64_t now, std::int64_t window, int limit) {
+int PostgresStorage::eventCount(const std::string& key, std::int64_t now, std::int64_t window) {
     auto rows = lease()->run("SELECT count FROM rate_events WHERE key = $1 AND window_start > $2::bigint - $3::bigint",
                              key, now, window);
-    return !rows.empty() && rows.i64(0, 0) >= limit;
+    return rows.empty() ? 0 : static_cast<int>(rows.i64(0, 0));
+}
+
+bool PostgresStorage::limitReached(const std::string& key, std::int64_t now, std::int64_t window, int limit) {
+    return eventCount(key, now, window) >= limit;
 }
 
 void PostgresStorage::clearEvents(const std::string& key) {

@@ -26,7 +26,7 @@ public:
     ~PostgresStorage() override;
 
     // The same numbering as the SQLite schema: one version means the same tables.
-    static constexpr int kSchemaVersion = 3;
+    static constexpr int kSchemaVersion = 4;
     static constexpr int kHistorySlack = 8;
 
     CreateResult createAccount(const NewAccount& account, std::int64_t now, std::int64_t& id) override;
@@ -35,14 +35,17 @@ public:
     GuestUpdateResult bindGuest(std::int64_t id, const std::string& email, const std::string& name,
                                 const std::string& passwordHash, bool verified, std::int64_t now) override;
     void setPasswordHash(std::int64_t id, const std::string& passwordHash, std::int64_t now) override;
-    void setDeder(std::int64_t id, double deder, std::int64_t now) override;
-    void setCounters(std::int64_t id, const DailyCounters& counters, std::int64_t day, std::int64_t now) override;
+    std::optional<LedgerOutcome> reportDeder(std::int64_t id, double reported, const LedgerRules& rules,
+                                             std::int64_t now) override;
+    void setCounters(std::int64_t id, const DailyCounters& counters, std::int64_t day, const DailyCounters& fresh,
+                     const LedgerRules& rules, std::int64_t now) override;
 
     void createSession(const std::string& tokenHash, std::int64_t accountId, SessionKind kind, std::int64_t now,
                        std::int64_t staleBefore) override;
     std::optional<std::int64_t> useSession(const std::string& tokenHash, SessionKind kind, std::int64_t now,
                                            std::int64_t idleSeconds) override;
     void deleteSession(const std::string& tokenHash) override;
+    void endOtherSessions(std::int64_t accountId, const std::string& keepTokenHash) override;
 
     void storeSave(std::int64_t accountId, const SavedGame& save, const std::vector<VipCarLife>& vipCars,
                    std::int64_t now, int keep) override;
@@ -61,6 +64,7 @@ public:
     bool countEvent(const std::string& key, std::int64_t now, std::int64_t window, int limit) override;
     bool limitReached(const std::string& key, std::int64_t now, std::int64_t window, int limit) override;
     void clearEvents(const std::string& key) override;
+    int eventCount(const std::string& key, std::int64_t now, std::int64_t window) override;
 
     RequestClaim claimRequest(const std::string& scope, const std::string& key, std::int64_t now,
                               std::int64_t keepSeconds, int perScope, std::string& answer) override;

@@ -1,7 +1,5 @@
 #include "tests/backend/server_fixture.h"
 
-#include <sqlite3.h>
-
 namespace backendtest {
 
 ServerTest::ServerTest() {
@@ -122,22 +120,10 @@ json ServerTest::reportDeder(const Player& p, double coin) const {
 }
 
 json ServerTest::setDeder(const Player& p, double coin) const {
-    sql("UPDATE accounts SET deder_credit = MAX(deder_credit, " + std::to_string(coin) +
-            " - (deder - received)) WHERE id = ?1",
-        p.user.value("id", 0));
+    const std::string lack = std::to_string(coin) + " - (deder - received)";
+    database->exec("UPDATE accounts SET deder_credit = CASE WHEN deder_credit > " + lack + " THEN deder_credit ELSE " +
+                   lack + " END WHERE id = " + std::to_string(p.user.value("id", 0)));
     return reportDeder(p, coin);
-}
-
-void ServerTest::sql(const std::string& statement, std::int64_t id) const {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open((folder.path() / backend::EmbeddedServer::kDatabaseName).c_str(), &db), SQLITE_OK);
-    sqlite3_busy_timeout(db, 5000);
-    sqlite3_stmt* st = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(db, statement.c_str(), -1, &st, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
-    sqlite3_bind_int64(st, 1, id);
-    EXPECT_EQ(sqlite3_step(st), SQLITE_DONE) << sqlite3_errmsg(db);
-    sqlite3_finalize(st);
-    sqlite3_close(db);
 }
 
 double ServerTest::serverBalance(const Player& p) const { return userDetail(p)["success"].value("deder", -1.0); }

@@ -77,8 +77,6 @@ protected:
     json setDeder(const Player& p, double coin) const;
     // Only reports: the server's ledger decides what is taken.
     json reportDeder(const Player& p, double coin) const;
-    // Runs one statement on the server's database (`?1` bound to `id`).
-    void sql(const std::string& statement, std::int64_t id) const;
     // The server's balance of the account.
     double serverBalance(const Player& p) const;
 };

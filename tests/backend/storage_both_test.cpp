@@ -88,7 +88,9 @@ TEST_P(TwoProcessesTest, SavesSentAlternatelyAreEachWhatTheOtherLoadsNext) {
 TEST_P(TwoProcessesTest, RacingEffectsHappenOnce) {
     auto from = add(*storage, "from@example.com");
     auto to = add(*storage, "to@example.com");
-    storage->setDeder(from, 1000, 100);
+    backend::LedgerRules grant;
+    grant.levelBonus = 1000;  // the first report may claim the whole balance
+    ASSERT_FALSE(storage->reportDeder(from, 1000, grant, 100)->clamped);
     constexpr int kPerSide = 50;
     std::atomic<double> taken{0};
     std::atomic<int> firstReports{0};
