@@ -9,7 +9,8 @@ game server serving the page from its own origin.
   3. a new player types an e-mail and a password on the sign-up form through
      the page's hidden input (the phone keyboard's path) and registers; the
      server must know exactly that e-mail and password, and neither the
-     page's console nor the server's log may show the password.
+     page's console nor the server's log may show the password;
+  4. a link naming a game server the build does not allow starts no game.
 
   tests/web/smoke_test.py --server build/debug/backend/mergeroad-server --web-root build/web [--screenshots DIR]
 """
@@ -102,6 +103,17 @@ def guest_session(browser, url, db, shots):
     print("reload: logged in by itself as the same guest")
 
 
+def foreign_server(browser, url):
+    """A link that names a server the build does not allow starts no game."""
+    page = browser.new_page()
+    page.call("Page.navigate", url=url + "?server=https://elsewhere.example.org/")
+    status = page.wait_for("document.readyState === 'complete' && document.getElementById('status').textContent", 30)
+    assert "does not play against https://elsewhere.example.org/" in status, status
+    time.sleep(0.5)
+    assert not page.evaluate("!!window.Module && !!Module.calledRun"), "the game started against another server"
+    print("a foreign ?server= is refused")
+
+
 def typing_session(browser, url, db, base):
     email, password = "web.player@example.org", "Keyboard-pass 7"
     page = browser.new_page()
@@ -150,6 +162,7 @@ def main():
             browser = Browser(args.chromium)
             guest_session(browser, base + "mergeroad.html", db, args.screenshots)
             password = typing_session(browser, base + "mergeroad.html", db, base)
+            foreign_server(browser, base + "mergeroad.html")
         finally:
             if browser:
                 browser.close()
