@@ -702,7 +702,7 @@ HttpResponse GameApi::handle(const HttpRequest& http) {
                 // no second effect; the scope keeps callers apart.
                 const std::string token = bearerToken(r.authorization);
                 const std::string scope =
-                    http.path + "|" + (token.empty() ? "address:" + r.clientAddress : security::tokenHash(token));
+                    http.path + "|" + (token.empty() ? "address:" + r.clientAddress : security::hexDigest(token));
                 bool first = false;
                 answer.body = requests_.once(scope, key, now(), [&] {
                     first = true;

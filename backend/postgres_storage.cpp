@@ -148,9 +148,18 @@ std::string scrubbed(std::string text, const std::string& password) {
     return text;
 }
 
-std::string trimmed(std::string text) {
-    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
-    return text;
+// libpq's messages span lines; the log wants one.
+std::string oneLine(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\n' || c == '\t') {
+            if (!out.empty() && out.back() != ' ') out += ' ';
+        } else {
+            out += c;
+        }
+    }
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    return out;
 }
 
 // One parameter as PostgreSQL receives it: text, or bytes for BYTEA.
@@ -204,7 +213,7 @@ public:
         const char* values[] = {"10", "mergeroad-server", address.c_str(), nullptr};
         conn_ = PQconnectdbParams(keys, values, 1);
         if (!conn_ || PQstatus(conn_) != CONNECTION_OK) {
-            std::string message = conn_ ? trimmed(PQerrorMessage(conn_)) : "out of memory";
+            std::string message = conn_ ? oneLine(PQerrorMessage(conn_)) : "out of memory";
             PQfinish(conn_);
             throw std::runtime_error("cannot connect to PostgreSQL: " + scrubbed(message, password));
         }
@@ -257,7 +266,7 @@ private:
             const char* v = r ? PQresultErrorField(r, code) : nullptr;
             return std::string(v ? v : "");
         };
-        PgError error("PostgreSQL: " + trimmed(r ? PQresultErrorMessage(r) : PQerrorMessage(conn_)),
+        PgError error("PostgreSQL: " + oneLine(r ? PQresultErrorMessage(r) : PQerrorMessage(conn_)),
                       field(PG_DIAG_SQLSTATE), field(PG_DIAG_CONSTRAINT_NAME));
         PQclear(r);
         throw error;
