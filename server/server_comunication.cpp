@@ -290,7 +290,12 @@ void RequestTask::start(engine::Component& owner) {
     if (s.credential == Credential::ResendToken) s.credentialValue = ServerComunication::RESEND_TOKEN;
 
     std::string line = prefix(s) + ": " + s.method + " " + s.path;
-    if (s.method == "POST") line += s.logBody ? " " + Log::cut(s.body) : " (body not logged)";
+    if (s.method == "POST" && s.logBody) {
+        line += ' ';
+        line += Log::cut(s.body);
+    } else if (s.method == "POST") {
+        line += " (body not logged)";
+    }
     Log::info(line);
 
     if (s.line) {

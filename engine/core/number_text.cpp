@@ -65,7 +65,10 @@ std::string shortest(T value) {
     const int n = static_cast<int>(d.digits.size());
 
     std::string exponentForm = d.digits.substr(0, 1);
-    if (n > 1) exponentForm += "." + d.digits.substr(1);
+    if (n > 1) {  // appended piece by piece: "." + a string trips a false -Wrestrict in GCC 12
+        exponentForm += '.';
+        exponentForm += d.digits.substr(1);
+    }
     char e[16];
     std::snprintf(e, sizeof e, "e%c%02d", d.exponent < 0 ? '-' : '+', std::abs(d.exponent));
     exponentForm += e;

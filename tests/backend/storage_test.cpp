@@ -68,7 +68,7 @@ TEST(StorageWriteTest, QueuedWritesShareACommitAndABadOneFailsAlone) {
     SqliteStorage storage(file, 2);
     constexpr int kWriters = 12;
     std::vector<std::int64_t> ids;
-    for (int i = 0; i < kWriters; ++i) ids.push_back(addAccount(storage, "w" + std::to_string(i)));
+    for (int i = 0; i < kWriters; ++i) ids.push_back(addAccount(storage, std::to_string(i) + "w"));
     const auto before = storage.writeStats();
 
     std::vector<std::thread> threads;

@@ -167,8 +167,10 @@ TEST_F(MenuLists, ReferredPlayersByTierNumberedOnInTheServersOrder) {
 
 std::string topBody(const std::vector<std::pair<std::string, std::string>>& rows) {
     std::string body = R"({"success":[)";
-    for (std::size_t i = 0; i < rows.size(); ++i)
-        body += (i ? "," : "") + std::string(R"({"name":)") + rows[i].first + R"(,"deder":)" + rows[i].second + "}";
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (i) body += ',';
+        body += R"({"name":)" + rows[i].first + R"(,"deder":)" + rows[i].second + "}";
+    }
     return body + "]}";
 }
 
