@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "engine/core/class_level_state.h"
 #include "engine/core/files.h"
 #include "engine/core/log.h"
 #include "engine/core/preferences.h"
@@ -27,6 +28,26 @@ TEST(Files, AtomicWriteReplacesTheWholeFileAndLeavesNoTemporary) {
     for (auto& e : std::filesystem::directory_iterator(dir.path())) files += e.is_regular_file();
     EXPECT_EQ(files, 1);
     EXPECT_FALSE(readTextFile(dir / "missing").has_value());
+}
+
+// The browser build copies the data folder to its store after every write: the
+// hook runs once per file that was really written, never for a failed one.
+TEST(Files, TheAfterWriteHookFollowsEverySuccessfulWriteOnly) {
+    testsupport::TempFolder dir;
+    int written = 0;
+    struct Unhook {
+        ~Unhook() { afterWrite() = nullptr; }  // even when a check fails midway
+    } unhook;
+    afterWrite() = [&] { ++written; };
+    EXPECT_TRUE(writeFileAtomic(dir / "a.json", "1"));
+    EXPECT_TRUE(writeFileAtomic(dir / "a.json", "2", true));
+    EXPECT_EQ(written, 2);
+    ASSERT_TRUE(writeFileAtomic(dir / "plain", "a file, not a folder"));
+    LogCapture log;
+    EXPECT_FALSE(writeFileAtomic(dir / "plain" / "b.json", "cannot be written"));
+    EXPECT_EQ(written, 3);
+    engine::ClassLevelState::resetAll();
+    EXPECT_FALSE(afterWrite());  // a new process has none
 }
 
 TEST(Files, BackgroundWriterWritesTheNewestTextOfEachFileByTheFlush) {
