@@ -1,5 +1,6 @@
 #include "backend/http_server.h"
 
+#include <atomic>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl.hpp>
 #include <boost/asio/strand.hpp>
@@ -8,6 +9,7 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -46,6 +48,20 @@ struct HttpServer::Impl {
     tcp::acceptor acceptor{io};
     std::vector<std::thread> threads;
     asio::thread_pool longThreads;
+    // Requests read and not yet answered; a shutdown waits for them.
+    std::mutex busyMutex;
+    std::condition_variable idle;
+    int busy = 0;
+    std::atomic<bool> closing{false};
+
+    void begin() {
+        std::lock_guard lock(busyMutex);
+        ++busy;
+    }
+    void end() {
+        std::lock_guard lock(busyMutex);
+        if (--busy == 0) idle.notify_all();
+    }
 
     Impl(const HttpLimits& l, Handler h, Predicate p)
         : limits(l),
@@ -154,6 +170,8 @@ private:
 
     void onRequest(error_code ec) {
         if (ec) return refuse(ec);
+        server_.begin();
+        answering_ = true;
         auto& message = parser_->get();
         HttpRequest request;
         request.method = text(message.method_string());
@@ -168,7 +186,8 @@ private:
         request.origin = text(message[http::field::origin]);
         request.peerAddress = slot_.address();
         request.body = std::move(message.body());
-        const bool keepAlive = message.keep_alive() && ++served_ < server_.limits.keepAliveMaxCount;
+        const bool keepAlive =
+            message.keep_alive() && ++served_ < server_.limits.keepAliveMaxCount && !server_.closing.load();
         if (server_.takesLong && server_.takesLong(request)) {
             asio::post(server_.longThreads, [self = this->shared_from_this(), request = std::move(request), keepAlive] {
                 auto answer = self->server_.answer(request);
@@ -192,8 +211,9 @@ private:
         tcp().expires_after(seconds(server_.limits.readTimeoutSeconds));
         http::async_write(stream_, *response,
                           [self = this->shared_from_this(), response, keepAlive](error_code ec, std::size_t) {
+                              if (std::exchange(self->answering_, false)) self->server_.end();
                               if (ec) return;
-                              if (keepAlive)
+                              if (keepAlive && !self->server_.closing.load())
                                   self->readRequest();
                               else
                                   self->close();
@@ -216,6 +236,7 @@ private:
     beast::flat_buffer buffer_;
     std::optional<http::request_parser<http::string_body>> parser_;
     int served_ = 0;
+    bool answering_ = false;  // counted in the server's busy requests
 };
 
 void HttpServer::Impl::accept() {
@@ -286,6 +307,20 @@ int HttpServer::bind(const std::string& host, int port) {
 void HttpServer::start() {
     impl_->accept();
     for (int i = 0; i < impl_->limits.threads; ++i) impl_->threads.emplace_back([this] { impl_->io.run(); });
+}
+
+void HttpServer::shutdown(std::chrono::milliseconds grace) {
+    if (!impl_ || impl_->threads.empty()) return;
+    impl_->closing = true;
+    asio::post(impl_->io, [impl = impl_.get()] {
+        error_code ignored;
+        impl->acceptor.close(ignored);
+    });
+    {
+        std::unique_lock lock(impl_->busyMutex);
+        impl_->idle.wait_for(lock, grace, [&] { return impl_->busy == 0; });
+    }
+    stop();
 }
 
 void HttpServer::stop() {

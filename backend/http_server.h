@@ -8,6 +8,7 @@
 // the connection's start, or from the previous answer plus the keep-alive
 // wait) and then its body; the requests per connection; the connections per
 // peer address. Every answer is written in one send.
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -73,6 +74,9 @@ public:
     // Stops accepting, waits for the handlers running and closes every
     // connection; safe to call twice. Nothing else may be called after it.
     void stop();
+    // Stops taking connections and requests, lets the requests already read be
+    // answered for at most `grace`, then stops.
+    void shutdown(std::chrono::milliseconds grace);
 
 private:
     struct Impl;

@@ -2,6 +2,7 @@
 #include <signal.h>
 
 #include <CLI/CLI.hpp>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 
@@ -125,7 +126,8 @@ int main(int argc, char** argv) {
     int signal = 0;
     sigwait(&stopSignals, &signal);
     Log::info("Server: stopping");
-    http.stop();
+    // Requests already read get a few seconds to be answered; idle and slow connections just close.
+    http.shutdown(std::chrono::seconds(5));
     Log::info("Server: stopped");
     return 0;
 }

@@ -1,6 +1,8 @@
 #include "backend/sqlite_storage.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <iterator>
@@ -405,6 +407,9 @@ SqliteStorage::SqliteStorage(const std::filesystem::path& file, int connections)
     // Memory statistics put one process-wide mutex on every allocation of every connection.
     // Only possible before SQLite's first use; later calls are refused, harmlessly.
     static const bool configured [[maybe_unused]] = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
+    // It holds password hashes and e-mails: only the server's user may read it. SQLite gives
+    // the WAL and shared-memory files the database file's mode.
+    if (int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600); fd >= 0) ::close(fd);
     writer_ = std::make_unique<Connection>(file);
     {
         Connection& c = *writer_;

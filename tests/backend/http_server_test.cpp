@@ -242,3 +242,44 @@ TEST_F(HttpServerTest, ServesTlsWithItsCertificate) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(HttpServerTest, AShutdownAnswersTheRequestsReadAndClosesTheRest) {
+    std::mutex m;
+    std::condition_variable entered;
+    bool inside = false;
+    server = std::make_unique<HttpServer>(limits, [&](const HttpRequest& r) {
+        if (r.path == "/long") {
+            {
+                std::lock_guard lock(m);
+                inside = true;
+            }
+            entered.notify_all();
+            std::this_thread::sleep_for(300ms);
+        }
+        return echo(r);
+    });
+    port = server->bind("127.0.0.1", 0);
+    ASSERT_GT(port, 0);
+    server->start();
+
+    RawClient slow("127.0.0.3", port);
+    ASSERT_TRUE(slow.send("POST /slow HTTP/1.1\r\nHost: x\r\n"));  // headers never finished
+    std::string answered = "none";
+    std::thread inFlight([&] {
+        auto r = client().Post("/long", "kept", "text/plain");
+        answered = r ? r->body : httplib::to_string(r.error());
+    });
+    {
+        std::unique_lock lock(m);
+        ASSERT_TRUE(entered.wait_for(lock, 5s, [&] { return inside; }));
+    }
+    server->shutdown(10s);
+    inFlight.join();
+    EXPECT_EQ(answered, "POST /long? from 127.0.0.1: kept");
+    EXPECT_TRUE(slow.closedWithin(1s));
+    EXPECT_FALSE(client().Get("/after")) << "a stopped server takes no new connection";
+}
+
+}  // namespace

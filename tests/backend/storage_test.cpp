@@ -2,6 +2,7 @@
 // alone, the history is pruned in batches, VIP rows follow the latest save,
 // an old database loses its AUTOINCREMENT and the WAL is checkpointed.
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -194,6 +195,20 @@ TEST(StorageWriteTest, AnOldDatabaseKeepsItsSavesWithoutAutoincrement) {
     sqlite3_finalize(q);
     sqlite3_close(db);
     EXPECT_EQ(sql.find("AUTOINCREMENT"), std::string::npos) << sql;
+}
+
+TEST(StorageWriteTest, ANewDatabaseAndItsWalAreForTheServersUserOnly) {
+    testsupport::TempFolder folder;
+    auto file = folder / "private.db";
+    SqliteStorage storage(file, 1);
+    auto id = addAccount(storage, "own@example.com");
+    storage.storeSave(id, game(1), {}, 100, 20);
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        auto path = file.string() + suffix;
+        struct stat st {};
+        ASSERT_EQ(::stat(path.c_str(), &st), 0) << path;
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << path;
+    }
 }
 
 TEST(StorageWriteTest, TheWalIsCheckpointedWhileTheStorageIsOpen) {
