@@ -27,12 +27,14 @@ case "${1:-}" in
       --auth-local=trust -E UTF8 --locale=C.UTF-8 >"$dir/initdb.log" 2>&1 ||
       { cat "$dir/initdb.log" >&2; exit 1; }
     rm -f "$dir/pwfile"
+    # Tests need no durability; MERGEROAD_PG_DURABLE=1 (benchmarks) keeps it.
+    fast="-c fsync=off -c synchronous_commit=off -c full_page_writes=off"
+    [ "${MERGEROAD_PG_DURABLE:-}" = 1 ] && fast=""
     # A free port: other test runs on this machine may have a server of their own.
     for attempt in 1 2 3 4 5 6 7 8 9 10; do
       port=$((20000 + RANDOM % 40000))
       if as_owner "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 start \
-        -o "-p $port -k $dir -c listen_addresses=127.0.0.1 -c max_connections=300 -c fsync=off \
-            -c synchronous_commit=off -c full_page_writes=off" >/dev/null 2>&1; then
+        -o "-p $port -k $dir -c listen_addresses=127.0.0.1 -c max_connections=300 $fast" >/dev/null 2>&1; then
         echo "export MERGEROAD_TEST_POSTGRES=postgresql://mergeroad:$password@127.0.0.1:$port"
         echo "export MERGEROAD_TEST_POSTGRES_DIR=$dir"
         exit 0
