@@ -8,6 +8,7 @@
 #include <ctime>
 #include <string_view>
 #include <thread>
+#include <type_traits>
 #include <unordered_map>
 
 #include "backend/security.h"
@@ -43,6 +44,10 @@ std::optional<T> member(const json& obj, const char* key) {
     if (it == obj.end()) return std::nullopt;
     T value{};
     if (!engine::json::readValue(*it, value)) return std::nullopt;
+    // No client sends a NUL, and PostgreSQL could not keep one: such a text counts as a bad value.
+    if constexpr (std::is_same_v<T, std::string>) {
+        if (value.find('\0') != std::string::npos) return std::nullopt;
+    }
     return value;
 }
 

@@ -177,7 +177,11 @@ Param param(double v) {
     std::snprintf(text, sizeof text, "%.17g", v);
     return {text};
 }
-Param param(const std::string& v) { return {v}; }
+Param param(const std::string& v) {
+    // Text parameters end at a NUL: refuse rather than store a cut text.
+    if (v.find('\0') != std::string::npos) throw std::runtime_error("a text with a NUL character cannot be stored");
+    return {v};
+}
 Param param(Bytes v) { return {v.bytes, true}; }
 
 }  // namespace
@@ -266,8 +270,11 @@ private:
             const char* v = r ? PQresultErrorField(r, code) : nullptr;
             return std::string(v ? v : "");
         };
-        PgError error("PostgreSQL: " + oneLine(r ? PQresultErrorMessage(r) : PQerrorMessage(conn_)),
-                      field(PG_DIAG_SQLSTATE), field(PG_DIAG_CONSTRAINT_NAME));
+        // The primary message only: the detail quotes the row's values (an e-mail, a token's hash).
+        std::string primary = field(PG_DIAG_MESSAGE_PRIMARY);
+        if (primary.empty()) primary = oneLine(PQerrorMessage(conn_));
+        PgError error("PostgreSQL: " + primary + " (" + field(PG_DIAG_SQLSTATE) + ")", field(PG_DIAG_SQLSTATE),
+                      field(PG_DIAG_CONSTRAINT_NAME));
         PQclear(r);
         throw error;
     }

@@ -60,6 +60,20 @@ TEST_P(StorageBothTest, KeepsDataWhenOpenedAgainAndRefusesANewerSchema) {
     EXPECT_THROW(database->open(), std::runtime_error);
 }
 
+// PostgreSQL's texts cannot hold a NUL: such a text is refused, never stored cut short.
+TEST_P(StorageBothTest, ATextWithANulIsKeptWholeOrRefused) {
+    const std::string name("ab\0cd", 5);
+    std::int64_t id = 0;
+    try {
+        ASSERT_EQ(storage->createAccount({"nul@example.com", name, "h", false, true, "CN", "0xn", ""}, 100, id),
+                  CreateResult::Created);
+    } catch (const std::runtime_error&) {
+        EXPECT_FALSE(storage->accountByEmail("nul@example.com")) << "refused, yet stored";
+        return;
+    }
+    EXPECT_EQ(storage->accountByEmail("nul@example.com")->name, name);
+}
+
 // Two storages on one database, as two server processes have.
 class TwoProcessesTest : public OnEachStorage {
 protected:
