@@ -13,14 +13,19 @@ class EmbeddedServer {};
 
 #include "app/art.h"
 #include "app/palette.h"
+#include "app/sounds.h"
 #include "core/game_controller.h"
 #include "core/my_constant.h"
 #include "core/save_data.h"
+#include "engine/audio/silent_device.h"
 #include "engine/core/class_level_state.h"
 #include "engine/core/files.h"
 #include "engine/core/log.h"
 #include "engine/sdl/screenshot.h"
+#include "engine/ui/button.h"
 #include "server/server_comunication.h"
+#include "shell/game_sounds.h"
+#include "shell/sound_manager.h"
 
 #ifndef MERGEROAD_VERSION_NUMBER
 #define MERGEROAD_VERSION_NUMBER 100
@@ -46,6 +51,14 @@ GameApp::GameApp(GameOptions options) {
     platform_.versionText = std::to_string(MERGEROAD_VERSION_NUMBER);
     MyConstant::bind(platform_);
     world_ = std::make_unique<engine::World>(*platform_.clock, options.seed);
+    defineGameSounds(clips_);
+    useAudioDevice(std::make_unique<engine::audio::SilentDevice>(*world_));
+    engine::Button::clickFeedback = [] { SoundManager::PlaySound(GameSounds::Click, false); };
+    SoundManager::managerTemplate = [](engine::World& w, engine::GameObject* parent) -> engine::GameObject& {
+        engine::GameObject& obj = w.createObject("SoundManager", parent);
+        obj.addComponent<SoundManager>();
+        return obj;
+    };
     http_ = std::make_unique<engine::http::Client>(options.http);
     http_->attach(*world_);
     ServerComunication::bindHttp(http_.get());
@@ -78,11 +91,18 @@ GameApp::GameApp(GameOptions options) {
 
 GameApp::~GameApp() {
     ServerComunication::bindHttp(nullptr);
+    SoundManager::bind(nullptr, nullptr, nullptr);
     http_.reset();  // before the world: it unhooks itself from the frame loop
     input_.reset();
     ads_.reset();  // before the world: its worker posts to the world's queue
     world_.reset();
+    audio_.reset();
     server_.reset();  // last: nothing in the game talks to it any more
+}
+
+void GameApp::useAudioDevice(std::unique_ptr<engine::audio::Device> device) {
+    audio_ = std::move(device);
+    SoundManager::bind(world_.get(), audio_.get(), &clips_);
 }
 
 void GameApp::useClipboard(engine::Clipboard& clipboard) {

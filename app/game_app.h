@@ -7,6 +7,8 @@
 
 #include "backend/settings.h"
 #include "engine/ads/ad_sdk.h"
+#include "engine/audio/clip.h"
+#include "engine/audio/device.h"
 #include "engine/core/clock.h"
 #include "engine/core/platform.h"
 #include "engine/core/world.h"
@@ -74,6 +76,10 @@ public:
     void run(double seconds, float frameSeconds = 1.0f / 60);
     // Saves the game scene's record (when the scene is up) before the program ends.
     void saveBeforeExit();
+    // The clips the sound manager finds by path.
+    engine::audio::ClipLibrary& clips() { return clips_; }
+    // Plays through `device` (the speakers) instead of the silent one; before start().
+    void useAudioDevice(std::unique_ptr<engine::audio::Device> device);
     // The system clipboard instead of the in-memory one (the window's).
     void useClipboard(engine::Clipboard& clipboard);
     // Writes the world as the player would see it to a PNG.
@@ -89,7 +95,9 @@ private:
     engine::SpriteRegistry sprites_;
     engine::HeadlessRenderer headless_;
     engine::Renderer* renderer_ = &headless_;
+    engine::audio::ClipLibrary clips_;
     std::unique_ptr<engine::World> world_;
+    std::unique_ptr<engine::audio::Device> audio_;  // outlives the world, whose sources play on it
     std::unique_ptr<engine::http::Client> http_;
     std::unique_ptr<engine::AdSdk> ads_;
     std::unique_ptr<backend::EmbeddedServer> server_;

@@ -48,6 +48,7 @@ void buildGamePlay(engine::World& world, engine::SpriteRegistry& sprites) {
     installMergeReward(parts);
     installNotEnoughMoney(parts);
     installGoldOffline(parts);
+    installGameMusic(parts);
     installLevelUp(parts);
     installTutorial(parts);
     installWatchAdForGold(parts);

@@ -27,6 +27,7 @@ void buildLogin(engine::World& world, engine::SpriteRegistry& sprites) {
     installSignIn(parts);
     installSignUp(parts);
     installLoginRecovery(parts);
+    installLoginMusic(parts);
 }
 
 }  // namespace

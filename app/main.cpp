@@ -8,8 +8,10 @@
 #include "app/headless.h"
 #include "app/palette.h"
 #include "app/settings.h"
+#include "app/sounds.h"
 #include "core/game_controller.h"
 #include "core/my_constant.h"
+#include "engine/audio/mixer_device.h"
 #include "engine/core/files.h"
 #include "engine/core/log.h"
 #include "engine/sdl/window.h"
@@ -25,6 +27,11 @@ int playInWindow(GameApp& app) {
         engine::Log::error(error + " (try --headless)");
         return 1;
     }
+    std::string audioError;
+    if (auto speakers = engine::audio::MixerDevice::open(&audioError))
+        app.useAudioDevice(std::move(speakers));
+    else
+        engine::Log::warning(audioError + "; playing without sound");
     app.useClipboard(clipboard);
     app.setRenderer(nullptr);  // the window draws changed frames itself
     app.platform().openUrl = engine::sdl::openUrl;
@@ -35,6 +42,25 @@ int playInWindow(GameApp& app) {
     engine::Log::info("Frames: " + std::to_string(stats.frames) + " run, " + std::to_string(stats.painted) +
                       " painted, " + std::to_string(stats.idleWaits) + " idle waits");
     app.saveBeforeExit();
+    return 0;
+}
+
+// For listening to the sounds and measuring them outside the game.
+int writeSounds(const std::filesystem::path& folder) {
+    engine::audio::ClipLibrary clips;
+    defineGameSounds(clips);
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    for (const auto& path : clips.paths()) {
+        auto clip = clips.load(path);
+        const auto file = folder / (path.substr(path.find('/') + 1, path.rfind('/') - path.find('/') - 1) + "-" +
+                                    clip->name + ".wav");
+        if (!engine::audio::writeWav(*clip, file)) {
+            engine::Log::error("Cannot write " + file.string());
+            return 1;
+        }
+        std::printf("%s\n", file.string().c_str());
+    }
     return 0;
 }
 
@@ -61,6 +87,8 @@ int main(int argc, char** argv) {
     double connectTimeout = -1, transferTimeout = -1;
     cli.add_option("--connect-timeout", connectTimeout, "Seconds to wait for a connection to a server");
     cli.add_option("--transfer-timeout", transferTimeout, "Seconds a whole request may take");
+    std::string soundsFolder;
+    cli.add_option("--write-sounds", soundsFolder, "Write every sound and music loop of the game as WAV files here");
     CLI11_PARSE(cli, argc, argv);
 
     GameOptions options{dataFolder};
@@ -82,6 +110,7 @@ int main(int argc, char** argv) {
         embedded.workerThreads = 4;  // one player: a few keep-alive connections at most
         options.embeddedServer = embedded;
     }
+    if (!soundsFolder.empty()) return writeSounds(soundsFolder);
     GameApp app(options);
     if (!headless) return playInWindow(app);
     if (!scriptFile.empty()) {

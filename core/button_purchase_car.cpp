@@ -9,6 +9,8 @@
 #include "engine/ui/button.h"
 #include "engine/ui/label.h"
 #include "engine/ui/sprite.h"
+#include "shell/game_sounds.h"
+#include "shell/sound_manager.h"
 #include "shell/ui_controller.h"
 
 namespace {
@@ -68,6 +70,7 @@ void ButtonPurchaseCar::purchaseCar() {
         return;
     }
     if (!gc->addCarToInventory(purchaseCarID)) return;
+    SoundManager::PlaySound(GameSounds::Purchase);
     gc->playerData->addGold(-carPrice);
     gc->updatePlayerCurrentGold();  // the new price, and the next car may already be out of reach
 }

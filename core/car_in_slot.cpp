@@ -9,6 +9,8 @@
 #include "engine/ui/label.h"
 #include "engine/ui/sprite.h"
 #include "shell/award_exp.h"
+#include "shell/game_sounds.h"
+#include "shell/sound_manager.h"
 #include "shell/ui_controller.h"
 
 using engine::Log;
@@ -133,6 +135,7 @@ void CarInSlot::sell(CarInSlot& dragged) {
     auto& gc = *gameController;
     Log::info("Sell Car " + std::to_string(dragged.carID));
     gc.sellCar(dragged);
+    SoundManager::PlaySound(GameSounds::Sale);
     dragged.isOnRoad = false;
     gc.playerData->addGold(10 * dragged.carGoldPerSecond);
     gc.updatePlayerCurrentGold();
@@ -152,6 +155,7 @@ void CarInSlot::merge(CarInSlot& dragged, CarInSlot& target) {
         if (target.mergeCarAnimation)
             if (auto* anim = target.mergeCarAnimation->getComponent<MergeCarAnimation>()) anim->mergeCar(level);
         gc.requestMergeCar(level);
+        SoundManager::PlaySound(GameSounds::Merge);
         if (dragged.expPrefab) {
             auto& popup = world().instantiate(dragged.expPrefab, &target.gameObject());
             if (auto* award = popup.getComponent<AwardExp>()) award->showExpAnimation(amount);

@@ -22,6 +22,8 @@
 #include "server/server_comunication.h"
 #include "shell/ad_manager.h"
 #include "shell/dialog_tutorial.h"
+#include "shell/game_sounds.h"
+#include "shell/sound_manager.h"
 #include "shell/toast_message.h"
 
 namespace {
@@ -316,6 +318,7 @@ void GameController::addGoldSchedule() {
         playerData->addGold(gold);
         playerData->lastTimeGetGold = tickstamp::now(gameClock());
         playAddGoldAnimation(gold);
+        SoundManager::PlaySound(GameSounds::Coin);
         updatePlayerCurrentGold();
     }
     if (!playerData->listVIPCar.empty()) checkDEderSchedule();

@@ -7,6 +7,8 @@
 #include "engine/core/physics.h"
 #include "engine/ui/label.h"
 #include "shell/dialog_tutorial.h"
+#include "shell/game_sounds.h"
+#include "shell/sound_manager.h"
 
 void UnlockNewCar::setColliderEnabled(bool on) {
     if (auto* box = gameObject().getComponent<engine::BoxCollider>()) box->setEnabled(on);
@@ -30,6 +32,7 @@ void UnlockNewCar::mergeCar(std::int32_t carID) {
         lightEffect->setActive(true);
         tapToContinue->setActive(true);
         setColliderEnabled(false);
+        SoundManager::PlaySound(GameSounds::Unlock);
         engine::Log::info("An animation ended!");
     });
 }

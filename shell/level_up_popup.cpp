@@ -4,6 +4,8 @@
 
 #include "core/game_controller.h"
 #include "engine/ui/label.h"
+#include "shell/game_sounds.h"
+#include "shell/sound_manager.h"
 #include "shell/ui_scale_animation.h"
 
 void LevelUpPopup::update() {
@@ -24,6 +26,7 @@ void LevelUpPopup::update() {
 void LevelUpPopup::show(std::int32_t level) {
     if (lblLevelUp) lblLevelUp->text = "Level " + std::to_string(level) + "!";
     UIScaleAnimation::openDialog(dialogLevelUp);
+    SoundManager::PlaySound(GameSounds::LevelUp);
     // A second level-up while it shows keeps it up for the full time again.
     if (closeCall_) cancelInvoke(closeCall_);
     closeCall_ = invoke(

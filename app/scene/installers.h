@@ -21,6 +21,7 @@ void installBindAccount(GameSceneParts& parts);      // the bind form and the gu
 void installMergeReward(GameSceneParts& parts);
 void installNotEnoughMoney(GameSceneParts& parts);
 void installGoldOffline(GameSceneParts& parts);
+void installGameMusic(GameSceneParts& parts);
 void installLevelUp(GameSceneParts& parts);
 void installTutorial(GameSceneParts& parts);  // over the board and the bars, under the dialogs
 void installWatchAdForGold(GameSceneParts& parts);
@@ -33,3 +34,4 @@ void installLoginManager(LoginSceneParts& parts);
 void installSignIn(LoginSceneParts& parts);
 void installSignUp(LoginSceneParts& parts);
 void installLoginRecovery(LoginSceneParts& parts);  // after the manager and the sign-in form
+void installLoginMusic(LoginSceneParts& parts);

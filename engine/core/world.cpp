@@ -230,6 +230,7 @@ void World::frame(float unscaledDeltaSeconds) {
     unscaledDeltaTime_ = unscaledDeltaSeconds;
     deltaTime_ = unscaledDeltaSeconds * std::max(0.0f, timeScale);
     timeMicros_ += std::llround(static_cast<double>(deltaTime_) * 1e6);
+    unscaledMicros_ += std::llround(static_cast<double>(unscaledDeltaSeconds) * 1e6);
     ++frameCount_;
 
     mainThread_.drain();

@@ -74,6 +74,8 @@ public:
     float unscaledDeltaTime() const { return unscaledDeltaTime_; }
     float timeScale = 1.0f;
     double time() const { return static_cast<double>(timeMicros_) / 1e6; }
+    // Real seconds the frames have covered, whatever the time scale (audio plays in these).
+    double unscaledTime() const { return static_cast<double>(unscaledMicros_) / 1e6; }
     std::uint64_t frameCount() const { return frameCount_; }
     // How many times one repeating timer may fire in a single frame.
     int timerCatchUpCap = 100;
@@ -164,6 +166,7 @@ private:
     float deltaTime_ = 0;
     float unscaledDeltaTime_ = 0;
     std::int64_t timeMicros_ = 0;
+    std::int64_t unscaledMicros_ = 0;
     std::uint64_t frameCount_ = 0;
 };
 

@@ -16,6 +16,8 @@ class Button : public Interactable {
 public:
     Color defaultColor{};
     std::vector<std::function<void()>> onClick;
+    // What every click of a player on an interactable button or toggle also does (the app's click sound).
+    static inline std::function<void()> clickFeedback;
 
     void click() {
         if (!interactable) return;
@@ -25,7 +27,10 @@ public:
 
     void handlePress(const PointerEvent&) override;
     void handleRelease(const PointerEvent&) override;
-    void handleClick(const PointerEvent&) override { click(); }
+    void handleClick(const PointerEvent&) override {
+        if (interactable && clickFeedback) clickFeedback();
+        click();
+    }
 
 private:
     std::optional<Color> unpressed_;
@@ -42,7 +47,9 @@ public:
     // Sets the value; the change event is raised only when it changes.
     void set(bool on, bool notify = true);
     void handleClick(const PointerEvent&) override {
-        if (interactable) set(!isOn);
+        if (!interactable) return;
+        if (Button::clickFeedback) Button::clickFeedback();
+        set(!isOn);
     }
     void onEnable() override { showCheckmark(); }
 
