@@ -18,7 +18,7 @@
 
 namespace {
 
-int playInWindow(GameApp& app) {
+int playInWindow(GameApp& app, bool skipLogin) {
     engine::sdl::SdlClipboard clipboard;
     std::string error;
     auto window = engine::sdl::SdlWindow::create(app.world(), app.input(), app.sprites(),
@@ -36,7 +36,7 @@ int playInWindow(GameApp& app) {
     app.setRenderer(nullptr);  // the window draws changed frames itself
     app.platform().openUrl = engine::sdl::openUrl;
     app.platform().keepScreenAwake = [](bool awake) { awake ? SDL_DisableScreenSaver() : SDL_EnableScreenSaver(); };
-    app.start();
+    skipLogin ? app.startOnLocalRecord() : app.start();
     window->run();
     const auto& stats = window->stats();
     engine::Log::info("Frames: " + std::to_string(stats.frames) + " run, " + std::to_string(stats.painted) +
@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
     cli.add_option("--data-dir", dataFolder, "Folder for the save file, preferences and credentials");
     cli.add_flag("--headless", headless, "Run without a window");
     bool skipLogin = false;
-    cli.add_flag("--skip-login", skipLogin, "Headless: start on the board with the local save file, no server");
+    cli.add_flag("--skip-login", skipLogin, "Start on the board with the local save file, no server (demos, measuring)");
     cli.add_option("--seconds", seconds, "Headless: game time to run (default: the script's length, or 10 s)");
     cli.add_option("--frames", frames, "Headless: frames to run");
     cli.add_option("--script", scriptFile, "Headless: a file of pointer actions and waits (see README)");
@@ -112,7 +112,7 @@ int main(int argc, char** argv) {
     }
     if (!soundsFolder.empty()) return writeSounds(soundsFolder);
     GameApp app(options);
-    if (!headless) return playInWindow(app);
+    if (!headless) return playInWindow(app, skipLogin);
     if (!scriptFile.empty()) {
         std::ifstream in(scriptFile);
         if (!in) {
