@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 #include "engine/core/log.h"
 
@@ -9,7 +10,13 @@ namespace engine::sdl {
 
 namespace {
 constexpr float kPi = 3.14159265358979f;
-constexpr float kFeather = 1.0f;  // pixels of soft edge
+constexpr float kFeather = 1.0f;         // pixels of soft edge
+constexpr int kStillPaints = 3;          // paints an item must keep to join the backdrop
+constexpr std::size_t kMinBackdrop = 4;  // fewer still items are not worth a texture
+constexpr std::uint64_t kUnusedPaints = 120;
+constexpr std::uint64_t kRefreshPaints =
+    60;  // how long items at rest may wait to join the backdrop  // cached textures not drawn for this long go
+constexpr int kMaxPicturePixels = 2048;
 
 Uint8 byte(float v) { return static_cast<Uint8>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
 SDL_Color toSdl(Color c) { return {byte(c.r), byte(c.g), byte(c.b), byte(c.a)}; }
@@ -20,7 +27,8 @@ Vec2 norm(Vec2 v) {
 }
 }  // namespace
 
-Painter::Painter(SDL_Renderer* renderer, const SpriteRegistry& sprites) : renderer_(renderer), sprites_(sprites) {
+Painter::Painter(SDL_Renderer* renderer, const SpriteRegistry& sprites, Mode mode)
+    : renderer_(renderer), sprites_(sprites), mode_(mode) {
     if (TTF_Init() == 0)
         ttf_ = true;
     else
@@ -29,6 +37,9 @@ Painter::Painter(SDL_Renderer* renderer, const SpriteRegistry& sprites) : render
 
 Painter::~Painter() {
     for (auto& [key, entry] : texts_) SDL_DestroyTexture(entry.texture);
+    for (auto& [key, entry] : pictures_)
+        if (entry.texture) SDL_DestroyTexture(entry.texture);
+    if (backdrop_) SDL_DestroyTexture(backdrop_);
     for (auto& [key, f] : fonts_)
         if (f) TTF_CloseFont(f);
     if (ttf_) TTF_Quit();
@@ -142,10 +153,10 @@ void Painter::addPicture(const DrawItem& item, Vec2 origin) {
     }
 }
 
-void Painter::flushGeometry() {
+void Painter::flushGeometry(SDL_Renderer* target) {
     if (!indices_.empty())
-        SDL_RenderGeometry(renderer_, nullptr, vertices_.data(), static_cast<int>(vertices_.size()), indices_.data(),
-                           static_cast<int>(indices_.size()));
+        SDL_RenderGeometry(target ? target : renderer_, nullptr, vertices_.data(), static_cast<int>(vertices_.size()),
+                           indices_.data(), static_cast<int>(indices_.size()));
     vertices_.clear();
     indices_.clear();
 }
@@ -198,59 +209,299 @@ void Painter::drawText(const DrawItem& item, Vec2 origin) {
     SDL_RenderCopyExF(renderer_, e.texture, nullptr, &dst, angle, &pivot, SDL_FLIP_NONE);
 }
 
-void Painter::evictText() {
-    // Texts not drawn for a while go; a label that changes every frame does not pile up textures.
-    for (auto it = texts_.begin(); it != texts_.end();)
-        if (paints_ - it->second.used > 120) {
-            SDL_DestroyTexture(it->second.texture);
-            it = texts_.erase(it);
-        } else {
-            ++it;
+SDL_Texture* Painter::rasterise(const DrawItem& item, PictureEntry& entry) {
+    const float w = std::round(len(item.axisX)), h = std::round(len(item.axisY));
+    static const Picture plain{{Shape::roundRect(0, 0, 1, 1, 0, {})}};
+    const Picture* pic = sprites_.find(item.name);
+    if (!pic) pic = &plain;
+    // The shapes may reach outside the picture's box: the texture holds all of them.
+    float minX = 0, minY = 0, maxX = w, maxY = h;
+    for (const Shape& shape : pic->shapes)
+        for (const Vec2& b : outline(shape, w, h)) {
+            minX = std::min(minX, b.x * w);
+            maxX = std::max(maxX, b.x * w);
+            minY = std::min(minY, b.y * h);
+            maxY = std::max(maxY, b.y * h);
         }
+    const int left = static_cast<int>(std::floor(minX)) - 2, top = static_cast<int>(std::floor(minY)) - 2;
+    const int tw = static_cast<int>(std::ceil(maxX)) + 3 - left, th = static_cast<int>(std::ceil(maxY)) + 3 - top;
+    if (tw > kMaxPicturePixels || th > kMaxPicturePixels) return nullptr;
+
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, tw, th, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!surface) return nullptr;
+    SDL_Renderer* soft = SDL_CreateSoftwareRenderer(surface);
+    if (!soft) {
+        SDL_FreeSurface(surface);
+        return nullptr;
+    }
+    SDL_SetRenderDrawColor(soft, 0, 0, 0, 0);
+    SDL_RenderClear(soft);
+    SDL_SetRenderDrawBlendMode(soft, SDL_BLENDMODE_BLEND);
+    DrawItem flat = item;
+    // An upright picture is rasterised at its place within the pixel grid, so that it lands on whole pixels.
+    const int phase = std::max(0, entry.phase);
+    flat.center = {w / 2 - static_cast<float>(left) + static_cast<float>(phase / 4) / 4,
+                   h / 2 - static_cast<float>(top) + static_cast<float>(phase % 4) / 4};
+    flat.axisX = {w, 0};
+    flat.axisY = {0, h};
+    flushGeometry();
+    addPicture(flat, {0, 0});
+    flushGeometry(soft);
+    SDL_RenderFlush(soft);
+    SDL_DestroyRenderer(soft);
+    // Blending onto a clear surface leaves colours multiplied by their alpha; the
+    // texture is drawn with ordinary blending, so divide it back out.
+    auto* px = static_cast<Uint32*>(surface->pixels);
+    for (int y = 0; y < th; ++y)
+        for (int x = 0; x < tw; ++x) {
+            Uint32& p = px[y * surface->pitch / 4 + x];
+            const Uint32 a = p >> 24;
+            if (a == 0 || a == 255) continue;
+            auto un = [a](Uint32 c) { return std::min<Uint32>(255, (c * 255 + a / 2) / a); };
+            p = a << 24 | un((p >> 16) & 0xff) << 16 | un((p >> 8) & 0xff) << 8 | un(p & 0xff);
+        }
+    SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer_, surface);
+    SDL_FreeSurface(surface);
+    if (!texture) return nullptr;
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    entry.texture = texture;
+    entry.boxCentre = flat.center;
+    entry.w = tw;
+    entry.h = th;
+    ++stats_.pictureTextures;
+    return texture;
 }
 
-void Painter::setClip(const std::optional<ScreenRect>& clip, SDL_Rect area) {
-    if (!clip) {
-        SDL_RenderSetClipRect(renderer_, &area);
+void Painter::drawPicture(const DrawItem& item, Vec2 origin) {
+    const float wPx = len(item.axisX), hPx = len(item.axisY);
+    const int w = static_cast<int>(std::lround(wPx)), h = static_cast<int>(std::lround(hPx));
+    // Only upright pictures at a whole-pixel size are cached; turning or scaling
+    // ones (cars on a bend, a tween) stay geometry, which is exact at any angle.
+    const bool upright = std::fabs(item.axisX.y) < 1e-3f && std::fabs(item.axisY.x) < 1e-3f && item.axisX.x > 0 &&
+                         item.axisY.y > 0 && std::fabs(wPx - static_cast<float>(w)) < 1e-3f &&
+                         std::fabs(hPx - static_cast<float>(h)) < 1e-3f && w >= 1 && h >= 1 && w <= kMaxPicturePixels &&
+                         h <= kMaxPicturePixels;
+    if (!upright) {
+        addPicture(item, origin);
         return;
     }
-    // Whole pixels nearest the clip's edges, inside the game's area.
-    const int left = std::max(area.x, area.x + static_cast<int>(std::lround(clip->left)));
-    const int top = std::max(area.y, area.y + static_cast<int>(std::lround(clip->top)));
-    const int right = std::min(area.x + area.w, area.x + static_cast<int>(std::lround(clip->right)));
-    const int bottom = std::min(area.y + area.h, area.y + static_cast<int>(std::lround(clip->bottom)));
-    const SDL_Rect r{left, top, std::max(0, right - left), std::max(0, bottom - top)};
-    SDL_RenderSetClipRect(renderer_, &r);
+    auto quarter = [](float v) { return static_cast<int>(std::lround((v - std::floor(v)) * 4)) % 4; };
+    const float left = origin.x + item.center.x - wPx / 2, top = origin.y + item.center.y - hPx / 2;
+    const float fill = std::clamp(item.fill, 0.0f, 1.0f);
+    const SDL_Color tint = toSdl(item.color);
+    PictureKey key{item.name,
+                   w,
+                   h,
+                   static_cast<int>(std::lround(fill * wPx)),
+                   static_cast<std::uint32_t>(tint.r) << 24 | static_cast<std::uint32_t>(tint.g) << 16 |
+                       static_cast<std::uint32_t>(tint.b) << 8 | tint.a,
+                   quarter(left) * 4 + quarter(top)};
+    auto [it, fresh] = pictures_.try_emplace(std::move(key));
+    PictureEntry& e = it->second;
+    // A look seen for the first time may be one step of a fade: geometry until it shows again.
+    const bool again = !fresh && e.used + 1 >= paints_;
+    e.used = paints_;
+    e.phase = it->first.phase;
+    DrawItem keyed = item;
+    keyed.fill = static_cast<float>(it->first.fill) / static_cast<float>(w);
+    if (!e.texture && (!again || !rasterise(keyed, e))) {
+        addPicture(item, origin);
+        return;
+    }
+    flushGeometry();  // what was queued before lies beneath
+    // The texture was rasterised at this place within the pixel grid: it lands on whole pixels.
+    const SDL_Rect dst{static_cast<int>(std::lround(origin.x + item.center.x - e.boxCentre.x)),
+                       static_cast<int>(std::lround(origin.y + item.center.y - e.boxCentre.y)), e.w, e.h};
+    SDL_RenderCopy(renderer_, e.texture, nullptr, &dst);
 }
 
-void Painter::paint(const std::vector<DrawItem>& items, SDL_Rect area, Color background) {
-    ++paints_;
-    SDL_RenderSetClipRect(renderer_, nullptr);
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    const SDL_Color bg = toSdl(background);
-    SDL_SetRenderDrawColor(renderer_, bg.r, bg.g, bg.b, 255);
-    SDL_RenderFillRect(renderer_, &area);
-    SDL_RenderSetClipRect(renderer_, &area);
-    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
-    const Vec2 origin{static_cast<float>(area.x), static_cast<float>(area.y)};
-    std::optional<ScreenRect> clip;
-    for (const DrawItem& item : items) {
-        if (item.clip != clip) {
-            flushGeometry();
-            clip = item.clip;
-            setClip(clip, area);
-        }
+void Painter::drawItems(const std::vector<DrawItem>& items, const std::vector<char>& members, char which, Vec2 origin) {
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (!members.empty() && members[i] != which) continue;
+        const DrawItem& item = items[i];
         if (item.kind == DrawItem::Kind::Picture) {
-            addPicture(item, origin);
+            mode_ == Mode::Cached ? drawPicture(item, origin) : addPicture(item, origin);
         } else {
             flushGeometry();
             drawText(item, origin);
         }
     }
     flushGeometry();
+}
+
+namespace {
+// The screen box around centre + ax * u + ay * v for u in [u0, u1] and v in [v0, v1], grown by `pad`.
+SDL_FRect around(Vec2 centre, Vec2 ax, Vec2 ay, float u0, float u1, float v0, float v1, float pad) {
+    float minX = 1e9f, minY = 1e9f, maxX = -1e9f, maxY = -1e9f;
+    for (float u : {u0, u1})
+        for (float v : {v0, v1}) {
+            const float x = centre.x + ax.x * u + ay.x * v, y = centre.y + ax.y * u + ay.y * v;
+            minX = std::min(minX, x), maxX = std::max(maxX, x), minY = std::min(minY, y), maxY = std::max(maxY, y);
+        }
+    return {minX - pad, minY - pad, maxX - minX + 2 * pad, maxY - minY + 2 * pad};
+}
+}  // namespace
+
+SDL_FRect Painter::bounds(const DrawItem& item, SDL_Rect area) {
+    if (item.kind == DrawItem::Kind::Text) {
+        // A text's size is known once it has been rendered; until then it may be anywhere.
+        const int px = std::clamp(static_cast<int>(std::lround(item.pixelSize)), 4, 400);
+        const int wrap = static_cast<int>(std::lround(item.wrapPixels));
+        auto it = texts_.find({item.name, item.bold, px, wrap, wrap > 0 ? static_cast<int>(item.align) : 0});
+        if (it == texts_.end()) return {0, 0, static_cast<float>(area.w), static_cast<float>(area.h)};
+        const float w = static_cast<float>(it->second.w), h = static_cast<float>(it->second.h);
+        const float pivot = item.align == TextAlign::Left ? 0 : item.align == TextAlign::Right ? w : w / 2;
+        const Vec2 along = norm(item.axisX);
+        return around(item.center, along, {-along.y, along.x}, -pivot, w - pivot, -h / 2, h / 2, 2);
+    }
+    // Shapes may reach outside the picture's box: its extent in box units, found once per picture.
+    auto [b, fresh] = pictureBounds_.try_emplace(item.name, std::array<float, 4>{0, 0, 1, 1});
+    if (fresh)
+        if (const Picture* pic = sprites_.find(item.name))
+            for (const Shape& shape : pic->shapes) {
+                std::vector<Vec2> pts = shape.points;
+                pts.push_back({shape.x, shape.y});
+                pts.push_back({shape.x + shape.w, shape.y + shape.h});
+                for (const Vec2& p : pts)
+                    b->second = {std::min(b->second[0], p.x), std::min(b->second[1], p.y), std::max(b->second[2], p.x),
+                                 std::max(b->second[3], p.y)};
+            }
+    const auto& e = b->second;
+    return around(item.center, item.axisX, item.axisY, e[0] - 0.5f, e[2] - 0.5f, e[1] - 0.5f, e[3] - 0.5f,
+                  kFeather + 2);
+}
+
+void Painter::countStill(const std::vector<DrawItem>& items) {
+    std::map<std::uint64_t, int> still;
+    digests_.resize(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        digests_[i] = digest(items[i]);
+        auto old = stillFor_.find(digests_[i]);
+        still[digests_[i]] = old == stillFor_.end() ? 1 : old->second + 1;
+    }
+    stillFor_ = std::move(still);
+}
+
+std::vector<char> Painter::backdropMembers(const std::vector<DrawItem>& items, SDL_Rect area,
+                                           const std::vector<std::uint64_t>* within) {
+    std::multiset<std::uint64_t> allowed;
+    if (within) allowed.insert(within->begin(), within->end());
+    std::vector<char> members(items.size(), 0);
+    std::vector<SDL_FRect> outside;
+    memberDigests_.clear();
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        SDL_FRect box = bounds(items[i], area);
+        if (const auto& c = items[i].clip) {  // a clipped item shows only within its clip
+            const SDL_FRect clip{c->left, c->top, c->right - c->left, c->bottom - c->top};
+            if (!SDL_IntersectFRect(&box, &clip, &box)) box = {0, 0, 0, 0};
+        }
+        bool join = stillFor_[digests_[i]] > kStillPaints;
+        if (join && within) {
+            auto it = allowed.find(digests_[i]);
+            join = it != allowed.end();
+            if (join) allowed.erase(it);
+        }
+        for (const SDL_FRect& o : outside)
+            if (join && SDL_HasIntersectionF(&box, &o)) join = false;
+        if (join) {
+            members[i] = 1;
+            memberDigests_.push_back(digests_[i]);
+        } else {
+            outside.push_back(box);
+        }
+    }
+    return members;
+}
+
+bool Painter::paintBackdrop(const std::vector<DrawItem>& items, const std::vector<char>& members, SDL_Rect area,
+                            Color background) {
+    if (!SDL_RenderTargetSupported(renderer_)) return false;
+    if (backdrop_ && (backdropArea_.w != area.w || backdropArea_.h != area.h)) {
+        SDL_DestroyTexture(backdrop_);
+        backdrop_ = nullptr;
+    }
+    if (!backdrop_)
+        backdrop_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, area.w, area.h);
+    if (!backdrop_ || SDL_SetRenderTarget(renderer_, backdrop_) != 0) return false;
+    const SDL_Color bg = toSdl(background);
+    SDL_SetRenderDrawColor(renderer_, bg.r, bg.g, bg.b, 255);
+    SDL_RenderClear(renderer_);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    drawItems(items, members, 1, {0, 0, area.w, area.h});
     SDL_RenderSetClipRect(renderer_, nullptr);
-    if (paints_ % 60 == 0) evictText();
+    SDL_SetRenderTarget(renderer_, nullptr);
+    SDL_SetTextureBlendMode(backdrop_, SDL_BLENDMODE_NONE);
+    backdropDigests_ = memberDigests_;
+    backdropPaint_ = paints_;
+    backdropArea_ = area;
+    backdropBackground_ = background;
+    ++stats_.backdropRedraws;
+    return true;
+}
+
+void Painter::evict() {
+    // Texts and pictures not drawn for a while go; a label that changes every
+    // frame or a picture in a scale tween does not pile up textures.
+    for (auto it = texts_.begin(); it != texts_.end();)
+        if (paints_ - it->second.used > kUnusedPaints) {
+            SDL_DestroyTexture(it->second.texture);
+            it = texts_.erase(it);
+        } else {
+            ++it;
+        }
+    for (auto it = pictures_.begin(); it != pictures_.end();)
+        if (paints_ - it->second.used > kUnusedPaints) {
+            if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+            it = pictures_.erase(it);
+        } else {
+            ++it;
+        }
+}
+
+void Painter::paint(const std::vector<DrawItem>& items, SDL_Rect area, Color background) {
+    ++paints_;
+    std::vector<char> members;
+    bool fromBackdrop = false;
+    if (mode_ == Mode::Cached) {
+        countStill(items);
+        // The backdrop in hand serves while everything in it still shows, unchanged and
+        // with nothing new beneath it; items that came to rest since join at the next
+        // redraw, or after a while, so that a car passing by does not redraw it each frame.
+        if (backdrop_ && backdropArea_.x == area.x && backdropArea_.y == area.y && backdropArea_.w == area.w &&
+            backdropArea_.h == area.h && backdropBackground_ == background) {
+            members = backdropMembers(items, area, &backdropDigests_);
+            fromBackdrop = memberDigests_ == backdropDigests_;
+        }
+        if (!fromBackdrop || paints_ - backdropPaint_ >= kRefreshPaints) {
+            auto all = backdropMembers(items, area, nullptr);
+            if (!fromBackdrop || memberDigests_.size() > backdropDigests_.size()) {
+                members = std::move(all);
+                fromBackdrop = memberDigests_.size() >= kMinBackdrop && paintBackdrop(items, members, area, background);
+            } else {
+                memberDigests_ = backdropDigests_;
+            }
+        }
+        if (!fromBackdrop) members.clear();
+        stats_.backdropItems = fromBackdrop ? memberDigests_.size() : 0;
+    }
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    int ow = 0, oh = 0;
+    SDL_GetRendererOutputSize(renderer_, &ow, &oh);
+    if (area.x != 0 || area.y != 0 || area.w != ow || area.h != oh || !fromBackdrop) {
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        SDL_RenderClear(renderer_);
+    }
+    if (fromBackdrop) {
+        SDL_RenderCopy(renderer_, backdrop_, nullptr, &area);
+    } else {
+        const SDL_Color bg = toSdl(background);
+        SDL_SetRenderDrawColor(renderer_, bg.r, bg.g, bg.b, 255);
+        SDL_RenderFillRect(renderer_, &area);
+    }
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    drawItems(items, members, 0, area);
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    if (paints_ % 60 == 0) evict();
 }
 
 }  // namespace engine::sdl

@@ -2,9 +2,20 @@
 // Draws a draw list with an SDL renderer: pictures as anti-aliased triangle
 // geometry (sharp at any pixel density), text with SDL2_ttf. Used by the
 // window and by the off-screen PNG capture alike.
+//
+// Rasterising the geometry every frame is what costs (a software GL driver
+// spends most of a frame on it), so by default the painter caches: an upright
+// picture drawn with the same size, tint and fill two paints running is
+// rasterised once into a texture, and the items that stayed the same for a few
+// paints (background, road, board panel) are kept in one texture of the whole
+// area, redrawn only when one of them changes. A still item joins that
+// backdrop only when nothing that moves lies beneath it, so the order of
+// what overlaps is kept.
 #include <SDL.h>
 #include <SDL_ttf.h>
 
+#include <array>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -21,7 +32,8 @@ inline constexpr const char* kFontBold = "/usr/share/fonts/truetype/dejavu/DejaV
 
 class Painter {
 public:
-    Painter(SDL_Renderer* renderer, const SpriteRegistry& sprites);
+    enum class Mode { Cached, Direct };  // Direct: every item as geometry, every paint
+    Painter(SDL_Renderer* renderer, const SpriteRegistry& sprites, Mode mode = Mode::Cached);
     ~Painter();
     Painter(const Painter&) = delete;
     Painter& operator=(const Painter&) = delete;
@@ -36,6 +48,13 @@ public:
     // The part of a convex polygon left of x = limit.
     static std::vector<Vec2> clipRight(const std::vector<Vec2>& poly, float limit);
 
+    struct Stats {
+        std::uint64_t pictureTextures = 0;  // pictures rasterised into a texture
+        std::uint64_t backdropRedraws = 0;  // times the still backdrop was drawn again
+        std::size_t backdropItems = 0;      // items drawn from the backdrop in the last paint
+    };
+    const Stats& stats() const { return stats_; }
+
 private:
     struct TextKey {
         std::string text;
@@ -49,16 +68,46 @@ private:
     struct TextEntry {
         SDL_Texture* texture = nullptr;
         int w = 0, h = 0;
+        int phase = -1;
         std::uint64_t used = 0;
     };
 
-    void addPicture(const DrawItem& item, Vec2 origin);
-    void addPolygon(const std::vector<Vec2>& screenPoints, SDL_Color color);
-    void flushGeometry();
+    struct PictureKey {
+        std::string name;
+        int w, h, fill;  // pixels
+        std::uint32_t tint;
+        int phase;  // upright: where the box starts within a pixel, in quarters (x * 4 + y); else -1
+        auto tie() const { return std::tie(name, w, h, fill, tint, phase); }
+        bool operator<(const PictureKey& o) const { return tie() < o.tie(); }
+    };
+    struct PictureEntry {
+        SDL_Texture* texture = nullptr;  // none until the key shows on a second paint running
+        Vec2 boxCentre{};                // where the picture's centre lies in the texture
+        int w = 0, h = 0;
+        int phase = -1;
+        std::uint64_t used = 0;
+    };
+
+    // The items whose `members` entry is `which` (all of them when `members` is empty).
+    // `area` is where the items' screen lies in the current target.
+    void drawItems(const std::vector<DrawItem>& items, const std::vector<char>& members, char which, SDL_Rect area);
     void setClip(const std::optional<ScreenRect>& clip, SDL_Rect area);
+    void addPicture(const DrawItem& item, Vec2 origin);
+    void drawPicture(const DrawItem& item, Vec2 origin);
+    SDL_Texture* rasterise(const DrawItem& item, PictureEntry& entry);
+    void addPolygon(const std::vector<Vec2>& screenPoints, SDL_Color color);
+    void flushGeometry(SDL_Renderer* target = nullptr);
+    void countStill(const std::vector<DrawItem>& items);
+    // Which items may come from the backdrop: still ones with nothing outside it
+    // beneath them; with `within`, only those the backdrop in hand holds.
+    std::vector<char> backdropMembers(const std::vector<DrawItem>& items, SDL_Rect area,
+                                      const std::vector<std::uint64_t>* within);
+    SDL_FRect bounds(const DrawItem& item, SDL_Rect area);
+    bool paintBackdrop(const std::vector<DrawItem>& items, const std::vector<char>& members, SDL_Rect area,
+                       Color background);
     void drawText(const DrawItem& item, Vec2 origin);
     TTF_Font* font(bool bold, int px);
-    void evictText();
+    void evict();
 
     SDL_Renderer* renderer_;
     const SpriteRegistry& sprites_;
@@ -68,6 +117,21 @@ private:
     std::map<std::pair<bool, int>, TTF_Font*> fonts_;
     std::map<TextKey, TextEntry> texts_;
     std::uint64_t paints_ = 0;
+
+    Mode mode_;
+    std::map<PictureKey, PictureEntry> pictures_;
+    // The still backdrop: how many paints running each item (by digest) has
+    // shown unchanged, and the digests of the items the backdrop holds.
+    std::map<std::uint64_t, int> stillFor_;
+    std::vector<std::uint64_t> digests_;  // of the items of this paint
+    std::uint64_t backdropPaint_ = 0;     // the paint that last drew the backdrop
+    std::vector<std::uint64_t> memberDigests_;
+    std::map<std::string, std::array<float, 4>> pictureBounds_;  // shapes' extent in box units
+    SDL_Texture* backdrop_ = nullptr;
+    std::vector<std::uint64_t> backdropDigests_;
+    SDL_Rect backdropArea_{};
+    Color backdropBackground_{};
+    Stats stats_;
 };
 
 }  // namespace engine::sdl

@@ -155,24 +155,28 @@ std::vector<DrawItem> buildDrawList(const World& world) {
     return items;
 }
 
-std::uint64_t digest(const std::vector<DrawItem>& items) {
+std::uint64_t digest(const DrawItem& d) {
     std::uint64_t h = 1469598103934665603ull;
     auto mix = [&](const void* p, std::size_t n) {
         const auto* b = static_cast<const unsigned char*>(p);
         for (std::size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
     };
-    for (const auto& d : items) {
-        mix(d.name.data(), d.name.size());
-        const float v[] = {d.color.r, d.color.g, d.color.b, d.color.a, d.center.x,  d.center.y,  d.axisX.x,
-                           d.axisX.y, d.axisY.x, d.axisY.y, d.fill,    d.pixelSize, d.wrapPixels};
-        mix(v, sizeof v);
-        const int k[] = {static_cast<int>(d.kind), d.bold, static_cast<int>(d.align), d.layer, d.order};
-        mix(k, sizeof k);
-        if (d.clip) {
-            const float c[] = {d.clip->left, d.clip->top, d.clip->right, d.clip->bottom};
-            mix(c, sizeof c);
-        }
+    mix(d.name.data(), d.name.size());
+    const float v[] = {d.color.r, d.color.g, d.color.b, d.color.a, d.center.x,  d.center.y,  d.axisX.x,
+                       d.axisX.y, d.axisY.x, d.axisY.y, d.fill,    d.pixelSize, d.wrapPixels};
+    mix(v, sizeof v);
+    const int k[] = {static_cast<int>(d.kind), d.bold, static_cast<int>(d.align), d.layer, d.order};
+    mix(k, sizeof k);
+    if (d.clip) {
+        const float c[] = {d.clip->left, d.clip->top, d.clip->right, d.clip->bottom};
+        mix(c, sizeof c);
     }
+    return h;
+}
+
+std::uint64_t digest(const std::vector<DrawItem>& items) {
+    std::uint64_t h = 1469598103934665603ull;
+    for (const auto& d : items) h = (h ^ digest(d)) * 1099511628211ull;
     return h;
 }
 

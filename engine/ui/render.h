@@ -79,6 +79,7 @@ struct DrawItem {
 std::vector<DrawItem> buildDrawList(const World& world);
 // A digest of everything that shows, to tell an unchanged frame from a new one.
 std::uint64_t digest(const std::vector<DrawItem>& items);
+std::uint64_t digest(const DrawItem& item);
 
 // Where an object sits in the drawing: its effective layer, its place in tree
 // order and the clip its ancestors put on it.
