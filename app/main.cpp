@@ -15,14 +15,16 @@
 #include "engine/core/files.h"
 #include "engine/core/log.h"
 #include "engine/sdl/window.h"
+#include "shell/battery_saver.h"
 
 namespace {
 
 int playInWindow(GameApp& app, bool skipLogin) {
     engine::sdl::SdlClipboard clipboard;
     std::string error;
-    auto window = engine::sdl::SdlWindow::create(app.world(), app.input(), app.sprites(),
-                                                 {kWindowTitle, 450, 800, palette::navy}, &error);
+    auto window =
+        engine::sdl::SdlWindow::create(app.world(), app.input(), app.sprites(),
+                                       {kWindowTitle, 450, 800, palette::navy, BatterySaver::frameRateCap}, &error);
     if (!window) {
         engine::Log::error(error + " (try --headless)");
         return 1;
@@ -76,7 +78,8 @@ int main(int argc, char** argv) {
     cli.add_option("--data-dir", dataFolder, "Folder for the save file, preferences and credentials");
     cli.add_flag("--headless", headless, "Run without a window");
     bool skipLogin = false;
-    cli.add_flag("--skip-login", skipLogin, "Start on the board with the local save file, no server (demos, measuring)");
+    cli.add_flag("--skip-login", skipLogin,
+                 "Start on the board with the local save file, no server (demos, measuring)");
     cli.add_option("--seconds", seconds, "Headless: game time to run (default: the script's length, or 10 s)");
     cli.add_option("--frames", frames, "Headless: frames to run");
     cli.add_option("--script", scriptFile, "Headless: a file of pointer actions and waits (see README)");

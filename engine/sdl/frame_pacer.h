@@ -23,4 +23,10 @@ inline double idleWait(const FrameActivity& a, double maxIdle = 0.25) {
     return real < maxIdle ? real : maxIdle;
 }
 
+// Seconds between frames while anything moves: the display's period, or longer under a cap (frames a second, 0: none).
+inline double framePeriod(int displayHz, int cap) {
+    const double display = 1.0 / (displayHz > 0 ? displayHz : 60);
+    return cap > 0 && 1.0 / cap > display ? 1.0 / cap : display;
+}
+
 }  // namespace engine::sdl

@@ -20,6 +20,24 @@ std::string SdlClipboard::text() const {
     return out;
 }
 
+namespace {
+
+// True when the renderer is GL on a driver that rasterises on the CPU (no GPU driver).
+bool glOnTheCpu(SDL_Renderer* renderer, std::string* name) {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || std::string(info.name).rfind("opengl", 0) != 0) return false;
+    using GetString = const unsigned char* (*)(unsigned int);
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const unsigned char* text = getString ? getString(0x1F01 /* GL_RENDERER */) : nullptr;
+    if (!text) return false;
+    *name = reinterpret_cast<const char*>(text);
+    for (const char* soft : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"})
+        if (name->find(soft) != std::string::npos) return true;
+    return false;
+}
+
+}  // namespace
+
 void openUrl(const std::string& url) {
     if (SDL_OpenURL(url.c_str()) != 0) Log::warning(std::string("Cannot open the address: ") + SDL_GetError());
 }
@@ -43,6 +61,15 @@ std::unique_ptr<SdlWindow> SdlWindow::create(World& world, Input& input, const S
     if (!w->window_) return fail("Cannot open the window");
     SDL_SetWindowMinimumSize(w->window_, 180, 320);
     w->renderer_ = SDL_CreateRenderer(w->window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    std::string driver;
+    if (w->renderer_ && !SDL_GetHint(SDL_HINT_RENDER_DRIVER) && glOnTheCpu(w->renderer_, &driver)) {
+        // A GL driver without a GPU costs several times what SDL's own software
+        // renderer does, drawing straight into the window's framebuffer.
+        Log::info("The GL driver " + driver + " draws on the CPU; drawing with the software renderer");
+        SDL_DestroyRenderer(w->renderer_);
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        w->renderer_ = nullptr;
+    }
     if (!w->renderer_) w->renderer_ = SDL_CreateRenderer(w->window_, -1, SDL_RENDERER_SOFTWARE);
     if (!w->renderer_) return fail("Cannot make a renderer");
     w->painter_ = std::make_unique<Painter>(w->renderer_, sprites);
@@ -207,7 +234,7 @@ void SdlWindow::beginLoop() {
     const int hz = SDL_GetCurrentDisplayMode(display < 0 ? 0 : display, &mode) == 0 && mode.refresh_rate > 0
                        ? mode.refresh_rate
                        : 60;
-    period_ = 1.0 / hz;
+    displayHz_ = hz;
     last_ = SDL_GetPerformanceCounter();
     wait_ = 0;
     quit_ = false;
@@ -258,9 +285,10 @@ void SdlWindow::step(bool mayWait) {
     a.timeScale = world_.timeScale;
     wait_ = idleWait(a);
     if (wait_ == 0) {
-        // Keep to the display's rate even where presenting does not wait for it.
+        // Keep to the display's rate (or the cap) even where presenting does not wait for it.
+        const double period = framePeriod(displayHz_, options_.frameRateCap ? options_.frameRateCap() : 0);
         const double spent = static_cast<double>(SDL_GetPerformanceCounter() - frameStart) / tick;
-        if (spent < period_) SDL_Delay(static_cast<Uint32>((period_ - spent) * 1000));
+        if (spent < period) SDL_Delay(static_cast<Uint32>((period - spent) * 1000));
     }
 }
 

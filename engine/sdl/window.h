@@ -33,6 +33,8 @@ struct WindowOptions {
     int width = 450;    // logical size; the game keeps this aspect at most this wide
     int height = 800;
     Color background{};
+    // Frames a second at most while anything moves (0: the display's rate); asked every frame.
+    std::function<int()> frameRateCap;
 };
 
 struct LoopStats {
@@ -84,9 +86,9 @@ private:
     SDL_FingerID finger_ = -1;
     bool fingerDown_ = false;
     bool quit_ = false;
-    double period_ = 1.0 / 60;  // seconds per display refresh
-    Uint64 last_ = 0;           // performance counter at the last frame
-    double wait_ = 0;           // seconds the next step may sleep
+    int displayHz_ = 60;  // the display's refresh rate
+    Uint64 last_ = 0;     // performance counter at the last frame
+    double wait_ = 0;     // seconds the next step may sleep
     bool redraw_ = true;
     std::uint64_t lastDigest_ = 0;
     LoopStats stats_;

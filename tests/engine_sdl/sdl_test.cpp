@@ -185,6 +185,15 @@ TEST(FramePacer, SleepsOnlyWhenNothingMoves) {
     for (const auto& c : cases) EXPECT_NEAR(sdl::idleWait(c.a), c.wait, 1e-9);
 }
 
+TEST(FramePacer, ACapSlowsTheFramesButNeverSpeedsThemUp) {
+    const struct {
+        int hz, cap;
+        double period;
+    } cases[] = {{60, 0, 1.0 / 60}, {60, 30, 1.0 / 30}, {144, 30, 1.0 / 30}, {60, 120, 1.0 / 60}, {0, 0, 1.0 / 60}};
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ(sdl::framePeriod(c.hz, c.cap), c.period) << c.hz << " Hz, cap " << c.cap;
+}
+
 class WindowTest : public SdlTest {
 protected:
     Input input{world};
