@@ -13,9 +13,10 @@ cat >"$data/PlayerData.json" <<'JSON'
  "listCarInSlotID": [5, 6, 7, 8, 9, 10, 3, 3, 0, 0], "listCarOnRoadSlotNumber": [1, 2, 3, 4, 5, 6], "listVIPCar": [],
  "purchasedCarCount": 1}
 JSON
-if [ "${3:-}" = "--battery-saver" ]; then
-  echo '{"int":{"batterySaver":1},"float":{},"string":{}}' >"$data/preferences.json"
-fi
+# A player past the tutorial; the battery saver on when asked.
+saver=0
+[ "${3:-}" = "--battery-saver" ] && saver=1
+echo "{\"int\":{\"tutorialStep\":8,\"batterySaver\":$saver},\"float\":{},\"string\":{}}" >"$data/preferences.json"
 display=:$((90 + RANDOM % 9))
 Xvfb "$display" -screen 0 1024x900x24 >/dev/null 2>&1 &
 xvfb=$!

@@ -289,12 +289,17 @@ void Painter::drawPicture(const DrawItem& item, Vec2 origin) {
     const float left = origin.x + item.center.x - wPx / 2, top = origin.y + item.center.y - hPx / 2;
     const float fill = std::clamp(item.fill, 0.0f, 1.0f);
     const SDL_Color tint = toSdl(item.color);
+    // One shape fades exactly by the texture's alpha; overlapping shapes must be
+    // rasterised at their alpha, as each is blended on its own over what lies beneath.
+    const Picture* pic = sprites_.find(item.name);
+    const bool oneShape = !pic || pic->shapes.size() == 1;
+    const Uint8 rasterAlpha = oneShape ? 255 : tint.a;
     PictureKey key{item.name,
                    w,
                    h,
                    static_cast<int>(std::lround(fill * wPx)),
                    static_cast<std::uint32_t>(tint.r) << 24 | static_cast<std::uint32_t>(tint.g) << 16 |
-                       static_cast<std::uint32_t>(tint.b) << 8 | tint.a,
+                       static_cast<std::uint32_t>(tint.b) << 8 | rasterAlpha,
                    quarter(left) * 4 + quarter(top)};
     auto [it, fresh] = pictures_.try_emplace(std::move(key));
     PictureEntry& e = it->second;
@@ -304,6 +309,7 @@ void Painter::drawPicture(const DrawItem& item, Vec2 origin) {
     e.phase = it->first.phase;
     DrawItem keyed = item;
     keyed.fill = static_cast<float>(it->first.fill) / static_cast<float>(w);
+    keyed.color.a = static_cast<float>(rasterAlpha) / 255;
     if (!e.texture && (!again || !rasterise(keyed, e))) {
         addPicture(item, origin);
         return;
@@ -312,13 +318,37 @@ void Painter::drawPicture(const DrawItem& item, Vec2 origin) {
     // The texture was rasterised at this place within the pixel grid: it lands on whole pixels.
     const SDL_Rect dst{static_cast<int>(std::lround(origin.x + item.center.x - e.boxCentre.x)),
                        static_cast<int>(std::lround(origin.y + item.center.y - e.boxCentre.y)), e.w, e.h};
+    SDL_SetTextureAlphaMod(e.texture, oneShape ? tint.a : 255);
     SDL_RenderCopy(renderer_, e.texture, nullptr, &dst);
 }
 
-void Painter::drawItems(const std::vector<DrawItem>& items, const std::vector<char>& members, char which, Vec2 origin) {
+void Painter::setClip(const std::optional<ScreenRect>& clip, SDL_Rect area) {
+    if (!clip) {
+        SDL_RenderSetClipRect(renderer_, &area);
+        return;
+    }
+    // Whole pixels nearest the clip's edges, inside the game's area.
+    const int left = std::max(area.x, area.x + static_cast<int>(std::lround(clip->left)));
+    const int top = std::max(area.y, area.y + static_cast<int>(std::lround(clip->top)));
+    const int right = std::min(area.x + area.w, area.x + static_cast<int>(std::lround(clip->right)));
+    const int bottom = std::min(area.y + area.h, area.y + static_cast<int>(std::lround(clip->bottom)));
+    const SDL_Rect r{left, top, std::max(0, right - left), std::max(0, bottom - top)};
+    SDL_RenderSetClipRect(renderer_, &r);
+}
+
+void Painter::drawItems(const std::vector<DrawItem>& items, const std::vector<char>& members, char which,
+                        SDL_Rect area) {
+    const Vec2 origin{static_cast<float>(area.x), static_cast<float>(area.y)};
+    std::optional<ScreenRect> clip;
+    SDL_RenderSetClipRect(renderer_, &area);
     for (std::size_t i = 0; i < items.size(); ++i) {
         if (!members.empty() && members[i] != which) continue;
         const DrawItem& item = items[i];
+        if (item.clip != clip) {
+            flushGeometry();
+            clip = item.clip;
+            setClip(clip, area);
+        }
         if (item.kind == DrawItem::Kind::Picture) {
             mode_ == Mode::Cached ? drawPicture(item, origin) : addPicture(item, origin);
         } else {

@@ -46,13 +46,14 @@ private:
 };
 
 struct Difference {
-    double mean = 0;      // per channel, 0..255
-    double farShare = 0;  // share of pixels with a channel more than 64 apart
+    double mean = 0;          // per channel, 0..255
+    double visibleShare = 0;  // share of pixels with a channel more than 2 apart (beyond rounding)
+    double farShare = 0;      // share of pixels with a channel more than 64 apart
 };
 
 Difference compare(const Canvas& a, const Canvas& b, int w, int h) {
     double sum = 0;
-    long far = 0;
+    long far = 0, visible = 0;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             const Uint32 p = a.at(x, y), q = b.at(x, y);
@@ -63,9 +64,10 @@ Difference compare(const Canvas& a, const Canvas& b, int w, int h) {
                 worst = std::max(worst, d);
             }
             far += worst > 64 ? 1 : 0;
+            visible += worst > 2 ? 1 : 0;
         }
     const double pixels = static_cast<double>(w) * h;
-    return {sum / (3 * pixels), static_cast<double>(far) / pixels};
+    return {sum / (3 * pixels), static_cast<double>(visible) / pixels, static_cast<double>(far) / pixels};
 }
 
 PlayerData sixCarsDriving() {
@@ -98,7 +100,10 @@ TEST(CachedDrawing, AFrameWithSixCarsDrivingMatchesTheGeometryDrawing) {
     EXPECT_LE(cached.stats().backdropRedraws, 3u);
 
     const Difference d = compare(cached, direct, w, h);
-    EXPECT_LT(d.mean, 0.5) << "mean difference per channel";
+    // Blending a texture and blending geometry round differently: a level apart
+    // under the translucent overlays is expected, more than that only at a few edges.
+    EXPECT_LT(d.mean, 1.0) << "mean difference per channel";
+    EXPECT_LT(d.visibleShare, 0.01) << "share of pixels visibly apart";
     EXPECT_LT(d.farShare, 0.002) << "share of pixels far apart";
 }
 
@@ -125,6 +130,7 @@ TEST(CachedDrawing, FadedAndFilledPicturesKeepTheirAlphaAndFill) {
         // Upright pictures come from a texture; turned ones stay geometry.
         EXPECT_EQ(cached.stats().pictureTextures, c.angle == 0 ? 1u : 0u) << "angle " << c.angle;
         const Difference d = compare(cached, direct, 120, 80);
+        EXPECT_LT(d.visibleShare, 0.01) << "alpha " << c.alpha << " fill " << c.fill << " angle " << c.angle;
         EXPECT_LT(d.mean, 0.5) << "alpha " << c.alpha << " fill " << c.fill << " angle " << c.angle;
         EXPECT_LT(d.farShare, 0.001) << "alpha " << c.alpha << " fill " << c.fill << " angle " << c.angle;
     }

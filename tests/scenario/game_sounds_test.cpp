@@ -50,13 +50,15 @@ TEST(GameSounds, TheBoardPlaysItsMusicAndASoundForEachOutcome) {
     EXPECT_TRUE(playing(s, "coin"));  // the gold tick
 }
 
-TEST(GameSounds, AnUnlockPlaysItsFanfareWhenTheNewCarShowsAndALevelUpItsOwn) {
+TEST(GameSounds, AnUnlockPlaysItsFanfareWhenTheNewCarShowsAndTheLevelUpFollowsWithItsPopup) {
     BoardSession s(boardOf({3, 0, 0, 3, 0, 0, 0, 0, 0, 0}, 3, GameController::expTable[0] - 10));
     s.drag(s.at(4), s.at(1).gameObject());
-    EXPECT_TRUE(playing(s, "levelup"));
     EXPECT_FALSE(playing(s, "unlock"));
     s.step(2.1f);
     EXPECT_TRUE(playing(s, "unlock"));
+    EXPECT_FALSE(playing(s, "levelup"));  // the level-up waits for the unlock screen
+    s.clickUnlockScreen();
+    EXPECT_TRUE(playing(s, "levelup"));
 }
 
 TEST(GameSounds, TheLoginSceneHasItsOwnTrack) {
