@@ -11,12 +11,14 @@
 #include "app/game_app.h"
 #include "app/palette.h"
 #include "app/settings.h"
+#include "engine/audio/mixer_device.h"
 #include "engine/core/files.h"
 #include "engine/core/log.h"
 #include "engine/core/physics.h"
 #include "engine/core/world.h"
 #include "engine/sdl/window.h"
 #include "engine/ui/text_input.h"
+#include "shell/battery_saver.h"
 
 namespace {
 
@@ -114,11 +116,17 @@ int main(int argc, char** argv) {
 
     game = new WebGame;
     game->app = std::make_unique<GameApp>(options);
+    std::string audioError;
+    if (auto speakers = engine::audio::MixerDevice::open(&audioError))
+        game->app->useAudioDevice(std::move(speakers));
+    else
+        engine::Log::warning(audioError + "; playing without sound");
     // Keys reach SDL only from the canvas: the hidden input's typing is the page's.
     SDL_SetHint(SDL_HINT_EMSCRIPTEN_KEYBOARD_ELEMENT, "#canvas");
     std::string error;
-    game->window = engine::sdl::SdlWindow::create(game->app->world(), game->app->input(), game->app->sprites(),
-                                                  {kWindowTitle, 450, 800, palette::navy}, &error);
+    game->window =
+        engine::sdl::SdlWindow::create(game->app->world(), game->app->input(), game->app->sprites(),
+                                       {kWindowTitle, 450, 800, palette::navy, BatterySaver::frameRateCap}, &error);
     if (!game->window) {
         engine::Log::error(error);
         return 1;

@@ -24,6 +24,12 @@ namespace {
 
 // True when the renderer is GL on a driver that rasterises on the CPU (no GPU driver).
 bool glOnTheCpu(SDL_Renderer* renderer, std::string* name) {
+#ifdef __EMSCRIPTEN__
+    // The browser picks how WebGL draws.
+    (void)renderer;
+    (void)name;
+    return false;
+#else
     SDL_RendererInfo info{};
     if (SDL_GetRendererInfo(renderer, &info) != 0 || std::string(info.name).rfind("opengl", 0) != 0) return false;
     using GetString = const unsigned char* (*)(unsigned int);
@@ -34,6 +40,7 @@ bool glOnTheCpu(SDL_Renderer* renderer, std::string* name) {
     for (const char* soft : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"})
         if (name->find(soft) != std::string::npos) return true;
     return false;
+#endif
 }
 
 }  // namespace
