@@ -74,6 +74,31 @@ TEST_P(StorageBothTest, ATextWithANulIsKeptWholeOrRefused) {
     EXPECT_EQ(storage->accountByEmail("nul@example.com")->name, name);
 }
 
+// A database restart or a dropped connection fails the request it cut, not the ones after it.
+TEST(PostgresConnectionTest, ALostConnectionFailsOneRequestAndTheNextConnectsAgain) {
+    if (postgresServer().empty()) GTEST_SKIP() << kNoPostgres;
+    testsupport::TempFolder folder;
+    TestDatabase database(StorageKind::Postgres, folder.path());
+    auto storage = database.open(1);
+    auto id = add(*storage, "lost@example.com");
+    storage->storeSave(id, {"{}", "m", 3}, {}, 100, 20);
+    runOnPostgres("postgres",
+                  "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE application_name = "
+                  "'mergeroad-server' AND datname = '" +
+                      database.name() + "'");
+    int failed = 0;
+    for (int i = 0; i < 3; ++i) {
+        try {
+            auto save = storage->latestSave(id);
+            ASSERT_TRUE(save);
+            EXPECT_EQ(save->version, 3);
+        } catch (const std::runtime_error&) {
+            ++failed;
+        }
+    }
+    EXPECT_LE(failed, 1);
+}
+
 // Two storages on one database, as two server processes have.
 class TwoProcessesTest : public OnEachStorage {
 protected:

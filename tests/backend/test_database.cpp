@@ -22,7 +22,8 @@ void runOnPostgres(const std::string& database, const std::string& sql) {
         PQsetNoticeProcessor(
             c, [](void*, const char*) {}, nullptr);
         PGresult* r = PQexec(c, sql.c_str());
-        if (PQresultStatus(r) != PGRES_COMMAND_OK) error = PQresultErrorMessage(r);
+        const auto status = PQresultStatus(r);
+        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) error = PQresultErrorMessage(r);
         PQclear(r);
     }
     PQfinish(c);

@@ -36,6 +36,8 @@ public:
     StorageKind kind() const { return kind_; }
     // What openStorage and the server's --db take.
     const std::string& address() const { return address_; }
+    // The PostgreSQL database's name.
+    const std::string& name() const { return name_; }
     std::unique_ptr<backend::Storage> open(int connections = 2) const;
     // Runs one fixed statement on it, behind the storage's back.
     void exec(const std::string& sql) const;
