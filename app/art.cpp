@@ -354,6 +354,12 @@ void defineGameArt(engine::SpriteRegistry& sprites) {
     sprites.define("icon_close", {{bar(45, 0.8f, 0.18f, kWhite), bar(-45, 0.8f, 0.18f, kWhite)}});
     sprites.define("icon_star", {{Shape::polygon(regular(0.5f, 0.55f, 0.46f, 5, -kPi / 2), kWhite),
                                   Shape::polygon(regular(0.5f, 0.55f, 0.22f, 5, kPi / 2), kWhite)}});
+    // A gear: eight teeth round a wheel with a hole.
+    Picture gear;
+    for (int i = 0; i < 4; ++i) gear.shapes.push_back(bar(45.0f * static_cast<float>(i), 0.96f, 0.2f, kWhite));
+    gear.shapes.push_back(Shape::ellipse(0.15f, 0.15f, 0.7f, 0.7f, kWhite));
+    gear.shapes.push_back(Shape::ellipse(0.36f, 0.36f, 0.28f, 0.28f, {0, 0, 0, 0.35f}).untinted());
+    sprites.define("icon_gear", gear);
     // A five-pointed star: a pentagon and a triangle on each side (every shape convex).
     Picture star{{Shape::polygon(regular(0.5f, 0.56f, 0.2f, 5, -kPi / 2 + kPi / 5), kWhite)}};
     const auto inner = regular(0.5f, 0.56f, 0.2f, 5, -kPi / 2 + kPi / 5);

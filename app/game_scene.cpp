@@ -50,6 +50,7 @@ void buildGamePlay(engine::World& world, engine::SpriteRegistry& sprites) {
     installGoldOffline(parts);
     installGameMusic(parts);
     installLevelUp(parts);
+    installSettings(parts);
     installTutorial(parts);
     installWatchAdForGold(parts);
     installAdverts(parts);  // last: a playing advert covers everything

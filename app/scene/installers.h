@@ -23,6 +23,7 @@ void installNotEnoughMoney(GameSceneParts& parts);
 void installGoldOffline(GameSceneParts& parts);
 void installGameMusic(GameSceneParts& parts);
 void installLevelUp(GameSceneParts& parts);
+void installSettings(GameSceneParts& parts);  // the gear goes on the top bar
 void installTutorial(GameSceneParts& parts);  // over the board and the bars, under the dialogs
 void installWatchAdForGold(GameSceneParts& parts);
 void installAdverts(GameSceneParts& parts);       // the advert manager and the overlay a playing advert fills

@@ -1,0 +1,80 @@
+// The settings dialog, opened by the gear on the top bar: volume sliders and
+// mute switches for music and sound, and the battery saver.
+#include <string>
+
+#include "app/scene/installers.h"
+#include "app/scene_kit.h"
+#include "engine/ui/button.h"
+#include "engine/ui/slider.h"
+#include "shell/dialog_settings.h"
+#include "shell/ui_scale_animation.h"
+
+using namespace scenekit;
+
+namespace {
+
+const Color kOff = Color::hex(0xC9CED6);
+
+engine::Slider& slider(GameObject& parent, const std::string& name, Vec2 pos, float width) {
+    auto& o = node(parent, name, pos);
+    picture(o, "pill", {width, 0.24f}, kOff, 1);
+    auto& s = o.addComponent<engine::Slider>();
+    s.hitSize = {width + 0.5f, 0.8f};  // a finger's room around the thin track
+    s.trackWidth = width;
+    s.fill = &picture(node(o, "fill", {0, 0}), "pill", {width, 0.24f}, palette::teal, 2);
+    s.handle = &node(o, "handle", {0, 0});
+    picture(*s.handle, "button_round", {0.55f, 0.55f}, palette::white, 3);
+    return s;
+}
+
+// A switch: grey with its knob on the left when off, green with it on the right when on.
+engine::Toggle& toggle(GameObject& parent, const std::string& name, Vec2 pos) {
+    auto& o = node(parent, name, pos);
+    picture(o, "pill", {1.2f, 0.62f}, kOff, 1);
+    picture(node(o, "knobOff", {-0.3f, 0}), "circle", {0.5f, 0.5f}, palette::white, 2);
+    auto& on = node(o, "checkmark", {0, 0});
+    picture(on, "pill", {1.2f, 0.62f}, palette::levelGreen, 3);
+    picture(node(on, "knobOn", {0.3f, 0}), "circle", {0.5f, 0.5f}, palette::white, 4);
+    auto& t = o.addComponent<engine::Toggle>();
+    t.hitSize = {1.7f, 0.9f};
+    t.checkmark = &on;
+    on.setActive(false);
+    return t;
+}
+
+void caption(GameObject& parent, const std::string& name, Vec2 pos, const std::string& value, float size = 22) {
+    text(node(parent, name, pos), value, size, palette::ink, size >= 20, engine::TextAlign::Left);
+}
+
+}  // namespace
+
+void installSettings(GameSceneParts& parts) {
+    auto& d = dialog(parts.root, {"DialogSettings", "SETTINGS", palette::teal, {7.6f, 7.2f}, ""});
+    auto& settings = d.addComponent<DialogSettings>();
+    const float left = -3.3f;
+    caption(d, "lblMusic", {left, 2.0f}, "Music");
+    caption(d, "lblMusicMute", {1.05f, 2.0f}, "Mute", 18);
+    settings.toggleMusicMute = &toggle(d, "toggleMusicMute", {2.7f, 2.0f});
+    settings.sliderMusic = &slider(d, "sliderMusic", {0, 1.1f}, 6.2f);
+    caption(d, "lblSound", {left, 0.0f}, "Sound");
+    caption(d, "lblSoundMute", {1.05f, 0.0f}, "Mute", 18);
+    settings.toggleSoundMute = &toggle(d, "toggleSoundMute", {2.7f, 0.0f});
+    settings.sliderSound = &slider(d, "sliderSound", {0, -0.9f}, 6.2f);
+    caption(d, "lblBatterySaver", {left, -2.1f}, "Battery saver");
+    settings.toggleBatterySaver = &toggle(d, "toggleBatterySaver", {2.7f, -2.1f});
+    caption(d, "lblBatterySaverNote", {left, -2.75f}, "30 frames a second while things move", 15);
+
+    GameObject* bar = parts.root.findChild("TopBar");
+    engine::Button* gear = nullptr;
+    if (bar) {
+        gear = &button(*bar, "btnSettings", {2.9f, 0.42f}, {0.85f, 0.85f}, "button_round", palette::blue,
+                       [&d] { UIScaleAnimation::openDialog(&d); });
+        icon(gear->gameObject(), "icon_gear", {0, 0.02f}, 0.55f);
+    }
+    checkWiring("installSettings", {{"TopBar", "btnSettings", gear},
+                                    {"DialogSettings", "sliderMusic", settings.sliderMusic},
+                                    {"DialogSettings", "sliderSound", settings.sliderSound},
+                                    {"DialogSettings", "toggleMusicMute", settings.toggleMusicMute},
+                                    {"DialogSettings", "toggleSoundMute", settings.toggleSoundMute},
+                                    {"DialogSettings", "toggleBatterySaver", settings.toggleBatterySaver}});
+}
