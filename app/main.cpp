@@ -111,6 +111,7 @@ int main(int argc, char** argv) {
     if (settings.useEmbeddedServer()) {
         backend::BackendSettings embedded;
         embedded.workerThreads = 4;  // one player: a few keep-alive connections at most
+        embedded.concurrentPasswordHashes = 2;
         options.embeddedServer = embedded;
     }
     if (!soundsFolder.empty()) return writeSounds(soundsFolder);

@@ -1,9 +1,11 @@
 #include "backend/http_server.h"
 
 #include <atomic>
+
+#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/ssl.hpp>
-#include <boost/asio/strand.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
@@ -43,9 +45,14 @@ struct HttpServer::Impl {
     Predicate takesLong;
     std::mutex addressMutex;
     std::unordered_map<std::string, int> connections;  // open connections per peer address
-    std::optional<asio::ssl::context> tls;             // before io: sessions may still hold it while io goes
-    asio::io_context io;
-    tcp::acceptor acceptor{io};
+    std::optional<asio::ssl::context> tls;             // before the loops: sessions may still hold it while they go
+    // One event loop per thread, each owning the connections handed to it, so
+    // threads share no lock on the way of a request.
+    std::vector<std::unique_ptr<asio::io_context>> loops;
+    // A loop with no connection yet must wait for one, not end.
+    std::vector<asio::executor_work_guard<asio::io_context::executor_type>> keepRunning;
+    std::optional<tcp::acceptor> acceptor;  // on the first loop
+    std::size_t nextLoop = 0;
     std::vector<std::thread> threads;
     asio::thread_pool longThreads;
     // Requests read and not yet answered; a shutdown waits for them.
@@ -67,7 +74,13 @@ struct HttpServer::Impl {
         : limits(l),
           handler(std::move(h)),
           takesLong(std::move(p)),
-          longThreads(static_cast<std::size_t>(std::max(1, l.longThreads))) {}
+          longThreads(static_cast<std::size_t>(std::max(1, l.longThreads))) {
+        for (int i = 0; i < std::max(1, l.threads); ++i) {
+            loops.push_back(std::make_unique<asio::io_context>(1));
+            keepRunning.push_back(asio::make_work_guard(*loops.back()));
+        }
+        acceptor.emplace(*loops.front());
+    }
 
     HttpResponse answer(const HttpRequest& request) {
         try {
@@ -240,20 +253,26 @@ private:
 };
 
 void HttpServer::Impl::accept() {
-    acceptor.async_accept(asio::make_strand(io), [this](error_code ec, tcp::socket socket) {
-        if (!acceptor.is_open()) return;
+    auto& loop = *loops[nextLoop++ % loops.size()];
+    acceptor->async_accept(loop, [this](error_code ec, tcp::socket socket) {
+        if (!acceptor->is_open()) return;
         if (!ec) {
             error_code peerError;
             auto peer = socket.remote_endpoint(peerError);
             Slot slot = peerError ? Slot() : claim(peer.address().to_string());
             if (slot) {
                 socket.set_option(tcp::no_delay(true), peerError);
-                if (tls)
-                    std::make_shared<Session<TlsStream>>(*this, TlsStream(std::move(socket), *tls), std::move(slot))
-                        ->start();
-                else
-                    std::make_shared<Session<PlainStream>>(*this, PlainStream(std::move(socket)), std::move(slot))
-                        ->start();
+                // The session lives on its socket's loop, which may be another thread's.
+                auto executor = socket.get_executor();
+                if (tls) {
+                    auto session = std::make_shared<Session<TlsStream>>(*this, TlsStream(std::move(socket), *tls),
+                                                                        std::move(slot));
+                    asio::post(executor, [session] { session->start(); });
+                } else {
+                    auto session =
+                        std::make_shared<Session<PlainStream>>(*this, PlainStream(std::move(socket)), std::move(slot));
+                    asio::post(executor, [session] { session->start(); });
+                }
             }
             // Over its address's bound, the connection closes unread as the socket goes out of scope.
         }
@@ -286,13 +305,13 @@ int HttpServer::bind(const std::string& host, int port) {
     error_code ec;
     auto address = asio::ip::make_address(host, ec);
     if (ec) {
-        tcp::resolver resolver(impl_->io);
+        tcp::resolver resolver(*impl_->loops.front());
         auto found = resolver.resolve(host, std::to_string(port), ec);
         if (ec || found.empty()) return -1;
         address = found.begin()->endpoint().address();
     }
     tcp::endpoint endpoint(address, static_cast<unsigned short>(port));
-    auto& acceptor = impl_->acceptor;
+    auto& acceptor = *impl_->acceptor;
     acceptor.open(endpoint.protocol(), ec);
     if (!ec) acceptor.set_option(asio::socket_base::reuse_address(true), ec);
     if (!ec) acceptor.bind(endpoint, ec);
@@ -306,15 +325,16 @@ int HttpServer::bind(const std::string& host, int port) {
 
 void HttpServer::start() {
     impl_->accept();
-    for (int i = 0; i < impl_->limits.threads; ++i) impl_->threads.emplace_back([this] { impl_->io.run(); });
+    for (auto& loop : impl_->loops) impl_->threads.emplace_back([l = loop.get()] { l->run(); });
 }
 
 void HttpServer::shutdown(std::chrono::milliseconds grace) {
     if (!impl_ || impl_->threads.empty()) return;
     impl_->closing = true;
-    asio::post(impl_->io, [impl = impl_.get()] {
+    // The acceptor lives on the first loop: close it there.
+    asio::post(*impl_->loops.front(), [impl = impl_.get()] {
         error_code ignored;
-        impl->acceptor.close(ignored);
+        impl->acceptor->close(ignored);
     });
     {
         std::unique_lock lock(impl_->busyMutex);
@@ -325,7 +345,7 @@ void HttpServer::shutdown(std::chrono::milliseconds grace) {
 
 void HttpServer::stop() {
     if (!impl_ || impl_->threads.empty()) return;
-    impl_->io.stop();
+    for (auto& loop : impl_->loops) loop->stop();
     for (auto& t : impl_->threads) t.join();
     impl_->longThreads.join();  // their answers go nowhere now, but what they did stays done
     // Every connection closes with the loop that owns it.

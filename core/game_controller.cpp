@@ -215,6 +215,8 @@ void GameController::logout(std::function<void()> onFailed) {
             return false;
         }
         if (!ServerComunication::cloudSaveIdle()) return true;
+        // A refused save has ended the session already (its handler goes to the login).
+        if (MyConstant::getSecure(MyConstant::KEY_TOKEN).empty()) return false;
         sendLogout();
         return false;
     });

@@ -33,6 +33,8 @@ TEST(SettingsFileTest, ReadsKnownKeysAndRefusesTheRest) {
         {"weights short", R"({"vipLevelWeights":[1,2,3]})"},
         {"hashing too cheap", R"({"passwordHashMemory":1024})"},
         {"negative hash limit", R"({"concurrentPasswordHashes":-1})"},
+        {"no time for headers", R"({"headerTimeoutSeconds":0})"},
+        {"negative connection bound", R"({"connectionsPerAddress":-1})"},
     };
     for (const auto& [label, text] : bad) {
         error.clear();

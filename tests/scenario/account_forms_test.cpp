@@ -122,6 +122,22 @@ TEST_F(AccountForms, ABindFormHiddenBeforeTheAnswerTakesItsLoadingDialogAlong) {
     EXPECT_EQ(world().activeScene(), "GamePlay");
 }
 
+TEST_F(AccountForms, AMenuHiddenBeforeThePasswordAnswerTakesItsLoadingDialogAlong) {
+    launch();
+    signUpAndIn("ann@example.com", "secret-42");
+    openMenu();
+    click("btnChangePassword");
+    fillPasswords("secret-42", "better-43", "better-43");
+    passwordForm().requestChangePassword();
+    ASSERT_TRUE(loadingShown());
+    ui().closeDialogMenu();  // within the frame, before any answer can come
+    frames(30);
+    EXPECT_FALSE(loadingShown());
+    EXPECT_TRUE(synced());
+    frames(2);
+    EXPECT_NE(toast(), "Your password has been changed.");  // the answer was the hidden menu's
+}
+
 TEST_F(AccountForms, AChangedPasswordIsTheOneTheNextStartLogsInWith) {
     launch();
     signUpAndIn("ann@example.com", "secret-42");

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "app/settings.h"
+#include "engine/core/files.h"
+#include "engine/ui/render.h"
 #include "features/dialog_shop.h"
 #include "features/dialog_spin.h"
 #include "features/dialog_watch_ad_for_gold.h"
@@ -55,6 +58,36 @@ TEST_F(AdvertScene, GoldForAnAdvertCountsDownAndPaysTheBestCarsPowerTimes1500) {
     EXPECT_EQ(label("lblWatchTime"), "9/10");
     s.settleAdverts();
     EXPECT_TRUE(ads().isLoaded()) << "the reward asked for the next advert";
+}
+
+// The object of the frontmost picture drawn at a screen point (unrotated pictures).
+const engine::GameObject* frontmostAt(const engine::World& world, engine::Vec2 p) {
+    const auto items = engine::buildDrawList(world);
+    for (auto it = items.rbegin(); it != items.rend(); ++it) {
+        if (it->kind != engine::DrawItem::Kind::Picture) continue;
+        if (std::abs(p.x - it->center.x) <= std::abs(it->axisX.x) / 2 &&
+            std::abs(p.y - it->center.y) <= std::abs(it->axisY.y) / 2)
+            return it->object;
+    }
+    return nullptr;
+}
+
+bool within(const engine::GameObject* o, const engine::GameObject& ancestor) {
+    for (; o; o = o->parent())
+        if (o == &ancestor) return true;
+    return false;
+}
+
+TEST_F(AdvertScene, APlayingAdvertCoversTheDialogsAndItsCloseControlIsOnTop) {
+    open(&UIController::openDialogWatchAdForGold);
+    press("btnWatchAdActive");
+    s.step(1);
+    auto& overlay = s.object("AdvertOverlay");
+    for (const char* name : {"lblWatchTime", "btnGoldForAd"})
+        EXPECT_TRUE(within(frontmostAt(s.world(), s.screenOf(s.object(name))), overlay)) << name;
+    s.step(4.5f);
+    auto& close = s.object("btnAdClose");
+    EXPECT_TRUE(within(frontmostAt(s.world(), s.screenOf(close)), close));
 }
 
 TEST_F(AdvertScene, AnEarlyCloseGrantsNothingAndTheWatchStaysSpent) {
@@ -164,6 +197,30 @@ TEST_F(SlowFillScene, AnAnswerArrivingAfterItsSceneHasGoneReachesNobody) {
     EXPECT_EQ(loaded, 1) << "only the new scene's own request";
     EXPECT_TRUE(fresh->adManager->isLoaded());
     fresh->adManager->OnAdLoadedEvent.unsubscribe(this);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AdvertSettings, TheSettingsFileGivesTheAdvertsAndBadOrMissingOnesKeepTheirDefaults) {
+    const engine::AdSettings defaults;
+    testsupport::TempFolder folder;
+    engine::writeFileAtomic(
+        folder / "settings.json",
+        R"({"adFillDelaySeconds": 0, "adFillRate": 0.25, "adLengthSeconds": 8, "adUnitId": "u-7"})");
+    const auto ads = GameSettings::load(folder.path()).ads;
+    EXPECT_EQ(ads.fillDelaySeconds, 0);
+    EXPECT_EQ(ads.fillRate, 0.25);
+    EXPECT_EQ(ads.advertSeconds, 8);
+    EXPECT_EQ(ads.unitId, "u-7");
+    EXPECT_EQ(ads.testDeviceId, defaults.testDeviceId);
+
+    engine::writeFileAtomic(folder / "settings.json", R"({"adFillRate": 2, "adLengthSeconds": -1, "adUnitId": ""})");
+    const auto bad = GameSettings::load(folder.path()).ads;
+    EXPECT_EQ(bad.fillRate, defaults.fillRate);
+    EXPECT_EQ(bad.advertSeconds, defaults.advertSeconds);
+    EXPECT_EQ(bad.unitId, defaults.unitId);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 #include <numeric>
 
@@ -70,6 +71,23 @@ TEST_F(SpinScene, ADEderSpinOfExactlyHalfADEderLeavesNothingAndPaysTheDrawnPrize
     EXPECT_FALSE(popup().iconCar->activeSelf());
     s.step(3.5f);
     EXPECT_FALSE(shown("PopupReward")) << "the popup closes itself after 3 s";
+}
+
+TEST_F(SpinScene, TheWheelStopsWithTheDrawnSegmentUnderThePointer) {
+    s.record().totalDEder = 2;
+    for (int segment : {1, 7, 12}) {
+        SCOPED_TRACE(segment);
+        onlySegment(segment);
+        open(&UIController::openDialogSpin);
+        press("btnSpinDEder");
+        untilPrize();
+        const auto art = s.object("SegmentArt" + std::to_string(segment)).transform().position();
+        const auto centre = spin().spinWheel->transform().position();
+        const float degrees = std::atan2(art.y - centre.y, art.x - centre.x) * 180 / 3.14159265f;
+        EXPECT_NEAR(degrees, 90, 1) << "the prize's picture sits under the pointer";
+        s.step(3.5f);
+        ui().closeDialogSpin();
+    }
 }
 
 TEST_F(SpinScene, PressesThatMayNotSpinChangeNothing) {
