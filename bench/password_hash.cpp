@@ -8,8 +8,7 @@
 #include "backend/security.h"
 
 static void BM_VerifyPassword(benchmark::State& state) {
-    static const std::string hash =
-        backend::security::hashPassword("bench-password", 2, 19 * 1024 * 1024).value_or("");
+    static const std::string hash = backend::security::hashPassword("bench-password", 2, 19 * 1024 * 1024).value_or("");
     if (hash.empty()) state.SkipWithError("no memory for the hash");
     for (auto _ : state) benchmark::DoNotOptimize(backend::security::verifyPassword(hash, "bench-password"));
     state.SetItemsProcessed(state.iterations());
