@@ -11,6 +11,7 @@
 #include "app/game_app.h"
 #include "app/palette.h"
 #include "app/settings.h"
+#include "engine/audio/mixer_device.h"
 #include "engine/core/files.h"
 #include "engine/core/log.h"
 #include "engine/core/physics.h"
@@ -115,6 +116,12 @@ int main(int argc, char** argv) {
 
     game = new WebGame;
     game->app = std::make_unique<GameApp>(options);
+    // SDL's WebAudio output; the browser lets it sound from the first touch, click or key on.
+    std::string audioError;
+    if (auto speakers = engine::audio::MixerDevice::open(&audioError))
+        game->app->useAudioDevice(std::move(speakers));
+    else
+        engine::Log::warning(audioError + "; playing without sound");
     // Keys reach SDL only from the canvas: the hidden input's typing is the page's.
     SDL_SetHint(SDL_HINT_EMSCRIPTEN_KEYBOARD_ELEMENT, "#canvas");
     std::string error;

@@ -3,7 +3,7 @@
 (390 x 844 CSS pixels at a pixel ratio of 3) and touch, against the stand-in
 game server serving the page from its own origin.
 
-  1. a guest plays: "play as guest", the tutorial's two purchases, a merge;
+  1. the page opens its sound; a guest plays: "play as guest", the tutorial's two purchases, a merge;
      the server must hold the guest's save with the merged car;
   2. a reload logs the guest in by itself (no second guest account);
   3. a new player types an e-mail and a password on the sign-up form through
@@ -64,6 +64,9 @@ def guest_session(browser, url, db, shots):
     page = browser.new_page()
     open_game(page, url)
     page.find("btnPlayAsGuest")
+    silent = [t for t in page.console() if "playing without sound" in t]
+    assert not silent, f"the page opened no sound: {silent}"
+    assert page.evaluate("!!(Module.SDL2 && Module.SDL2.audioContext)"), "no WebAudio context"
     if shots:
         time.sleep(0.5)
         page.screenshot(os.path.join(shots, "web-login.png"))
