@@ -10,12 +10,13 @@ PACKAGES=(
   libcpp-httplib-dev libboost-dev libcli11-dev fonts-dejavu-core
   googletest libgtest-dev libgmock-dev libbenchmark-dev
 )
-# --test: what the test commands need (a PostgreSQL server for the storage tests); --web: the web build's toolchain (emscripten
+# --fuzz: the clang and libFuzzer runtime of the fuzz targets (scripts/fuzz). --test: what the test commands need (a PostgreSQL server for the storage tests); --web: the web build's toolchain (emscripten
 # with its optimiser's parser, autotools for libsodium, dpkg-dev for apt-get source).
 # Both: the browser the web smoke test drives.
 for a in "$@"; do
   case "$a" in
     --test) PACKAGES+=(wrk postgresql) ;;
+    --fuzz) PACKAGES+=(clang-16 libclang-rt-16-dev) ;;
     --web) PACKAGES+=(emscripten binaryen node-acorn autoconf automake libtool dpkg-dev) ;;
   esac
 done

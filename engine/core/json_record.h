@@ -168,7 +168,10 @@ bool readValue(const nlohmann::json& j, T& out) {
         }
     } else if constexpr (std::is_floating_point_v<T>) {
         if (!j.is_number()) return false;
-        out = static_cast<T>(j.get<double>());
+        // Out of range is refused as for integers: it would read as an infinity the writer cannot write.
+        const double d = j.get<double>();
+        if (!(std::fabs(d) <= static_cast<double>(std::numeric_limits<T>::max()))) return false;
+        out = static_cast<T>(d);
     } else if constexpr (std::is_same_v<T, std::string>) {
         if (!j.is_string()) return false;
         out = j.get<std::string>();

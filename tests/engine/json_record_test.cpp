@@ -66,6 +66,20 @@ TEST(JsonRecord, OutOfRangeIntegersKeepTheInitialValue) {
     EXPECT_EQ(s.big, -1);
 }
 
+TEST(JsonRecord, FloatsBeyondTheirRangeKeepTheInitialValue) {
+    // Read as an infinity, they would be written back as 0: a record that changes on its way round.
+    struct Case {
+        const char* text;
+        float read;
+    };
+    for (auto c : {Case{"3.4e38", 3.4e38f}, Case{"-3.4e38", -3.4e38f}, Case{"3.5e38", 0.5f}, Case{"-1e300", 0.5f},
+                   Case{"9e85", 0.5f}, Case{"1e-60", 0.0f}}) {
+        Sample s;
+        ASSERT_TRUE(engine::json::read(std::string(R"({"f":)") + c.text + "}", s)) << c.text;
+        EXPECT_EQ(s.f, c.read) << c.text;
+    }
+}
+
 TEST(JsonRecord, TextThatIsNotAnObjectIsRefused) {
     for (const char* bad : {"", "{", "[1,2]", "\"x\"", "nul", "{\"text\":\"\xff\"}"}) {
         Sample s;
