@@ -45,7 +45,8 @@ void appendString(std::string& out, std::string_view s) {
 
 // JSON has no NaN or infinity; such a value is written as 0 rather than
 // producing a text no reader accepts.
-void appendFloat(std::string& out, float f) { out += shortestText(std::isfinite(f) ? f : 0.0f); }
+// A negative zero is written as 0: JSON readers take "-0" for the integer 0.
+void appendFloat(std::string& out, float f) { out += shortestText(std::isfinite(f) && f != 0 ? f : 0.0f); }
 
 void appendDouble(std::string& out, double d) { out += shortestText(std::isfinite(d) ? d : 0.0); }
 

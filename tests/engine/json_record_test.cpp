@@ -42,6 +42,7 @@ TEST(JsonRecord, FloatsUseTheShortestTextThatReadsBack) {
     }
     EXPECT_EQ(engine::json::write(0.1f), "0.1");
     EXPECT_EQ(engine::json::write(0.0f), "0");
+    EXPECT_EQ(engine::json::write(-0.0f), "0");
 }
 
 TEST(JsonRecord, ReaderIgnoresUnknownKeysAndKeepsAbsentOrMistypedFields) {
