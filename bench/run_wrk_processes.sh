@@ -58,14 +58,14 @@ round() {
   local loads=()
   for i in $(seq 0 $((n - 1))); do
     WRK_TOKENS="${tokens[$i]}" wrk -t"$accounts" -c"$accounts" -d"${seconds}s" --latency \
-      -s "$here/wrk_saves_in_order.lua" "${urls[$i]}" >"$work/wrk-$n-$i.txt" &
+      -s "$here/wrk_save_load.lua" "${urls[$i]}" -- save >"$work/wrk-$n-$i.txt" &
     loads+=("$!")
   done
   wait "${loads[@]}"
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; wait "$p" 2>/dev/null || true; done
   pids=()
   local rps requests errors
-  read -r rps requests errors <<<"$(cat "$work"/wrk-"$n"-*.txt | sed -n 's/^WRKRESULT rps=\([0-9.]*\) p99_ms=[0-9.]* errors=\([0-9]*\) requests=\([0-9]*\)/\1 \3 \2/p' |
+  read -r rps requests errors <<<"$(cat "$work"/wrk-"$n"-*.txt | sed -n 's/^WRKRESULT rps=\([0-9.]*\) p50_ms=[0-9.]* p99_ms=[0-9.]* errors=\([0-9]*\) requests=\([0-9]*\)/\1 \3 \2/p' |
     awk '{r += $1; q += $2; e += $3} END {printf "%.1f %d %d", r, q, e}')"
   # Each account's saves in id order must count 1, 2, 3… without a gap, and the
   # newest must be the last one sent: none lost, none stored out of order.

@@ -1,15 +1,27 @@
 -- wrk script for the game server's save, load and login paths.
 --   wrk -s bench/wrk_save_load.lua URL -- save|load|login TOKEN|EMAIL:PASSWORD
--- Every save carries a full saved game (452 bytes) and a rising gold value.
+-- Every save carries a full saved game (452 bytes) and a rising gold value
+-- (1, 2, 3… per thread). With WRK_TOKENS=TOKEN1,TOKEN2,… (and as many threads as
+-- connections) each thread saves for its own account, one request at a time,
+-- so the database must end with each account's saves in order and none missing.
 -- Any answer that is not 200 with "success" stops the thread. done() prints
 --   WRKRESULT rps=.. p50_ms=.. p99_ms=.. errors=.. requests=..
-local mode, token
+local mode  -- the token is a global: setup() may hand each thread its own
 local counter = 0
 local bad = 0
 
+function setup(thread)
+  local tokens = {}
+  for t in (os.getenv("WRK_TOKENS") or ""):gmatch("[^,]+") do tokens[#tokens + 1] = t end
+  if #tokens > 0 then
+    threadIndex = (threadIndex or 0) + 1
+    thread:set("token", tokens[(threadIndex - 1) % #tokens + 1])
+  end
+end
+
 function init(args)
   mode = args[1] or "save"
-  token = args[2] or ""
+  token = token or args[2] or ""
 end
 
 local function savedGame(gold)
