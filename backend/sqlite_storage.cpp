@@ -1,10 +1,12 @@
 #include "backend/sqlite_storage.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <iterator>
 #include <stdexcept>
 #include <string_view>
@@ -242,6 +244,8 @@ private:
 
 // The most writes one transaction carries, so a long queue still commits often.
 constexpr std::size_t kMaxBatch = 256;
+// Accounts whose history length the writer remembers before it starts counting afresh.
+constexpr std::size_t kCountedAccounts = 100000;
 // WAL pages after which the checkpointer is woken (SQLite's own default point).
 constexpr int kCheckpointPages = 1000;
 
@@ -304,49 +308,68 @@ SqliteStorage::Lease SqliteStorage::lease() {
 }
 
 struct SqliteStorage::PendingWrite {
+    explicit PendingWrite(const std::function<void(Connection&)>& w) : work(w) {}
     const std::function<void(Connection&)>& work;
     std::exception_ptr error;
-    bool done = false;
-    std::condition_variable wake;  // its own, so a commit wakes only the writes it carried
+    // Its caller sleeps on this word alone, so no caller takes the queue's lock again.
+    // Shared, because it is woken after its caller may have gone.
+    std::atomic<int> done{0};
+    // Callers of the same batch this caller wakes once it is awake (see writerLoop).
+    std::shared_ptr<PendingWrite> wakes[2];
 };
 
 void SqliteStorage::write(const std::function<void(Connection&)>& work) {
-    PendingWrite mine{work, nullptr, false, {}};
+    auto mine = std::make_shared<PendingWrite>(work);
+    {
+        std::lock_guard lock(writeMutex_);
+        pending_.push_back(mine);
+        if (pending_.size() == 1) writeWanted_.notify_one();
+    }
+    mine->done.wait(0, std::memory_order_acquire);
+    for (auto& next : mine->wakes)
+        if (next) next->done.notify_one();
+    if (mine->error) std::rethrow_exception(mine->error);
+}
+
+// One thread owns the writing connection and never waits between batches: what
+// queued while it wrote is the next batch, so the batches grow with the load.
+void SqliteStorage::writerLoop() {
+    pthread_setname_np(pthread_self(), "db-writer");
     std::unique_lock lock(writeMutex_);
-    pending_.push_back(&mine);
-    while (!mine.done) {
-        if (writing_) {
-            mine.wake.wait(lock);
-            continue;
-        }
-        // The writing connection is free: this caller writes what waits, itself included,
-        // so a lone write is never handed to another thread.
-        writing_ = true;
-        std::vector<PendingWrite*> batch;
+    std::vector<std::shared_ptr<PendingWrite>> batch;
+    while (true) {
+        writeWanted_.wait(lock, [&] { return !pending_.empty() || writerStopping_; });
+        if (pending_.empty()) return;
+        batch.clear();
         while (!pending_.empty() && batch.size() < kMaxBatch) {
-            batch.push_back(pending_.front());
+            batch.push_back(std::move(pending_.front()));
             pending_.pop_front();
         }
+        writing_ = true;
         lock.unlock();
         writeBatch(batch);
         lock.lock();
+        writing_ = false;
         stats_.writes += batch.size();
         stats_.commits += 1;
-        writing_ = false;
-        for (auto* w : batch) {
-            w->done = true;
-            if (w != &mine) w->wake.notify_one();
-        }
-        // The first write still queued writes the next batch.
-        if (!pending_.empty()) pending_.front()->wake.notify_one();
+        lock.unlock();
+        // A wake costs the waker several microseconds here, so the writer wakes only the
+        // first caller and each woken caller wakes two more: a tree, log2(n) wakes deep.
+        // The last is marked done first, so whoever sees its own mark finds its two marked.
+        const std::size_t n = batch.size();
+        for (std::size_t i = 0; i < n; ++i)
+            for (std::size_t k = 0; k < 2; ++k)
+                if (2 * i + 1 + k < n) batch[i]->wakes[k] = batch[2 * i + 1 + k];
+        for (std::size_t i = n; i-- > 0;) batch[i]->done.store(1, std::memory_order_release);
+        batch[0]->done.notify_one();
+        lock.lock();
     }
-    if (mine.error) std::rethrow_exception(mine.error);
 }
 
-void SqliteStorage::writeBatch(const std::vector<PendingWrite*>& batch) {
+void SqliteStorage::writeBatch(const std::vector<std::shared_ptr<PendingWrite>>& batch) {
     Connection& c = *writer_;
     auto failAll = [&](std::exception_ptr e) {
-        for (auto* w : batch)
+        for (auto& w : batch)
             if (!w->error) w->error = e;
     };
     // It takes the write lock at the start, so a batch never deadlocks upgrading a read.
@@ -356,13 +379,14 @@ void SqliteStorage::writeBatch(const std::vector<PendingWrite*>& batch) {
         failAll(std::current_exception());
         return;
     }
-    for (auto* w : batch) {
+    for (auto& w : batch) {
         try {
             Query(c, "SAVEPOINT request").run();
             w->work(c);
             Query(c, "RELEASE request").run();
         } catch (...) {
             w->error = std::current_exception();
+            historyLength_.clear();  // a rolled-back write may have counted
             try {
                 Query(c, "ROLLBACK TO request").run();
                 Query(c, "RELEASE request").run();
@@ -375,6 +399,7 @@ void SqliteStorage::writeBatch(const std::vector<PendingWrite*>& batch) {
         Query(c, "COMMIT").run();
     } catch (...) {
         failAll(std::current_exception());
+        historyLength_.clear();
         try {
             Query(c, "ROLLBACK").run();
         } catch (...) {
@@ -391,6 +416,7 @@ SqliteStorage::WriteStats SqliteStorage::writeStats() const {
 }
 
 void SqliteStorage::checkpointLoop(std::unique_ptr<Connection> c) {
+    pthread_setname_np(pthread_self(), "db-checkpoint");
     std::unique_lock lock(checkpointMutex_);
     while (true) {
         checkpointWanted_.wait(lock, [&] { return walFull_ || stopping_; });
@@ -448,9 +474,16 @@ SqliteStorage::SqliteStorage(const std::filesystem::path& file, int connections)
         this);
     for (int i = 0; i < connections; ++i) idle_.push_back(std::make_unique<Connection>(file));
     checkpointer_ = std::thread(&SqliteStorage::checkpointLoop, this, std::make_unique<Connection>(file));
+    writerThread_ = std::thread(&SqliteStorage::writerLoop, this);
 }
 
 SqliteStorage::~SqliteStorage() {
+    {
+        std::lock_guard lock(writeMutex_);
+        writerStopping_ = true;
+        writeWanted_.notify_one();
+    }
+    writerThread_.join();
     {
         std::lock_guard lock(checkpointMutex_);
         stopping_ = true;
@@ -659,19 +692,25 @@ void SqliteStorage::storeSave(std::int64_t accountId, const SavedGame& save, con
         Query(c, "INSERT INTO saves (account_id, data, msg, version, saved_at) VALUES (?1, ?2, ?3, ?4, ?5)", accountId,
               save.data, save.msg, save.version, now)
             .run();
-        // The history is cut back to `keep` only once the slack is used up, so most saves delete nothing.
-        bool full = false;
-        {
-            Query q(c, "SELECT 1 FROM saves WHERE account_id = ?1 ORDER BY id DESC LIMIT 1 OFFSET ?2", accountId,
-                    keep + kHistorySlack);
-            full = q.step();
+        // The writer counts each account's saves, so the history is measured once per
+        // account and cut back to `keep` only once the slack is used up.
+        auto known = historyLength_.find(accountId);
+        if (known == historyLength_.end()) {
+            if (historyLength_.size() >= kCountedAccounts) historyLength_.clear();
+            Query q(c, "SELECT COUNT(*) FROM saves WHERE account_id = ?1", accountId);
+            q.step();
+            known = historyLength_.emplace(accountId, q.i64(0)).first;
+        } else {
+            ++known->second;
         }
-        if (full)
+        if (known->second > keep + kHistorySlack) {
             Query(c,
                   "DELETE FROM saves WHERE account_id = ?1 AND id <= "
                   "(SELECT id FROM saves WHERE account_id = ?1 ORDER BY id DESC LIMIT 1 OFFSET ?2)",
                   accountId, keep)
                 .run();
+            known->second = keep;
+        }
         // Most saves carry the same VIP cars as the one before: leave their rows alone then.
         std::vector<VipCarLife> stored;
         {

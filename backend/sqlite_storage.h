@@ -4,11 +4,11 @@
 // connection, every statement prepared once per connection and bound with
 // parameters.
 //
-// Writes are group-committed: the first writer to find the writing connection
-// free writes every write queued behind it in one transaction, each in its own
-// savepoint (so one failing write fails alone), and every caller returns only
-// after that commit. The queue is first come, first written, so one account's
-// saves keep their order. WAL checkpoints run on a background thread.
+// Writes are group-committed: one writer thread writes every write queued
+// while it wrote the last batch in one transaction, each in its own savepoint
+// (so one failing write fails alone), and every caller returns only after that
+// commit. The queue is first come, first written, so one account's saves keep
+// their order. WAL checkpoints run on a background thread.
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -17,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "backend/storage.h"
@@ -96,7 +97,8 @@ private:
     // what the commit threw.
     void write(const std::function<void(Connection&)>& work);
     struct PendingWrite;
-    void writeBatch(const std::vector<PendingWrite*>& batch);
+    void writerLoop();
+    void writeBatch(const std::vector<std::shared_ptr<PendingWrite>>& batch);
     void checkpointLoop(std::unique_ptr<Connection> c);
 
     std::mutex mutex_;
@@ -104,9 +106,15 @@ private:
     std::vector<std::unique_ptr<Connection>> idle_;
 
     mutable std::mutex writeMutex_;
-    std::deque<PendingWrite*> pending_;
+    std::deque<std::shared_ptr<PendingWrite>> pending_;
+    std::condition_variable writeWanted_;  // the writer thread waits for work on it
     bool writing_ = false;
+    bool writerStopping_ = false;
     std::unique_ptr<Connection> writer_;
+    std::thread writerThread_;
+    // Saves per account as the writer last counted them (its thread only); forgotten
+    // when a write fails, as a rolled-back write may have counted.
+    std::unordered_map<std::int64_t, std::int64_t> historyLength_;
     WriteStats stats_;
 
     std::mutex checkpointMutex_;

@@ -130,6 +130,48 @@ TEST(StorageWriteTest, HistoryIsPrunedInBatchesAndNeverBelowWhatIsKept) {
     EXPECT_EQ(storage.saveHistory(other, 1000).size(), 1u) << "pruning reached another account";
 }
 
+TEST(StorageWriteTest, AHistoryLongerThanKeptIsCutAtTheNextSaveEvenAfterARestart) {
+    testsupport::TempFolder folder;
+    auto file = folder / "s.db";
+    std::int64_t id = 0;
+    {
+        SqliteStorage storage(file, 1);
+        id = addAccount(storage, "r");
+        for (int gold = 1; gold <= 40; ++gold) storage.storeSave(id, game(gold), {}, 200, 100);
+        ASSERT_EQ(storage.saveHistory(id, 1000).size(), 40u);
+    }
+    SqliteStorage storage(file, 1);  // counts nothing yet: the first save measures the history
+    storage.storeSave(id, game(41), {}, 200, 20);
+    auto all = storage.saveHistory(id, 1000);
+    ASSERT_EQ(all.size(), 20u);
+    EXPECT_EQ(goldOf(all.front()), 41);
+    EXPECT_EQ(goldOf(all.back()), 22);
+}
+
+// Every caller of a batch is woken, and each account's saves land in the order they were made.
+TEST(StorageWriteTest, ManyCallersAtOnceAllReturnWithTheirSavesInOrder) {
+    testsupport::TempFolder folder;
+    constexpr int kCallers = 48, kSaves = 30, kKeep = 20;
+    SqliteStorage storage(folder / "s.db", 4);
+    std::vector<std::int64_t> ids;
+    for (int i = 0; i < kCallers; ++i) ids.push_back(addAccount(storage, "m" + std::to_string(i)));
+    const auto before = storage.writeStats();
+    std::vector<std::thread> callers;
+    for (int i = 0; i < kCallers; ++i)
+        callers.emplace_back([&, id = ids[static_cast<std::size_t>(i)]] {
+            for (int gold = 1; gold <= kSaves; ++gold) storage.storeSave(id, game(gold), {}, 200, kKeep);
+        });
+    for (auto& t : callers) t.join();
+    const auto after = storage.writeStats();
+    EXPECT_EQ(after.writes - before.writes, std::uint64_t(kCallers * kSaves));
+    EXPECT_LT(after.commits - before.commits, after.writes - before.writes) << "no two callers ever shared a commit";
+    for (auto id : ids) {
+        auto all = storage.saveHistory(id, 1000);
+        ASSERT_GE(all.size(), std::size_t(kKeep));
+        for (std::size_t k = 0; k < all.size(); ++k) ASSERT_EQ(goldOf(all[k]), kSaves - std::int64_t(k)) << id;
+    }
+}
+
 TEST(StorageWriteTest, VipCountsFollowEachAccountsLatestSave) {
     testsupport::TempFolder folder;
     SqliteStorage storage(folder / "s.db", 1);
