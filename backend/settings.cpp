@@ -57,7 +57,11 @@ std::optional<BackendSettings> BackendSettings::fromFile(const std::filesystem::
 
 int BackendSettings::passwordHashThreads() const {
     if (concurrentPasswordHashes > 0) return concurrentPasswordHashes;
-    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    // Beyond a few hashes at once the memory bus, not the cores, sets the pace, while
+    // each hash holds its memory: the budget keeps a many-core machine's logins small.
+    const std::int64_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const std::int64_t fit = passwordHashMemoryBudget / std::max<std::int64_t>(1, passwordHashMemory);
+    return static_cast<int>(std::clamp<std::int64_t>(fit, 1, cores));
 }
 
 LedgerRules BackendSettings::ledgerRules() const {
@@ -95,6 +99,8 @@ std::string BackendSettings::problem() const {
         return "password hashing cost is below what libsodium allows";
     if (concurrentPasswordHashes < 0 || concurrentPasswordHashes > 1024)
         return "concurrentPasswordHashes must be 0 (one per core) to 1024";
+    if (passwordHashMemoryBudget < passwordHashMemory)
+        return "passwordHashMemoryBudget must hold at least one hash (passwordHashMemory)";
     if (rateWindowSeconds < 1) return "rateWindowSeconds must be positive";
     if (failedLoginDelayMillis < 0 || failedLoginDelayMaxMillis < 0 || failedLoginDelayMaxMillis > 60000)
         return "failed-login delays must be 0 to 60000 ms";

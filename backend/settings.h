@@ -47,8 +47,10 @@ struct BackendSettings {
     // argon2id cost; never below 19 MiB and 2 passes outside tests.
     std::int64_t passwordHashOps = 2;
     std::int64_t passwordHashMemory = 19 * 1024 * 1024;
-    // At most this many hashes at once (each holds passwordHashMemory); the rest wait. 0: one per core.
+    // At most this many hashes at once (each holds passwordHashMemory); the rest wait.
+    // 0: one per core, but no more than passwordHashMemoryBudget holds.
     std::int32_t concurrentPasswordHashes = 0;
+    std::int64_t passwordHashMemoryBudget = 160 * 1024 * 1024;
     int passwordHashThreads() const;
     std::int32_t rateWindowSeconds = 15 * 60;
     std::int32_t failedLoginsPerAddress = 30;
@@ -104,6 +106,7 @@ struct BackendSettings {
             field("requireEmailVerification", &S::requireEmailVerification),
             field("passwordHashOps", &S::passwordHashOps), field("passwordHashMemory", &S::passwordHashMemory),
             field("concurrentPasswordHashes", &S::concurrentPasswordHashes),
+            field("passwordHashMemoryBudget", &S::passwordHashMemoryBudget),
             field("rateWindowSeconds", &S::rateWindowSeconds),
             field("failedLoginsPerAddress", &S::failedLoginsPerAddress),
             field("failedLoginsPerAccount", &S::failedLoginsPerAccount),

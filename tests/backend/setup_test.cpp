@@ -1,7 +1,9 @@
 // What happens before the first request: settings files, the schema, the port.
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <fstream>
+#include <thread>
 
 #include "backend/sqlite_storage.h"
 #include "tests/backend/server_fixture.h"
@@ -33,6 +35,7 @@ TEST(SettingsFileTest, ReadsKnownKeysAndRefusesTheRest) {
         {"weights short", R"({"vipLevelWeights":[1,2,3]})"},
         {"hashing too cheap", R"({"passwordHashMemory":1024})"},
         {"negative hash limit", R"({"concurrentPasswordHashes":-1})"},
+        {"budget below one hash", R"({"passwordHashMemoryBudget":1048576})"},
         {"no time for headers", R"({"headerTimeoutSeconds":0})"},
         {"negative connection bound", R"({"connectionsPerAddress":-1})"},
     };
@@ -40,6 +43,27 @@ TEST(SettingsFileTest, ReadsKnownKeysAndRefusesTheRest) {
         error.clear();
         EXPECT_FALSE(readSettings(folder, text, error)) << label;
         EXPECT_FALSE(error.empty()) << label;
+    }
+}
+
+TEST(SettingsFileTest, HashesAtOnceAreOnePerCoreWithinTheMemoryBudget) {
+    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    backend::BackendSettings s;
+    const std::int64_t hash = s.passwordHashMemory;
+    const struct {
+        std::int32_t concurrent;
+        std::int64_t budget;
+        int expected;
+    } cases[] = {
+        {0, hash, 1},                                  // the budget holds one
+        {0, 2 * hash + hash / 2, std::min(cores, 2)},  // whole hashes only
+        {0, 4096 * hash, cores},                       // plenty: one per core
+        {6, hash, 6},                                  // a number set is taken as it is
+    };
+    for (const auto& c : cases) {
+        s.concurrentPasswordHashes = c.concurrent;
+        s.passwordHashMemoryBudget = c.budget;
+        EXPECT_EQ(s.passwordHashThreads(), c.expected) << c.concurrent << " " << c.budget;
     }
 }
 
