@@ -490,21 +490,26 @@ std::string GameApi::updateGuestInfo(const Request& r) {
 // ---- game data ----
 
 std::string GameApi::saveGame(const Request& r) {
-    auto id = authorise(r);
-    if (!id) return refusal("msg", kSessionExpired);
+    const std::string token = bearerToken(r.authorization);
+    if (token.size() != 64) return refusal("msg", kSessionExpired);
+    // The session is checked in the save's own write; a save refused before it still
+    // answers a caller without a session that the session expired, as every request does.
+    auto refuse = [&](std::string_view why) { return refusal("msg", authorise(r) ? why : kSessionExpired); };
     json body = bodyObject(r.body);
     auto version = member<std::int32_t>(body, "version").value_or(0);
-    if (version < settings_.minClientVersion) return refusal("msg", "Please update the game to continue.");
+    if (version < settings_.minClientVersion) return refuse("Please update the game to continue.");
     auto data = member<std::string>(body, "data");
     auto msg = body.contains("msg") ? member<std::string>(body, "msg") : std::string();
     if (data && data->size() > static_cast<std::size_t>(settings_.saveDataLimit))
-        return refusal("msg", "The saved game is too large.");
+        return refuse("The saved game is too large.");
     PlayerData game;
     if (!data || !msg || msg->size() > 200 || utf8Length(*msg) < 0 || !isSavedGame(*data, game))
-        return refusal("msg", "The saved game is not valid.");
-    storage_.storeSave(*id, SavedGame{*data, *msg, version},
-                       vipCarLives(game, settings_.clock ? *settings_.clock : kSystemClock), now(),
-                       settings_.saveHistory);
+        return refuse("The saved game is not valid.");
+    auto id = storage_.storeSessionSave(security::tokenHash(token), SessionKind::Login, now(),
+                                        settings_.sessionIdleSeconds, SavedGame{*data, *msg, version},
+                                        vipCarLives(game, settings_.clock ? *settings_.clock : kSystemClock),
+                                        settings_.saveHistory);
+    if (!id) return refusal("msg", kSessionExpired);
     return R"({"success":true})";
 }
 

@@ -1,8 +1,10 @@
 #include "backend/sqlite_storage.h"
 
 #include <fcntl.h>
+#include <linux/futex.h>
 #include <pthread.h>
 #include <sqlite3.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -307,14 +309,41 @@ SqliteStorage::Lease SqliteStorage::lease() {
     return Lease(*this, std::move(c));
 }
 
+namespace {
+
+// A mark one thread waits on until another sets it: a bare futex, woken only when its
+// waiter went to sleep. The standard library's waits spin with sched_yield first, which
+// under load hands the core to another thread several times per wait.
+class DoneMark {
+public:
+    void set() {
+        if (word_.exchange(kSet, std::memory_order_acq_rel) == kSleeping)
+            syscall(SYS_futex, address(), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+    }
+    void wait() {
+        int seen = kUnset;
+        if (!word_.compare_exchange_strong(seen, kSleeping, std::memory_order_acquire)) return;
+        while (word_.load(std::memory_order_acquire) != kSet)
+            syscall(SYS_futex, address(), FUTEX_WAIT_PRIVATE, kSleeping, nullptr, nullptr, 0);
+    }
+
+private:
+    static constexpr int kUnset = 0, kSet = 1, kSleeping = 2;
+    int* address() { return reinterpret_cast<int*>(&word_); }
+    std::atomic<int> word_{kUnset};
+};
+static_assert(sizeof(std::atomic<int>) == sizeof(int) && std::atomic<int>::is_always_lock_free);
+
+}  // namespace
+
 struct SqliteStorage::PendingWrite {
     explicit PendingWrite(const std::function<void(Connection&)>& w) : work(w) {}
     const std::function<void(Connection&)>& work;
     std::exception_ptr error;
-    // Its caller sleeps on this word alone, so no caller takes the queue's lock again.
-    // Shared, because it is woken after its caller may have gone.
-    std::atomic<int> done{0};
-    // Callers of the same batch this caller wakes once it is awake (see writerLoop).
+    // Its caller sleeps on this mark alone, so no caller takes the queue's lock again.
+    // Shared, because it is set after its caller may have gone.
+    DoneMark done;
+    // Callers of the same batch whose marks this caller sets once it is awake (see writerLoop).
     std::shared_ptr<PendingWrite> wakes[2];
 };
 
@@ -325,9 +354,9 @@ void SqliteStorage::write(const std::function<void(Connection&)>& work) {
         pending_.push_back(mine);
         if (pending_.size() == 1) writeWanted_.notify_one();
     }
-    mine->done.wait(0, std::memory_order_acquire);
+    mine->done.wait();
     for (auto& next : mine->wakes)
-        if (next) next->done.notify_one();
+        if (next) next->done.set();
     if (mine->error) std::rethrow_exception(mine->error);
 }
 
@@ -353,15 +382,13 @@ void SqliteStorage::writerLoop() {
         stats_.writes += batch.size();
         stats_.commits += 1;
         lock.unlock();
-        // A wake costs the waker several microseconds here, so the writer wakes only the
-        // first caller and each woken caller wakes two more: a tree, log2(n) wakes deep.
-        // The last is marked done first, so whoever sees its own mark finds its two marked.
+        // A wake costs the waker several microseconds here, so the writer sets only one
+        // caller's mark and each caller, once awake, sets two more: a tree, log2(n) deep.
         const std::size_t n = batch.size();
         for (std::size_t i = 0; i < n; ++i)
             for (std::size_t k = 0; k < 2; ++k)
                 if (2 * i + 1 + k < n) batch[i]->wakes[k] = batch[2 * i + 1 + k];
-        for (std::size_t i = n; i-- > 0;) batch[i]->done.store(1, std::memory_order_release);
-        batch[0]->done.notify_one();
+        batch[0]->done.set();
         lock.lock();
     }
 }
@@ -463,8 +490,13 @@ SqliteStorage::SqliteStorage(const std::filesystem::path& file, int connections)
     sqlite3_wal_hook(
         writer_->db(),
         [](void* self, sqlite3*, const char*, int pages) {
-            if (pages >= kCheckpointPages) {
-                auto* s = static_cast<SqliteStorage*>(self);
+            auto* s = static_cast<SqliteStorage*>(self);
+            // While readers keep the WAL from starting over it stays long: the checkpointer is
+            // woken again only after another quarter of the pages, not after every commit.
+            if (pages < kCheckpointPages) {
+                s->nextCheckpointPages_ = kCheckpointPages;
+            } else if (pages >= s->nextCheckpointPages_) {
+                s->nextCheckpointPages_ = pages + kCheckpointPages / 4;
                 std::lock_guard lock(s->checkpointMutex_);
                 s->walFull_ = true;
                 s->checkpointWanted_.notify_one();
@@ -688,42 +720,73 @@ void SqliteStorage::endOtherSessions(std::int64_t accountId, const std::string& 
 
 void SqliteStorage::storeSave(std::int64_t accountId, const SavedGame& save, const std::vector<VipCarLife>& vipCars,
                               std::int64_t now, int keep) {
+    write([&](Connection& c) { insertSave(c, accountId, save, vipCars, now, keep); });
+}
+
+// A save needs no read of its own: its session is looked up by the writer, which also
+// records the use, so a save is one write and touches no reading connection.
+std::optional<std::int64_t> SqliteStorage::storeSessionSave(const std::string& tokenHash, SessionKind kind,
+                                                            std::int64_t now, std::int64_t idleSeconds,
+                                                            const SavedGame& save,
+                                                            const std::vector<VipCarLife>& vipCars, int keep) {
+    std::optional<std::int64_t> account;
     write([&](Connection& c) {
-        Query(c, "INSERT INTO saves (account_id, data, msg, version, saved_at) VALUES (?1, ?2, ?3, ?4, ?5)", accountId,
-              save.data, save.msg, save.version, now)
-            .run();
-        // The writer counts each account's saves, so the history is measured once per
-        // account and cut back to `keep` only once the slack is used up.
-        auto known = historyLength_.find(accountId);
-        if (known == historyLength_.end()) {
-            if (historyLength_.size() >= kCountedAccounts) historyLength_.clear();
-            Query q(c, "SELECT COUNT(*) FROM saves WHERE account_id = ?1", accountId);
-            q.step();
-            known = historyLength_.emplace(accountId, q.i64(0)).first;
-        } else {
-            ++known->second;
-        }
-        if (known->second > keep + kHistorySlack) {
-            Query(c,
-                  "DELETE FROM saves WHERE account_id = ?1 AND id <= "
-                  "(SELECT id FROM saves WHERE account_id = ?1 ORDER BY id DESC LIMIT 1 OFFSET ?2)",
-                  accountId, keep)
-                .run();
-            known->second = keep;
-        }
-        // Most saves carry the same VIP cars as the one before: leave their rows alone then.
-        std::vector<VipCarLife> stored;
+        std::int64_t lastUsed = 0;
         {
-            Query q(c, "SELECT level, expires_at FROM vip_cars WHERE account_id = ?1 ORDER BY rowid", accountId);
-            while (q.step()) stored.push_back({static_cast<std::int32_t>(q.i64(0)), q.i64(1)});
+            Query q(c, "SELECT account_id, last_used FROM sessions WHERE token_hash = ?1 AND kind = ?2",
+                    Query::blob(tokenHash), static_cast<int>(kind));
+            if (!q.step()) return;
+            account = q.i64(0);
+            lastUsed = q.i64(1);
         }
-        if (sameVipCars(stored, vipCars)) return;
-        Query(c, "DELETE FROM vip_cars WHERE account_id = ?1", accountId).run();
-        for (const auto& car : vipCars)
-            Query(c, "INSERT INTO vip_cars (account_id, level, expires_at) VALUES (?1, ?2, ?3)", accountId, car.level,
-                  car.expiresAt)
-                .run();
+        if (now - lastUsed > idleSeconds) {
+            account.reset();
+            Query(c, "DELETE FROM sessions WHERE token_hash = ?1", Query::blob(tokenHash)).run();
+            return;
+        }
+        if (now - lastUsed >= 60)
+            Query(c, "UPDATE sessions SET last_used = ?2 WHERE token_hash = ?1", Query::blob(tokenHash), now).run();
+        insertSave(c, *account, save, vipCars, now, keep);
     });
+    return account;
+}
+
+void SqliteStorage::insertSave(Connection& c, std::int64_t accountId, const SavedGame& save,
+                               const std::vector<VipCarLife>& vipCars, std::int64_t now, int keep) {
+    Query(c, "INSERT INTO saves (account_id, data, msg, version, saved_at) VALUES (?1, ?2, ?3, ?4, ?5)", accountId,
+          save.data, save.msg, save.version, now)
+        .run();
+    // The writer counts each account's saves, so the history is measured once per
+    // account and cut back to `keep` only once the slack is used up.
+    auto known = historyLength_.find(accountId);
+    if (known == historyLength_.end()) {
+        if (historyLength_.size() >= kCountedAccounts) historyLength_.clear();
+        Query q(c, "SELECT COUNT(*) FROM saves WHERE account_id = ?1", accountId);
+        q.step();
+        known = historyLength_.emplace(accountId, q.i64(0)).first;
+    } else {
+        ++known->second;
+    }
+    if (known->second > keep + kHistorySlack) {
+        Query(c,
+              "DELETE FROM saves WHERE account_id = ?1 AND id <= "
+              "(SELECT id FROM saves WHERE account_id = ?1 ORDER BY id DESC LIMIT 1 OFFSET ?2)",
+              accountId, keep)
+            .run();
+        known->second = keep;
+    }
+    // Most saves carry the same VIP cars as the one before: leave their rows alone then.
+    std::vector<VipCarLife> stored;
+    {
+        Query q(c, "SELECT level, expires_at FROM vip_cars WHERE account_id = ?1 ORDER BY rowid", accountId);
+        while (q.step()) stored.push_back({static_cast<std::int32_t>(q.i64(0)), q.i64(1)});
+    }
+    if (sameVipCars(stored, vipCars)) return;
+    Query(c, "DELETE FROM vip_cars WHERE account_id = ?1", accountId).run();
+    for (const auto& car : vipCars)
+        Query(c, "INSERT INTO vip_cars (account_id, level, expires_at) VALUES (?1, ?2, ?3)", accountId, car.level,
+              car.expiresAt)
+            .run();
 }
 
 std::optional<SavedGame> SqliteStorage::latestSave(std::int64_t accountId) {

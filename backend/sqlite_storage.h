@@ -55,6 +55,9 @@ public:
 
     void storeSave(std::int64_t accountId, const SavedGame& save, const std::vector<VipCarLife>& vipCars,
                    std::int64_t now, int keep) override;
+    std::optional<std::int64_t> storeSessionSave(const std::string& tokenHash, SessionKind kind, std::int64_t now,
+                                                 std::int64_t idleSeconds, const SavedGame& save,
+                                                 const std::vector<VipCarLife>& vipCars, int keep) override;
     std::optional<SavedGame> latestSave(std::int64_t accountId) override;
     std::vector<SavedGame> saveHistory(std::int64_t accountId, int limit) override;
     std::vector<std::int64_t> liveVipCars(std::int64_t now) override;
@@ -98,6 +101,8 @@ private:
     void write(const std::function<void(Connection&)>& work);
     struct PendingWrite;
     void writerLoop();
+    void insertSave(Connection& c, std::int64_t accountId, const SavedGame& save,
+                    const std::vector<VipCarLife>& vipCars, std::int64_t now, int keep);
     void writeBatch(const std::vector<std::shared_ptr<PendingWrite>>& batch);
     void checkpointLoop(std::unique_ptr<Connection> c);
 
@@ -120,6 +125,7 @@ private:
     std::mutex checkpointMutex_;
     std::condition_variable checkpointWanted_;
     bool walFull_ = false;
+    int nextCheckpointPages_ = 0;  // the WAL length that wakes the checkpointer next (the writer's)
     bool stopping_ = false;
     std::thread checkpointer_;
 };

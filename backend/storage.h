@@ -119,6 +119,17 @@ public:
     // saves stay; older ones are dropped in batches, so a few more may remain.
     virtual void storeSave(std::int64_t accountId, const SavedGame& save, const std::vector<VipCarLife>& vipCars,
                            std::int64_t now, int keep) = 0;
+    // The save of the account of a live session (as useSession finds it), the session
+    // checked in the same write where the storage can; nothing stored and no account
+    // without one.
+    virtual std::optional<std::int64_t> storeSessionSave(const std::string& tokenHash, SessionKind kind,
+                                                         std::int64_t now, std::int64_t idleSeconds,
+                                                         const SavedGame& save, const std::vector<VipCarLife>& vipCars,
+                                                         int keep) {
+        auto id = useSession(tokenHash, kind, now, idleSeconds);
+        if (id) storeSave(*id, save, vipCars, now, keep);
+        return id;
+    }
     virtual std::optional<SavedGame> latestSave(std::int64_t accountId) = 0;
     // At most `limit` of the account's saves, newest first.
     virtual std::vector<SavedGame> saveHistory(std::int64_t accountId, int limit) = 0;

@@ -1,5 +1,5 @@
 // The storage's guarantees, on SQLite and on PostgreSQL alike: refusals of
-// accounts, the schema's version, and two storages on one database (two server
+// accounts, saves through a session, the schema's version, and two storages on one database (two server
 // processes) that race on one account without losing or doubling an effect.
 #include <gtest/gtest.h>
 
@@ -58,6 +58,40 @@ TEST_P(StorageBothTest, KeepsDataWhenOpenedAgainAndRefusesANewerSchema) {
     storage.reset();
     database->exec("UPDATE schema_version SET version = 99");
     EXPECT_THROW(database->open(), std::runtime_error);
+}
+
+// A save through a session stores only for a live session of the right kind, records
+// its use at most once a minute and ends an idle one, as useSession does.
+TEST_P(StorageBothTest, ASessionSaveStoresOnlyForALiveSessionOfItsKind) {
+    using backend::SessionKind;
+    auto id = add(*storage, "session@example.com");
+    const std::string first(32, 'F'), second(32, 'S'), resend(32, 'R'), unknown(32, 'X');
+    for (const auto* token : {&first, &second}) storage->createSession(*token, id, SessionKind::Login, 1000, 0);
+    storage->createSession(resend, id, SessionKind::Resend, 1000, 0);
+    const struct {
+        const char* label;
+        const std::string& token;
+        std::int64_t now;
+        bool stored;
+    } cases[] = {
+        {"unknown token", unknown, 1010, false},
+        {"a session of another kind", resend, 1010, false},
+        {"a live session", first, 1050, true},                     // 50 s on: the use is not recorded
+        {"idle since its last recorded use", first, 1605, false},  // 605 s after 1000
+        {"the idle one is ended", first, 1010, false},
+        {"a use a minute on", second, 1100, true},   // recorded at 1100
+        {"live from that use", second, 1650, true},  // 550 s after it
+    };
+    std::int32_t version = 0;
+    for (const auto& c : cases) {
+        auto got = storage->storeSessionSave(c.token, SessionKind::Login, c.now, 600, {"{}", "m", ++version}, {}, 20);
+        EXPECT_EQ(got.has_value(), c.stored) << c.label;
+        if (got) {
+            EXPECT_EQ(*got, id) << c.label;
+        }
+        auto latest = storage->latestSave(id);
+        EXPECT_EQ(latest && latest->version == version, c.stored) << c.label;
+    }
 }
 
 // PostgreSQL's texts cannot hold a NUL: such a text is refused, never stored cut short.
