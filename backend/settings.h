@@ -23,7 +23,9 @@ struct BackendSettings {
     // ---- serving ----
     // The threads that read requests and answer those that hash no password; an idle
     // connection holds none. Requests that hash run on concurrentPasswordHashes threads of their own.
-    std::int32_t workerThreads = 16;
+    // Each thread waits for the commits of its requests, and its other connections wait
+    // with it: more threads than cores keep the writes of many players flowing.
+    std::int32_t workerThreads = 32;
     std::int32_t keepAliveMaxCount = 100;
     std::int32_t keepAliveTimeoutSeconds = 5;
     // A request's headers must arrive within this (after the keep-alive wait), its body within readTimeoutSeconds.
