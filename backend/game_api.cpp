@@ -529,10 +529,13 @@ std::string GameApi::mergeCar(const Request& r) {
     if (!level || *level < 1 || *level > 30) return refusal("error", "The merged car level is not valid.");
     MergeCarResponse answer{false, 0, "No VIP car this time."};
     constexpr std::uint32_t kScale = 1'000'000;
-    if (security::randomBelow(kScale) < static_cast<std::uint32_t>(settings_.vipGiftProbability * kScale)) {
+    auto draw = [&](std::uint32_t bound) {
+        return settings_.drawBelow ? settings_.drawBelow(bound) % bound : security::randomBelow(bound);
+    };
+    if (draw(kScale) < static_cast<std::uint32_t>(settings_.vipGiftProbability * kScale)) {
         std::uint32_t total = 0;
         for (auto w : settings_.vipLevelWeights) total += static_cast<std::uint32_t>(w);
-        std::uint32_t pick = security::randomBelow(total);
+        std::uint32_t pick = draw(total);
         int index = 0;
         while (pick >= static_cast<std::uint32_t>(settings_.vipLevelWeights[index])) {
             pick -= static_cast<std::uint32_t>(settings_.vipLevelWeights[index]);

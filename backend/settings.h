@@ -4,6 +4,7 @@
 // defaults.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -82,6 +83,9 @@ struct BackendSettings {
 
     // The server's clock; none means the system clock. Not read from files.
     const engine::DeviceClock* clock = nullptr;
+    // Draws a number below its bound for the VIP gifts; none means the system's random
+    // source. Not read from files: tests draw a known sequence.
+    std::function<std::uint32_t(std::uint32_t)> drawBelow;
 
     // The cheapest argon2id that libsodium allows, so that tests which create
     // many accounts stay quick. Never for a real server.

@@ -90,6 +90,10 @@ TEST_F(GameDataTest, SaveRefusalsComeAsMsg) {
 TEST_F(GameDataTest, MergeGrantsVipCarsByTheWeights) {
     settings.vipGiftProbability = 1;
     settings.vipLevelWeights = {0, 0, 0, 0, 1, 0, 0, 0, 0, 3};
+    // Each bound's draws run 0, 1, 2…: every weight is met in its exact share.
+    settings.drawBelow = [next = std::map<std::uint32_t, std::uint32_t>()](std::uint32_t bound) mutable {
+        return next[bound]++;
+    };
     restart(settings);
     auto p = newPlayer("merge@example.com");
     std::map<int, int> levels;
@@ -100,9 +104,7 @@ TEST_F(GameDataTest, MergeGrantsVipCarsByTheWeights) {
         EXPECT_TRUE(record.gift);
         ++levels[record.level];
     }
-    EXPECT_EQ(levels.size(), 2u);
-    EXPECT_GT(levels[35], 0);
-    EXPECT_GT(levels[40], levels[35]);
+    EXPECT_EQ(levels, (std::map<int, int>{{35, 10}, {40, 30}}));
 }
 
 TEST_F(GameDataTest, MergeWithoutGiftAndRefusedLevels) {
