@@ -284,6 +284,31 @@ Account readAccount(const Query& q) {
 const std::string kSelectById = std::string("SELECT ") + kAccountColumns + " FROM accounts WHERE id = ?1";
 const std::string kSelectByEmail = std::string("SELECT ") + kAccountColumns + " FROM accounts WHERE email = ?1";
 
+// A session's account, and what its use at `now` asks of the storage.
+struct SessionFound {
+    std::int64_t account = 0;
+    bool idle = false;    // unused for too long: it ends
+    bool record = false;  // the use is to be recorded
+};
+
+std::optional<SessionFound> findSession(SqliteStorage::Connection& c, const std::string& tokenHash, SessionKind kind,
+                                        std::int64_t now, std::int64_t idleSeconds) {
+    Query q(c, "SELECT account_id, last_used FROM sessions WHERE token_hash = ?1 AND kind = ?2", Query::blob(tokenHash),
+            static_cast<int>(kind));
+    if (!q.step()) return std::nullopt;
+    const std::int64_t unused = now - q.i64(1);
+    // Recording every use would make each request a write; a minute's precision is enough.
+    return SessionFound{q.i64(0), unused > idleSeconds, unused >= 60};
+}
+
+void endSession(SqliteStorage::Connection& c, const std::string& tokenHash) {
+    Query(c, "DELETE FROM sessions WHERE token_hash = ?1", Query::blob(tokenHash)).run();
+}
+
+void recordUse(SqliteStorage::Connection& c, const std::string& tokenHash, std::int64_t now) {
+    Query(c, "UPDATE sessions SET last_used = ?2 WHERE token_hash = ?1", Query::blob(tokenHash), now).run();
+}
+
 }  // namespace
 
 class SqliteStorage::Lease {
@@ -684,30 +709,22 @@ void SqliteStorage::createSession(const std::string& tokenHash, std::int64_t acc
 
 std::optional<std::int64_t> SqliteStorage::useSession(const std::string& tokenHash, SessionKind kind, std::int64_t now,
                                                       std::int64_t idleSeconds) {
-    std::int64_t account = 0, lastUsed = 0;
+    std::optional<SessionFound> found;
     {
         auto lc = lease();
-        Query q(*lc, "SELECT account_id, last_used FROM sessions WHERE token_hash = ?1 AND kind = ?2",
-                Query::blob(tokenHash), static_cast<int>(kind));
-        if (!q.step()) return std::nullopt;
-        account = q.i64(0);
-        lastUsed = q.i64(1);
+        found = findSession(*lc, tokenHash, kind, now, idleSeconds);
     }
-    if (now - lastUsed > idleSeconds) {
+    if (!found) return std::nullopt;
+    if (found->idle) {
         deleteSession(tokenHash);
         return std::nullopt;
     }
-    // Recording every use would make each request a write; a minute's precision is enough.
-    if (now - lastUsed >= 60) {
-        write([&](Connection& c) {
-            Query(c, "UPDATE sessions SET last_used = ?2 WHERE token_hash = ?1", Query::blob(tokenHash), now).run();
-        });
-    }
-    return account;
+    if (found->record) write([&](Connection& c) { recordUse(c, tokenHash, now); });
+    return found->account;
 }
 
 void SqliteStorage::deleteSession(const std::string& tokenHash) {
-    write([&](Connection& c) { Query(c, "DELETE FROM sessions WHERE token_hash = ?1", Query::blob(tokenHash)).run(); });
+    write([&](Connection& c) { endSession(c, tokenHash); });
 }
 
 void SqliteStorage::endOtherSessions(std::int64_t accountId, const std::string& keepTokenHash) {
@@ -731,21 +748,11 @@ std::optional<std::int64_t> SqliteStorage::storeSessionSave(const std::string& t
                                                             const std::vector<VipCarLife>& vipCars, int keep) {
     std::optional<std::int64_t> account;
     write([&](Connection& c) {
-        std::int64_t lastUsed = 0;
-        {
-            Query q(c, "SELECT account_id, last_used FROM sessions WHERE token_hash = ?1 AND kind = ?2",
-                    Query::blob(tokenHash), static_cast<int>(kind));
-            if (!q.step()) return;
-            account = q.i64(0);
-            lastUsed = q.i64(1);
-        }
-        if (now - lastUsed > idleSeconds) {
-            account.reset();
-            Query(c, "DELETE FROM sessions WHERE token_hash = ?1", Query::blob(tokenHash)).run();
-            return;
-        }
-        if (now - lastUsed >= 60)
-            Query(c, "UPDATE sessions SET last_used = ?2 WHERE token_hash = ?1", Query::blob(tokenHash), now).run();
+        auto found = findSession(c, tokenHash, kind, now, idleSeconds);
+        if (!found) return;
+        if (found->idle) return endSession(c, tokenHash);
+        if (found->record) recordUse(c, tokenHash, now);
+        account = found->account;
         insertSave(c, *account, save, vipCars, now, keep);
     });
     return account;
