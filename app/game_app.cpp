@@ -44,6 +44,8 @@ GameApp::GameApp(GameOptions options) {
         platform_.fileWriter = fileWriter_.get();
     }
     preferences_ = std::make_unique<engine::Preferences>(platform_.dataFolder / "preferences.json");
+    // A slider drag changes a setting every frame: the store is written at most once a second.
+    preferences_->batchWrites(platform_.fileWriter);
     protected_ = std::make_unique<engine::ProtectedStorage>(platform_.dataFolder);
     platform_.preferences = preferences_.get();
     platform_.protectedStorage = protected_.get();
@@ -82,7 +84,11 @@ GameApp::GameApp(GameOptions options) {
     input_ = std::make_unique<engine::Input>(*world_);
     input_->clipboard = platform_.clipboard;
     world_->addHook(engine::Phase::Render, [this](engine::World& w) {
+        preferences_->commitIfDue(w.unscaledTime());
         if (renderer_) renderer_->render(w);
+    });
+    world_->addPauseHook([this](bool paused) {
+        if (paused) preferences_->flush();  // a paused game may be ended without another word
     });
     defineGameArt(sprites_);
     registerGameScenes(*world_, sprites_);
@@ -115,6 +121,7 @@ void GameApp::saveBeforeExit() {
         if (auto* gc = hub->getComponent<GameController>(); gc && gc->gameLoaded()) gc->saveData("Quit");
     ServerComunication::sendWaitingNow();  // a save waiting for the network gets one more try
     SaveData::flush();
+    preferences_->flush();
     // Let the cloud save (and any save queued behind one in flight) reach the
     // server before the process ends; bounded, so a dead server cannot hold us.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);

@@ -87,10 +87,11 @@ public:
 
 private:
     engine::SystemClock systemClock_;
+    // Outlives the world, whose teardown may still save, and the preferences, whose last write it makes.
+    std::unique_ptr<engine::FileWriter> fileWriter_;
     std::unique_ptr<engine::Preferences> preferences_;
     std::unique_ptr<engine::ProtectedStorage> protected_;
     engine::MemoryClipboard clipboard_;
-    std::unique_ptr<engine::FileWriter> fileWriter_;  // outlives the world, whose teardown may still save
     engine::Platform platform_;
     engine::SpriteRegistry sprites_;
     engine::HeadlessRenderer headless_;

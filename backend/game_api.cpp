@@ -580,9 +580,11 @@ std::string GameApi::checkTime(const Request&) { return dump(json{{"error", 0}, 
 // ---- community and wallet ----
 
 std::string GameApi::top200(const Request& r) {
-    if (!authorise(r)) return refusal("error", kSessionExpired);
+    auto id = authorise(r);
+    if (!id) return refusal("error", kSessionExpired);
     TopInfo info;
     for (const auto& row : storage_.top(200)) info.success.push_back({row.name, static_cast<float>(row.deder)});
+    info.my_rank = storage_.rankOf(*id);
     return engine::json::write(info);
 }
 

@@ -797,4 +797,13 @@ void PostgresStorage::dropRequest(const std::string& scope, const std::string& k
     lease()->run("DELETE FROM request_answers WHERE scope = $1 AND key = $2 AND done = 0", scope, key);
 }
 
+std::int64_t PostgresStorage::rankOf(std::int64_t accountId) {
+    // Those ahead in top()'s order (more DEder, or as much and older).
+    auto rows = lease()->run(
+        "SELECT 1 + (SELECT COUNT(*) FROM accounts o WHERE o.deder > a.deder OR (o.deder = a.deder AND o.id < a.id)) "
+        "FROM accounts a WHERE a.id = $1",
+        accountId);
+    return rows.empty() ? 0 : rows.i64(0, 0);
+}
+
 }  // namespace backend

@@ -71,6 +71,8 @@ public:
     void answerRequest(const std::string& scope, const std::string& key, const std::string& answer) override;
     void dropRequest(const std::string& scope, const std::string& key) override;
 
+    std::int64_t rankOf(std::int64_t accountId) override;
+
     class Connection;
 
 private:

@@ -1003,4 +1003,15 @@ void SqliteStorage::dropRequest(const std::string& scope, const std::string& key
     });
 }
 
+std::int64_t SqliteStorage::rankOf(std::int64_t accountId) {
+    auto lc = lease();
+    // Those ahead in top()'s order (more DEder, or as much and older), counted on its index.
+    Query q(
+        *lc,
+        "SELECT 1 + (SELECT COUNT(*) FROM accounts o WHERE o.deder > a.deder OR (o.deder = a.deder AND o.id < a.id)) "
+        "FROM accounts a WHERE a.id = ?1",
+        accountId);
+    return q.step() ? q.i64(0) : 0;
+}
+
 }  // namespace backend

@@ -80,6 +80,8 @@ public:
     void answerRequest(const std::string& scope, const std::string& key, const std::string& answer) override;
     void dropRequest(const std::string& scope, const std::string& key) override;
 
+    std::int64_t rankOf(std::int64_t accountId) override;
+
     // How the writes of this object went so far.
     struct WriteStats {
         std::uint64_t writes = 0;   // write operations finished (done or failed)

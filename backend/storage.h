@@ -169,6 +169,10 @@ public:
     // Gives a claim up (its request failed without an answer): the next caller runs it.
     virtual void dropRequest(const std::string& scope, const std::string& key) = 0;
     static constexpr std::int64_t kAbandonedClaimSeconds = 120;
+
+    // ---- the leaderboard's own row ----
+    // The account's place in top()'s order (1 = first); 0 for an unknown account.
+    virtual std::int64_t rankOf(std::int64_t accountId) = 0;
 };
 
 // Opens the storage named by `database`: a "postgresql://…" or "postgres://…"

@@ -53,11 +53,11 @@ void installSettings(GameSceneParts& parts) {
     auto& settings = d.addComponent<DialogSettings>();
     const float left = -3.3f;
     caption(d, "lblMusic", {left, 2.0f}, "Music");
-    caption(d, "lblMusicMute", {1.05f, 2.0f}, "Mute", 18);
+    caption(d, "lblMusicMute", {1.45f, 2.0f}, "On", 18);
     settings.toggleMusicMute = &toggle(d, "toggleMusicMute", {2.7f, 2.0f});
     settings.sliderMusic = &slider(d, "sliderMusic", {0, 1.1f}, 6.2f);
     caption(d, "lblSound", {left, 0.0f}, "Sound");
-    caption(d, "lblSoundMute", {1.05f, 0.0f}, "Mute", 18);
+    caption(d, "lblSoundMute", {1.45f, 0.0f}, "On", 18);
     settings.toggleSoundMute = &toggle(d, "toggleSoundMute", {2.7f, 0.0f});
     settings.sliderSound = &slider(d, "sliderSound", {0, -0.9f}, 6.2f);
     caption(d, "lblBatterySaver", {left, -2.1f}, "Battery saver");

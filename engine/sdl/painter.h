@@ -62,7 +62,8 @@ private:
         int px;
         int wrap;
         int align;  // wrapped texts only: how the lines line up
-        auto tie() const { return std::tie(text, bold, px, wrap, align); }
+        int maxPx;  // one-line texts: the width past which the line is cut short
+        auto tie() const { return std::tie(text, bold, px, wrap, align, maxPx); }
         bool operator<(const TextKey& o) const { return tie() < o.tie(); }
     };
     struct TextEntry {
@@ -107,6 +108,12 @@ private:
                        Color background);
     void drawText(const DrawItem& item, Vec2 origin);
     TTF_Font* font(bool bold, int px);
+    static TextKey textKey(const DrawItem& item, int px);
+    // Glyphs the font lacks (emoji, mostly) would draw as empty boxes: each
+    // picture shows as the replacement mark instead.
+    static std::string withKnownGlyphs(TTF_Font* f, const std::string& text);
+    // The longest start of `text` that fits `maxPx` with an ellipsis; the text itself when it fits.
+    static std::string cutToWidth(TTF_Font* f, const std::string& text, int maxPx);
     void evict();
 
     SDL_Renderer* renderer_;
