@@ -5,6 +5,7 @@
 #include <set>
 
 #include "engine/core/log.h"
+#include "engine/core/utf8.h"
 
 namespace engine::sdl {
 
@@ -169,43 +170,6 @@ Painter::TextKey Painter::textKey(const DrawItem& item, int px) {
 
 namespace {
 
-// The code points of UTF-8 text with where each starts; a broken byte stands for itself.
-std::vector<std::pair<std::size_t, char32_t>> codePoints(const std::string& s) {
-    std::vector<std::pair<std::size_t, char32_t>> out;
-    for (std::size_t i = 0; i < s.size();) {
-        const auto b = static_cast<unsigned char>(s[i]);
-        const int n = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 1;
-        char32_t cp = n == 1 ? b : b & (0x7f >> n);
-        bool whole = i + static_cast<std::size_t>(n) <= s.size();
-        for (int k = 1; whole && k < n; ++k) {
-            const auto c = static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]);
-            whole = (c >> 6) == 2;
-            cp = (cp << 6) | (c & 0x3f);
-        }
-        out.emplace_back(i, whole ? cp : b);
-        i += whole ? static_cast<std::size_t>(n) : 1;
-    }
-    return out;
-}
-
-void appendUtf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3f));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3f));
-        out += static_cast<char>(0x80 | (cp & 0x3f));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3f));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3f));
-        out += static_cast<char>(0x80 | (cp & 0x3f));
-    }
-}
-
 // The invisible parts of emoji sequences: joiners, presentation selectors and skin tones.
 bool joinsEmoji(char32_t cp) {
     return cp == 0x200D || cp == 0xFE0E || cp == 0xFE0F || (cp >= 0x1F3FB && cp <= 0x1F3FF);
@@ -214,47 +178,43 @@ bool joinsEmoji(char32_t cp) {
 }  // namespace
 
 std::string Painter::withKnownGlyphs(TTF_Font* f, const std::string& text) {
-    bool allKnown = true;
-    for (const auto& [at, cp] : codePoints(text))
-        if (cp >= 0x80 && !TTF_GlyphIsProvided32(f, static_cast<Uint32>(cp))) allKnown = false;
-    if (allKnown) return text;
+    const std::u32string points = decodeUtf8(text);
+    auto known = [f](char32_t cp) { return cp < 0x80 || TTF_GlyphIsProvided32(f, static_cast<Uint32>(cp)); };
+    if (std::all_of(points.begin(), points.end(), known)) return text;
     // One mark per missing picture (a name of emoji keeps its length), in a form the font has.
-    const char32_t mark = TTF_GlyphIsProvided32(f, 0xFFFD) ? 0xFFFD : '?';
-    std::string out;
+    const char32_t mark = known(0xFFFD) ? 0xFFFD : '?';
+    std::u32string out;
     bool joined = false;  // a joiner follows a missing picture: the next one belongs to it
-    for (const auto& [at, cp] : codePoints(text)) {
+    for (char32_t cp : points) {
         if (joinsEmoji(cp)) {
             joined = joined || cp == 0x200D;
             continue;
         }
-        const bool missing = cp >= 0x80 && !TTF_GlyphIsProvided32(f, static_cast<Uint32>(cp));
-        if (!missing)
-            appendUtf8(out, cp);
+        if (known(cp))
+            out += cp;
         else if (!joined)
-            appendUtf8(out, mark);
+            out += mark;
         joined = false;
     }
-    return out;
+    return encodeUtf8(out);
 }
 
 std::string Painter::cutToWidth(TTF_Font* f, const std::string& text, int maxPx) {
     int w = 0, h = 0;
     if (TTF_SizeUTF8(f, text.c_str(), &w, &h) != 0 || w <= maxPx) return text;
-    const std::string ellipsis = "\u2026";
-    const auto points = codePoints(text);
+    const std::u32string points = decodeUtf8(text), ellipsis = U"\u2026";
     // The longest start that fits with the ellipsis, found by halving.
-    auto start = [&](std::size_t n) { return text.substr(0, n < points.size() ? points[n].first : text.size()); };
     std::size_t lo = 0, hi = points.size();
     while (lo < hi) {
         const std::size_t mid = (lo + hi + 1) / 2;
-        if (TTF_SizeUTF8(f, (start(mid) + ellipsis).c_str(), &w, &h) == 0 && w <= maxPx)
+        if (TTF_SizeUTF8(f, encodeUtf8(points.substr(0, mid) + ellipsis).c_str(), &w, &h) == 0 && w <= maxPx)
             lo = mid;
         else
             hi = mid - 1;
     }
-    std::string head = start(lo);
-    while (!head.empty() && head.back() == ' ') head.pop_back();
-    return head + ellipsis;
+    std::u32string head = points.substr(0, lo);
+    while (!head.empty() && head.back() == U' ') head.pop_back();
+    return encodeUtf8(head + ellipsis);
 }
 
 TTF_Font* Painter::font(bool bold, int px) {
