@@ -105,7 +105,7 @@ void DialogSpin::spin() {
 }
 
 void DialogSpin::finishInitSpin() {
-    Log::info("finishInitSpin" + MyConstant::formatFloat(static_cast<float>(resultIndex) * 27.5f));
+    Log::info("finishInitSpin" + MyConstant::formatFloat(static_cast<float>(resultIndex) * kSegmentDegrees));
     if (rotationStop) {
         rotationStop->from = 0;
         rotationStop->to = stopAngle(resultIndex);

@@ -38,7 +38,10 @@ public:
     // chances. The last entry for an r past the sum.
     static std::size_t pickWeighted(std::span<const std::int32_t> weights, std::int64_t r);
     // The wheel's stop angle for a segment.
-    static float stopAngle(std::int32_t segment) { return static_cast<float>(segment) * 27.5f - 14.0f; }
+    // The 13 segments share the whole turn, so no sliver is left between the last and the first.
+    static constexpr float kSegmentDegrees = 360.0f / 13;
+    // The wheel's stop angle for a segment: its middle.
+    static float stopAngle(std::int32_t segment) { return (static_cast<float>(segment) - 0.5f) * kSegmentDegrees; }
 
     void onEnable() override;
     void onDisable() override;

@@ -48,7 +48,7 @@ engine::Picture wheelPicture() {
     const auto at = [](float degrees, float r) {
         return engine::Vec2{0.5f + r * std::cos(degrees * kDegToRad), 0.5f - r * std::sin(degrees * kDegToRad)};
     };
-    const float half = 360.0f / 26;
+    const float half = DialogSpin::kSegmentDegrees / 2;
     for (int i = 1; i <= 13; ++i) {
         const float mid = segmentAngle(i);
         std::vector<engine::Vec2> fan{{0.5f, 0.5f}};

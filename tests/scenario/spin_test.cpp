@@ -25,9 +25,11 @@ TEST(SpinOdds, EveryOutcomeHasExactlyItsWeightsChancesByEnumeration) {
     for (std::size_t i = 0; i < wheel.size(); ++i) EXPECT_EQ(wheel[i], GameController::defaultSpinRate[i]) << i + 1;
 }
 
-TEST(SpinOdds, TheStopAngleOfEachSegmentKeepsItsRule) {
-    EXPECT_FLOAT_EQ(DialogSpin::stopAngle(1), 13.5f);
-    EXPECT_FLOAT_EQ(DialogSpin::stopAngle(13), 343.5f);
+TEST(SpinOdds, TheThirteenSegmentsShareTheWholeTurnAndEachStopIsASegmentsMiddle) {
+    const float width = 360.0f / 13;
+    EXPECT_NEAR(DialogSpin::stopAngle(1), width / 2, 1e-4f);
+    for (int s = 1; s < 13; ++s) EXPECT_NEAR(DialogSpin::stopAngle(s + 1) - DialogSpin::stopAngle(s), width, 1e-4f);
+    EXPECT_NEAR(DialogSpin::stopAngle(13) + width / 2, 360.0f, 1e-3f);  // the last ends where the first begins
 }
 
 class SpinScene : public RewardScene {
