@@ -37,7 +37,6 @@ public:
     // running sum is greater than r, so each entry has exactly its weight's
     // chances. The last entry for an r past the sum.
     static std::size_t pickWeighted(std::span<const std::int32_t> weights, std::int64_t r);
-    // The wheel's stop angle for a segment.
     // The 13 segments share the whole turn, so no sliver is left between the last and the first.
     static constexpr float kSegmentDegrees = 360.0f / 13;
     // The wheel's stop angle for a segment: its middle.

@@ -112,5 +112,6 @@ void installLeaderboard(GameSceneParts& parts) {
                                        {"DialogTop", "gridStatistic", top.gridStatistic},
                                        {"DialogTop", "toggleTop", top.toggleTop},
                                        {"DialogTop", "toggleStatistic", top.toggleStatistic},
-                                       {"DialogTop", "myRankRow", top.myRankRow}});
+                                       {"DialogTop", "myRankRow", top.myRankRow},
+                                       {"DialogTop", "gameController", top.gameController}});
 }

@@ -105,7 +105,12 @@ TEST(Preferences, ValuesSurviveAReloadAndKeepTheirKind) {
 TEST(Preferences, ABatchedStoreWritesAtMostOnceAnIntervalAndEverythingOnFlush) {
     testsupport::TempFolder dir;
     const auto onDisk = [&] { return Preferences(dir / "prefs.json").getInt("count", -1); };
-    for (auto mode : {FileWriter::Mode::Immediate, FileWriter::Mode::Background}) {
+#ifdef __EMSCRIPTEN__
+    const FileWriter::Mode modes[] = {FileWriter::Mode::Immediate};  // no threads for a background writer
+#else
+    const FileWriter::Mode modes[] = {FileWriter::Mode::Immediate, FileWriter::Mode::Background};
+#endif
+    for (auto mode : modes) {
         FileWriter writer(mode);
         {
             Preferences p(dir / "prefs.json");
