@@ -14,13 +14,13 @@ std::string PopupReward::lifetimeText(std::int64_t seconds) {
         std::int64_t seconds;
         const char* name;
     };
-    static constexpr Unit units[] = {{31536000, "year"}, {86400, "day"}, {3600, "hour"}, {60, "minute"}};
+    static constexpr Unit units[] = {{31536000, "year"}, {86400, "day"}, {3600, "hour"}, {60, "minute"}, {1, "second"}};
     for (const Unit& unit : units)
         if (seconds >= unit.seconds && seconds % unit.seconds == 0) {
             const std::int64_t count = seconds / unit.seconds;
             return std::to_string(count) + " " + unit.name + (count == 1 ? "" : "s");
         }
-    return std::to_string(seconds) + " seconds";
+    return "0 seconds";
 }
 
 void PopupReward::showReward(std::int32_t form, float amount) {
