@@ -35,6 +35,8 @@ private:
         std::string body;
         std::string authorization;  // the whole header value
         std::string clientAddress;
+        // The login session of `authorization` once looked up, so that one request looks once.
+        mutable std::optional<std::optional<std::int64_t>> loginSession;
     };
 
     // ---- the paths (each returns the JSON answer) ----
@@ -58,6 +60,15 @@ private:
     std::string userDetail(const Request& r);
     std::string referralLevel(const Request& r);
     std::string transfer(const Request& r);
+
+    // Who a request is remembered for when it carries an "Idempotency-Key"; nothing
+    // when it is not remembered at all.
+    struct KeyOwner {
+        std::string owner;
+        std::string scope;
+    };
+    std::optional<KeyOwner> keyOwner(const HttpRequest& http, const Request& r);
+    HttpResponse answerOnce(const HttpRequest& http, const Request& r, const Route& route);
 
     std::int64_t now() const;
     std::optional<std::int64_t> authorise(const Request& r, SessionKind kind = SessionKind::Login);
