@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <iterator>
 #include <random>
 #include <stdexcept>
@@ -524,7 +525,10 @@ SqliteStorage::SqliteStorage(const std::filesystem::path& file, int connections)
             if (attempt == 64) throw std::runtime_error("cannot lock the database's processes file");
             const std::int64_t candidate = 1 + static_cast<std::int64_t>(random() % 0x7fff'fffe);
             struct flock lock = instanceLock(candidate);
-            if (::fcntl(processesFile_.fd, F_OFD_SETLK, &lock) == 0) instance_ = candidate;
+            // A file system without such locks leaves the number unmarked: its claims then
+            // pass on only with their age, as instanceAlive cannot tell.
+            if (::fcntl(processesFile_.fd, F_OFD_SETLK, &lock) == 0 || (errno != EAGAIN && errno != EACCES))
+                instance_ = candidate;
         }
     }
     writer_ = std::make_unique<Connection>(file);
