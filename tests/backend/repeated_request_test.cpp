@@ -1,14 +1,18 @@
 // Requests sent with an "Idempotency-Key" against the whole server: what is
 // remembered, for whom, what the table shows, and that a claim left by a
 // killed process holds up neither its resend nor anyone else.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 #include "tests/backend/server_fixture.h"
@@ -22,6 +26,11 @@ struct Sent {
     std::string retryAfter;
 };
 
+Sent sent(const httplib::Result& r) {
+    if (!r) return {};
+    return {r->status, r->body, r->get_header_value("Retry-After")};
+}
+
 class RepeatedRequestTest : public ServerTest {
 protected:
     // One request on `c` with the credential and key given (none when empty).
@@ -30,10 +39,8 @@ protected:
         httplib::Headers headers;
         if (!token.empty()) headers.emplace("Authorization", "Bearer " + token);
         if (!key.empty()) headers.emplace("Idempotency-Key", key);
-        auto r =
-            method == "GET" ? c.Get(path.c_str(), headers) : c.Post(path.c_str(), headers, body, "application/json");
-        if (!r) return {};
-        return {r->status, r->body, r->get_header_value("Retry-After")};
+        return sent(method == "GET" ? c.Get(path.c_str(), headers)
+                                    : c.Post(path.c_str(), headers, body, "application/json"));
     }
     Sent send(const std::string& method, const std::string& path, const std::string& body, const std::string& token,
               const std::string& key) const {
@@ -158,6 +165,17 @@ TEST_F(RepeatedRequestTest, TheRowsAreBoundedPerAccountAndPerAddress) {
     EXPECT_LE(rowsOf("address:127.0.0.1"), 257);
 }
 
+// Waits up to twenty seconds for `done`.
+template <class F>
+bool eventually(F done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
 // Waits up to ten seconds for one byte or int on `fd`; false when none came.
 template <class T>
 bool readFrom(int fd, T& out) {
@@ -221,10 +239,11 @@ TEST(KilledRequestTest, AClaimOfAKilledProcessBlocksNeitherItsResendNorTheLoop) 
     auto server = backend::EmbeddedServer::start(folder / "server", settings, database.address());
     ASSERT_TRUE(server);
     httplib::Client resend("127.0.0.1", server->port()), other("127.0.0.1", server->port());
-    auto running = resend.Post("/api/merge_car", headers, merge, "application/json");
-    ASSERT_TRUE(running);
-    EXPECT_EQ(running->status, 409);
-    EXPECT_EQ(running->get_header_value("Retry-After"), "1");
+    auto running = sent(resend.Post("/api/merge_car", headers, merge, "application/json"));
+    EXPECT_EQ(running.status, 409);
+    EXPECT_EQ(running.retryAfter, "1");
+    EXPECT_EQ(json::parse(running.body, nullptr, false),
+              json::parse(R"({"error":"This request is still being answered. Please try again in a moment."})"));
     auto top = other.Get("/api/top200", {{"Authorization", "Bearer " + token}});
     ASSERT_TRUE(top);
     EXPECT_EQ(top->status, 200);
@@ -233,23 +252,92 @@ TEST(KilledRequestTest, AClaimOfAKilledProcessBlocksNeitherItsResendNorTheLoop) 
     ::waitpid(child, nullptr, 0);
     first.join();
     ::close(fds[0]);
-    auto taken = resend.Post("/api/merge_car", headers, merge, "application/json");
+    Sent taken;
     // PostgreSQL drops a gone process's locks a moment after its connection closes; SQLite at once.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (kind == StorageKind::Postgres && taken && taken->status == 409 &&
-           std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        taken = resend.Post("/api/merge_car", headers, merge, "application/json");
-    }
-    ASSERT_TRUE(taken);
-    EXPECT_EQ(taken->status, 200);
-    EXPECT_TRUE(json::parse(taken->body, nullptr, false).contains("gift")) << taken->body;
+    ASSERT_TRUE(eventually([&] {
+        taken = sent(resend.Post("/api/merge_car", headers, merge, "application/json"));
+        return taken.status != 409 || kind == StorageKind::Sqlite;
+    }));
+    EXPECT_EQ(taken.status, 200);
+    EXPECT_TRUE(json::parse(taken.body, nullptr, false).contains("gift")) << taken.body;
     auto again = resend.Post("/api/merge_car", headers, merge, "application/json");
     ASSERT_TRUE(again);
-    EXPECT_EQ(again->body, taken->body);
+    EXPECT_EQ(again->body, taken.body);
     top = other.Get("/api/top200", {{"Authorization", "Bearer " + token}});
     ASSERT_TRUE(top);
     EXPECT_EQ(top->status, 200);
+}
+
+// A free port of 127.0.0.1 for a server started elsewhere.
+int freePort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    int port = 0;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+        port = ntohs(address.sin_port);
+    ::close(fd);
+    return port;
+}
+
+// The same against the server's own executable, killed while it hashes the password of
+// a registration it has claimed: the resend, to another server on the database, makes the account.
+TEST(KilledRequestTest, ARegistrationWhoseServerWasKilledIsMadeByItsResend) {
+    const auto kind = storageUnderTest();
+    if (kind == StorageKind::Postgres && postgresServer().empty()) GTEST_SKIP() << kNoPostgres;
+    testsupport::TempFolder folder;
+    TestDatabase database(kind, folder.path());
+    const auto settingsFile = (folder / "slow-hashing.json").string();
+    {
+        // Slow enough that the claim is seen before the hash ends.
+        std::FILE* f = std::fopen(settingsFile.c_str(), "w");
+        ASSERT_TRUE(f);
+        std::fputs(R"({"passwordHashOps": 400})", f);
+        std::fclose(f);
+    }
+    const int port = freePort();
+    const std::string listen = "127.0.0.1:" + std::to_string(port);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::execl(MERGEROAD_SERVER_BIN, "mergeroad-server", "--listen", listen.c_str(), "--db",
+                database.address().c_str(), "--settings", settingsFile.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    httplib::Client atChild("127.0.0.1", port);
+    ASSERT_TRUE(eventually([&] { return static_cast<bool>(atChild.Get("/UnixTime/tounix?date=now")); }));
+    const httplib::Headers headers{{"Idempotency-Key", key(1)}};
+    const std::string form = R"({"email":"killed@example.com","password":"secret1","c_password":"secret1","name":"k"})";
+    std::thread first([&] {
+        httplib::Client c("127.0.0.1", port);
+        c.Post("/api/register", headers, form, "application/json");  // cut off by the kill
+    });
+    ASSERT_TRUE(eventually([&] { return !database.cells("request_answers").empty(); }));
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    first.join();
+    const auto accounts = database.cells("accounts");
+    ASSERT_EQ(std::count(accounts.begin(), accounts.end(), "killed@example.com"), 0) << "the first was not cut off";
+
+    backend::BackendSettings settings;
+    settings.withTestHashing();
+    auto server = backend::EmbeddedServer::start(folder / "server", settings, database.address());
+    ASSERT_TRUE(server);
+    httplib::Client resend("127.0.0.1", server->port());
+    Sent made;
+    // PostgreSQL drops a gone process's locks a moment after its connection closes; SQLite at once.
+    ASSERT_TRUE(eventually([&] {
+        made = sent(resend.Post("/api/register", headers, form, "application/json"));
+        return made.status != 409 || kind == StorageKind::Sqlite;
+    }));
+    EXPECT_EQ(made.status, 200);
+    EXPECT_EQ(made.body, R"({"success":{"error":0}})");
+    auto login =
+        resend.Post("/api/login", R"({"email":"killed@example.com","password":"secret1"})", "application/json");
+    ASSERT_TRUE(login);
+    EXPECT_NE(login->body.find("\"token\""), std::string::npos) << login->body;
 }
 
 }  // namespace
