@@ -2,6 +2,9 @@
 // The game server's paths and the time service behind one HTTP server.
 // Every answer the game reads comes with HTTP 200: the game counts any error
 // status as a network failure, so refusals travel in the JSON shapes it reads.
+// Two answers about an "Idempotency-Key" are meant as such: 409 (the first is
+// still running: send it again, as the game does after a failure) and 422 (the
+// key came with another request, which the game never does).
 #include <cstdint>
 #include <memory>
 #include <mutex>
