@@ -16,11 +16,21 @@ const nlohmann::json* child(const nlohmann::json* v, std::string_view key) {
 
 }  // namespace
 
-ServerAnswer::ServerAnswer(std::string call, const engine::http::Response& response)
+ServerAnswer::ServerAnswer(std::string call, const engine::http::Response& response,
+                           const std::vector<std::string>& members)
     : call_(std::move(call)), ok_(response.ok), error_(response.error) {
     if (!ok_) return;
+    auto tree = engine::json::parse(response.body);
+    if (!members.empty() && std::none_of(members.begin(), members.end(), [&](const std::string& key) {
+            return tree.is_object() && tree.contains(key);
+        })) {
+        ok_ = false;
+        error_ = "the answer (status " + std::to_string(response.status) + ", " + std::to_string(response.body.size()) +
+                 " bytes) is not the game server's";
+        return;
+    }
     body_ = response.body;
-    tree_ = engine::json::parse(body_);
+    tree_ = std::move(tree);
 }
 
 bool ServerAnswer::has(std::string_view key) const { return member({key}) != nullptr; }

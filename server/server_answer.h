@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -13,10 +14,15 @@ class ServerAnswer {
 public:
     using Value = nlohmann::json;
 
-    // `call` names the call in diagnostic lines.
-    ServerAnswer(std::string call, const engine::http::Response& response);
+    // `call` names the call in diagnostic lines. With `members`, a body that
+    // is not a JSON object holding one of them is no answer of the game server
+    // (a captive portal's page, an empty or cut body) and counts as a failure
+    // in transport.
+    ServerAnswer(std::string call, const engine::http::Response& response,
+                 const std::vector<std::string>& members = {});
 
-    // A connection error or a status of 400 or more; the body is not read then.
+    // A connection error, a status of 400 or more, or a body that is not the
+    // game server's; the body is not read then.
     bool transportFailed() const { return !ok_; }
     const std::string& error() const { return error_; }
     const std::string& body() const { return body_; }

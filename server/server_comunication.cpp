@@ -5,6 +5,7 @@
 #include <deque>
 #include <functional>
 #include <random>
+#include <vector>
 
 #include "core/my_constant.h"
 #include "engine/core/class_level_state.h"
@@ -55,6 +56,11 @@ struct ServerComunication::RequestTask::Plan {
     // Sent as "Idempotency-Key" by calls that change something on the server,
     // so that a request that reaches it twice takes effect once.
     std::string requestId;
+    // The members one of which every answer of the game server to this call
+    // carries; an answer with none of them came from something else (a captive
+    // portal, a proxy's page, a cut body) and counts as no answer. Empty: any
+    // body is taken.
+    std::vector<std::string> members{"success", "error", "msg", "message"};
     std::function<void()> onTransportFailure;
     std::function<void(const ServerAnswer&)> handle;
 
@@ -138,7 +144,7 @@ void networkIsBack() {
 
 void complete(const std::shared_ptr<Plan>& plan, const engine::http::Response& response) {
     plan->state = State::Finished;
-    ServerAnswer answer(plan->name, response);
+    ServerAnswer answer(plan->name, response, plan->members);
     if (answer.transportFailed()) Log::warning(prefix(*plan) + " failed: " + answer.error());
     if (plan->line) {
         if (answer.transportFailed()) {
@@ -437,6 +443,7 @@ RequestTask ServerComunication::fastLogin(const ObjectUserLogin& userInfo) {
 RequestTask ServerComunication::logout() {
     // The token goes along so that the server can revoke it.
     auto s = get("logout", "api/logout", Credential::StoredToken);
+    s->members.clear();  // any answer ends the session on this device
     failWith(*s, onLogout, kNetworkError);
     s->handle = [](const ServerAnswer&) {
         onLogout.raise("", true);
@@ -532,6 +539,7 @@ RequestTask ServerComunication::LoadGame() {
 
 RequestTask ServerComunication::mergeCar(const MergeCarAPI& carMerge) {
     auto s = changesState(post("mergeCar", "api/merge_car", Credential::StoredToken, engine::json::write(carMerge)));
+    s->members.push_back("gift");
     s->onTransportFailure = [] { onCarMerge.raise(0, false); };
     s->handle = [](const ServerAnswer& a) {
         if (!a.has("gift")) {
@@ -569,6 +577,7 @@ RequestTask ServerComunication::checkTime(const std::string& data) {
 RequestTask ServerComunication::getRealTime() {
     auto s = get("getRealTime", "UnixTime/tounix?date=now", Credential::None);
     s->timeService = true;
+    s->members.clear();  // plain digits, read by the game scene
     s->onTransportFailure = [] { onGetRealTime.raise("", false); };
     s->handle = [](const ServerAnswer& a) { onGetRealTime.raise(a.body(), true); };
     return RequestTask(s);

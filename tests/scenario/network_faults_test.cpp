@@ -97,6 +97,53 @@ TEST_F(NetworkFaults, ASaveDuringAnOutageWaitsAndLandsWhenTheServerIsBack) {
     EXPECT_EQ(onServer.totalGold, controller()->playerData->totalGold);
 }
 
+TEST_F(NetworkFaults, ASaveAnsweredByAnythingButTheServerWaitsAndIsSentAgain) {
+    launchBehindProxy();
+    signin().requestPlayAsGuest();
+    ASSERT_TRUE(onBoard());
+    const std::string token = MyConstant::getSecure(MyConstant::KEY_TOKEN);
+    struct Case {
+        const char* what;
+        int status;
+        const char* body;
+    };
+    const Case cases[] = {
+        {"a captive portal's page", 200, "<html><body>Please sign in to the hotel network</body></html>"},
+        {"an empty body", 200, ""},
+        {"an object the server never answers", 200, "{}"},
+        {"a proxy's Bad gateway", 502, "<html><h1>502 Bad Gateway</h1></html>"},
+        {"a redirect of a portal", 302, "<html>moved</html>"},
+        {"a JSON array", 200, "[1,2]"},
+    };
+    auto* buy = world().find("ButtonPurchaseCar")->getComponent<ButtonPurchaseCar>();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(until([&] { return ServerComunication::cloudSaveIdle() && app_->http().inFlight() == 0; }));
+        const int before = proxy().forwarded("/api/savegame");
+        proxy().replaceAnswers("/api/savegame", c.status, c.body);
+        buy->purchaseCar();
+        // The first answer is not the server's: the save goes again and lands.
+        ASSERT_TRUE(until([&] {
+            return proxy().forwarded("/api/savegame") >= before + 2 && ServerComunication::cloudSaveIdle() &&
+                   app_->http().inFlight() == 0;
+        }));
+        EXPECT_EQ(world().activeScene(), "GamePlay");
+        EXPECT_EQ(MyConstant::getSecure(MyConstant::KEY_TOKEN), token);
+        EXPECT_EQ(serversSave(server_->port(), token).purchasedCarCount, controller()->playerData->purchasedCarCount);
+    }
+}
+
+TEST_F(NetworkFaults, ASaveTheServerItselfRefusesStillEndsTheSession) {
+    launchBehindProxy();
+    signin().requestPlayAsGuest();
+    ASSERT_TRUE(onBoard());
+    // The server's own refusal, as it answers a session it no longer knows.
+    proxy().replaceAnswers("/api/savegame", 200, R"({"msg":"Your session has expired. Please log in again."})");
+    world().find("ButtonPurchaseCar")->getComponent<ButtonPurchaseCar>()->purchaseCar();
+    ASSERT_TRUE(inScene("Login"));
+    EXPECT_EQ(MyConstant::getSecure(MyConstant::KEY_TOKEN), "");
+}
+
 TEST_F(NetworkFaults, AMergeReportResentAfterAResetConnectionHasOneEffect) {
     launchBehindProxy();
     signin().requestPlayAsGuest();
@@ -142,7 +189,7 @@ TEST_F(NetworkFaults, ATransferResentAfterAResetConnectionMovesTheDederOnce) {
 TEST_F(NetworkFaults, EveryStateChangingRequestCarriesItsOwnRequestId) {
     testsupport::ScriptedServer server;
     for (const char* path : {"/api/savegame", "/api/updatexcoin", "/api/merge_car", "/api/transfer", "/api/login"})
-        server.script(path, testsupport::ScriptedAnswer{200, "{}"});
+        server.script(path, testsupport::ScriptedAnswer{200, R"({"success":true})"});
     launch(server.baseUrl());
     auto* client = world().findWithTag(MyConstant::TAG_SERVER_COMUNICATION)->getComponent<ServerComunication>();
     for (int i = 0; i < 2; ++i) {

@@ -100,7 +100,9 @@ TEST_F(ServerFixture, RegistrationWithAndWithoutErrorZero) {
     run(client->Register(reg));
     server.script("/api/register", ScriptedAnswer{200, "not json"});
     run(client->Register(reg));
-    EXPECT_EQ(heard(), (Heard{"onRegister(The email has already been taken.,false)", "onRegister(,false)"}));
+    // A body that is not the server's is no refusal: the player is told the network failed.
+    EXPECT_EQ(heard(), (Heard{"onRegister(The email has already been taken.,false)",
+                              "onRegister(Network or connection error.,false)"}));
 }
 
 TEST_F(ServerFixture, GuestRegistrationStoresTheGuestCredentials) {

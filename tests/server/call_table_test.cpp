@@ -79,7 +79,8 @@ TEST_F(ServerFixture, EveryGameServerCallSendsItsMethodPathHeadersAndBody) {
     for (const auto& c : wireCases()) {
         SCOPED_TRACE(c.name);
         MyConstant::setSecure(MyConstant::KEY_TOKEN, "tok-123");  // the logout before empties it
-        server.script(pathOnly(c.path), ScriptedAnswer{200, "{}"});
+        // An answer every call takes as the game server's.
+        server.script(pathOnly(c.path), ScriptedAnswer{200, R"({"success":true})"});
         const auto before = server.received(pathOnly(c.path)).size();
         run(c.call(*client));
         auto all = server.received(pathOnly(c.path));

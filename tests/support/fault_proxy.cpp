@@ -9,6 +9,7 @@
 #include <atomic>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -24,6 +25,12 @@ struct FaultProxy::Impl {
     mutable std::mutex mutex;
     int listenFd = -1;
     std::map<std::string, int> resets;
+    struct Replacement {
+        int status;
+        std::string body;
+        int count;
+    };
+    std::map<std::string, Replacement> replacements;
     std::map<std::string, int> forwarded;
     std::map<std::string, bool> dropped;
     std::thread acceptor;
@@ -146,6 +153,7 @@ struct FaultProxy::Impl {
             httplib::Result result =
                 method == "POST" ? upstream.Post(target, headers, body, contentType) : upstream.Get(target, headers);
             bool resetNow = false;
+            std::optional<Replacement> replaced;
             {
                 std::lock_guard lock(mutex);
                 ++forwarded[path];
@@ -153,15 +161,21 @@ struct FaultProxy::Impl {
                     --it->second;
                     resetNow = true;
                 }
+                if (auto it = replacements.find(path); it != replacements.end() && it->second.count > 0) {
+                    --it->second.count;
+                    replaced = it->second;
+                }
             }
             if (resetNow || !result || generation != gen || stopping) {
                 reset(fd);
                 return;
             }
-            std::string answer = "HTTP/1.1 " + std::to_string(result->status) +
-                                 " Answer\r\nContent-Type: " + result->get_header_value("Content-Type") +
-                                 "\r\nContent-Length: " + std::to_string(result->body.size()) +
-                                 "\r\nConnection: keep-alive\r\n\r\n" + result->body;
+            const int status = replaced ? replaced->status : result->status;
+            const std::string& text = replaced ? replaced->body : result->body;
+            const std::string type = replaced ? "text/html" : result->get_header_value("Content-Type");
+            std::string answer = "HTTP/1.1 " + std::to_string(status) + " Answer\r\nContent-Type: " + type +
+                                 "\r\nContent-Length: " + std::to_string(text.size()) +
+                                 "\r\nConnection: keep-alive\r\n\r\n" + text;
             for (std::size_t sent = 0; sent < answer.size();) {
                 const ssize_t n = ::send(fd, answer.data() + sent, answer.size() - sent, MSG_NOSIGNAL);
                 if (n <= 0) break;
@@ -203,6 +217,11 @@ void FaultProxy::setDown(bool down) {
 void FaultProxy::resetAfterForwarding(const std::string& path, int count) {
     std::lock_guard lock(impl_->mutex);
     impl_->resets[path] += count;
+}
+
+void FaultProxy::replaceAnswers(const std::string& path, int status, const std::string& body, int count) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->replacements[path] = {status, body, count};
 }
 
 void FaultProxy::dropRequests(const std::string& path, bool drop) {

@@ -24,6 +24,10 @@ public:
     // The next `count` requests for `path` reach the server, then the client's
     // connection is reset instead of getting the answer.
     void resetAfterForwarding(const std::string& path, int count = 1);
+    // The next `count` requests for `path` reach the server, and the client
+    // gets `status` with `body` (as text/html) in place of the server's answer:
+    // a captive portal's page, a proxy's "Bad gateway", an empty or cut body.
+    void replaceAnswers(const std::string& path, int status, const std::string& body, int count = 1);
     // While on, requests for `path` never reach the server: their connection is reset.
     void dropRequests(const std::string& path, bool drop = true);
     // Requests for `path` forwarded to the server so far.
