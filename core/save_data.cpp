@@ -1,5 +1,8 @@
 #include "core/save_data.h"
 
+#include <algorithm>
+#include <cctype>
+
 #include "core/my_constant.h"
 #include "engine/core/class_level_state.h"
 #include "engine/core/files.h"
@@ -55,13 +58,40 @@ std::shared_ptr<PlayerData> SaveData::peek() {
     return record;
 }
 
+namespace {
+
+bool played(const PlayerData& record) {
+    PlayerData fresh;
+    fresh.playerEmail = record.playerEmail;
+    return !(record == fresh);
+}
+
+bool sameEmail(const std::string& a, const std::string& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+    });
+}
+
+}  // namespace
+
 std::shared_ptr<PlayerData> SaveData::localGameOf(const std::string& email) {
     auto local = peek();
-    if (!local || email.empty() || local->playerEmail != email) return nullptr;
-    PlayerData fresh;
-    fresh.playerEmail = email;
-    if (*local == fresh) return nullptr;  // nothing played yet
+    if (!local || email.empty() || !played(*local)) return nullptr;
+    if (local->playerEmail != PlayerData().playerEmail && !sameEmail(local->playerEmail, email)) return nullptr;
     return local;
+}
+
+void SaveData::keepPlayedGameAside(const PlayerData& next, const std::string& email) {
+    auto local = peek();
+    if (!local || !played(*local) || sameEmail(local->playerEmail, email)) return;
+    PlayerData same = next;
+    same.playerEmail = local->playerEmail;
+    if (*local == same) return;
+    if (auto copy = engine::copyAside(filePath(), "replaced"))
+        engine::Log::info("The game played on this device is kept as " + copy->string() +
+                          " before another replaces it");
+    else
+        engine::Log::error("The game played on this device could not be copied aside before another replaces it");
 }
 
 std::shared_ptr<PlayerData> SaveData::LoadFromJson() {

@@ -24,8 +24,15 @@ public:
     // The file's record when it reads and parses; nothing otherwise. Neither
     // writes nor moves the file.
     static std::shared_ptr<PlayerData> peek();
-    // The file's record when it is a played game of the account `email`.
+    // The file's record when it is a played game of the account `email`
+    // (compared without case), or a played game that names no account (files
+    // from before the record named its owner): that one is this device's.
     static std::shared_ptr<PlayerData> localGameOf(const std::string& email);
+    // Before `next` replaces the file for the account `email`: a played game
+    // in it that is not that account's (whose saves the server holds) and
+    // differs from `next` is copied to "PlayerData.json.replaced-<n>", so no
+    // game played on this device is lost to another record.
+    static void keepPlayedGameAside(const PlayerData& next, const std::string& email);
     static bool fileUnreadable() { return unreadable_; }
 
 private:

@@ -197,12 +197,18 @@ void GroupSignin::onGameLoaded(const std::string& msg, bool success) {
     // player, who skips the tutorial unless this device has begun it.
     const bool returning = !msg.empty() || adoptRecordWithoutCloudSave();
     if (returning && !MyConstant::tutorialStarted()) MyConstant::setTutorialStep(8);
+    if (ServerComunication::onlinePlayerData)
+        SaveData::keepPlayedGameAside(*ServerComunication::onlinePlayerData, loggedInEmail());
     if (!isFastLogin) saveUsernamePassword();
     world().loadScene("GamePlay");
 }
 
+std::string GroupSignin::loggedInEmail() {
+    return ServerComunication::loginInfo ? ServerComunication::loginInfo->user.email : "";
+}
+
 void GroupSignin::preferUnsentLocalSave() {
-    const std::string email = ServerComunication::loginInfo ? ServerComunication::loginInfo->user.email : "";
+    const std::string email = loggedInEmail();
     if (email.empty() || MyConstant::getUnsentSaveAccount() != email) return;
     // This device played on after its last save reached the server: its file is newer.
     if (auto local = SaveData::localGameOf(email)) {
@@ -213,7 +219,7 @@ void GroupSignin::preferUnsentLocalSave() {
 }
 
 bool GroupSignin::adoptRecordWithoutCloudSave() {
-    const std::string email = ServerComunication::loginInfo ? ServerComunication::loginInfo->user.email : "";
+    const std::string email = loggedInEmail();
     // The server lost or never got this account's save, but this device holds
     // it: play on from it (the next save sends it) rather than from a blank
     // record that would replace it in both places.

@@ -59,6 +59,8 @@ private:
     // Takes this device's save of the account over the server's when the last
     // save of it never landed.
     static void preferUnsentLocalSave();
+    // The account the server logged in (its own spelling of the e-mail).
+    static std::string loggedInEmail();
 
     ServerComunication* serverComunication = nullptr;
     bool isFastLogin = false;

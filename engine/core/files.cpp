@@ -187,17 +187,32 @@ void FileWriter::loop() {
     }
 }
 
-std::optional<std::filesystem::path> keepAside(const std::filesystem::path& path) {
+namespace {
+
+std::optional<std::filesystem::path> asideTo(const std::filesystem::path& path, const std::string& kind, bool copy) {
     for (int n = 1; n < 1000; ++n) {
         auto target = path;
-        target += ".corrupt-" + std::to_string(n);
+        target += "." + kind + "-" + std::to_string(n);
         if (std::filesystem::exists(target)) continue;
         std::error_code ec;
-        std::filesystem::rename(path, target, ec);
+        if (copy)
+            std::filesystem::copy_file(path, target, ec);
+        else
+            std::filesystem::rename(path, target, ec);
         if (ec) return std::nullopt;
         return target;
     }
     return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> keepAside(const std::filesystem::path& path) {
+    return asideTo(path, "corrupt", false);
+}
+
+std::optional<std::filesystem::path> copyAside(const std::filesystem::path& path, const std::string& kind) {
+    return asideTo(path, kind, true);
 }
 
 }  // namespace engine

@@ -75,5 +75,8 @@ private:
 // Renames a file that could not be read to "<name>.corrupt-<n>" so it is kept
 // for inspection and not silently overwritten. Returns the new path.
 std::optional<std::filesystem::path> keepAside(const std::filesystem::path& path);
+// Copies a file that is about to be replaced to "<name>.<kind>-<n>", the
+// first free n; the file itself stays. Returns the copy's path.
+std::optional<std::filesystem::path> copyAside(const std::filesystem::path& path, const std::string& kind);
 
 }  // namespace engine

@@ -275,6 +275,51 @@ TEST_F(LoginRecovery, AReturningPlayerWhoseServerLostTheSaveKeepsTheBoard) {
     EXPECT_EQ(controller()->playerData->totalGold, 10000);
 }
 
+// A file written before the record named its owner (and every file in the
+// documented format) carries the placeholder e-mail: it is this device's game.
+TEST_F(LoginRecovery, AnOwnerlessPlayedGameIsPlayedOnOrKeptAsideNeverBlanked) {
+    PlayerData legacy;
+    ASSERT_EQ(legacy.playerEmail, "**************");
+    legacy.totalGold = 77777;
+    legacy.listCarInSlotID[0] = 9;
+    const auto writeLegacy = [&] { engine::writeFileAtomic(SaveData::filePath(), legacy.toJson()); };
+
+    // A first login whose account has no save on the server plays on from it.
+    launch();
+    writeLegacy();
+    playAsGuest();
+    EXPECT_EQ(controller()->playerData->totalGold, 77777);
+    EXPECT_EQ(controller()->playerData->listCarInSlotID[0], 9);
+    saveAndSettle();
+    MyConstant::setSecure(MyConstant::KEY_TOKEN, "");  // the next start shows the forms
+    quit();
+
+    // An account whose save the server holds plays that one; the ownerless
+    // game is kept aside first, whole.
+    launch();
+    signUpAndIn("lee@example.com");
+    controller()->playerData->totalGold = 3333;
+    saveAndSettle();
+    MyConstant::setSecure(MyConstant::KEY_TOKEN, "");
+    quit();
+    launch();
+    writeLegacy();
+    signIn("lee@example.com", "secret-42");
+    ASSERT_TRUE(onBoard());
+    EXPECT_EQ(controller()->playerData->totalGold, 3333);
+    // Among the copies kept (the guest's game went aside when lee signed in).
+    bool keptWhole = false;
+    for (int n = 1; n <= 3; ++n) {
+        auto aside = SaveData::filePath();
+        aside += ".replaced-" + std::to_string(n);
+        const auto kept = engine::readFile(aside);
+        PlayerData back;
+        if (kept.status == engine::FileRead::Status::Read && PlayerData::fromJson(kept.text, back))
+            keptWhole = keptWhole || back == legacy;
+    }
+    EXPECT_TRUE(keptWhole);
+}
+
 TEST_F(LoginRecovery, ProgressThatNeverReachedTheServerIsNotReplacedByItsOlderCopy) {
     launchBehindProxy();
     playAsGuest();
