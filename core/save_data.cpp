@@ -1,12 +1,10 @@
 #include "core/save_data.h"
 
-#include <algorithm>
-#include <cctype>
-
 #include "core/my_constant.h"
 #include "engine/core/class_level_state.h"
 #include "engine/core/files.h"
 #include "engine/core/log.h"
+#include "engine/core/utf8.h"
 
 struct SaveDataReset {
     static void reset() {
@@ -66,11 +64,7 @@ bool played(const PlayerData& record) {
     return !(record == fresh);
 }
 
-bool sameEmail(const std::string& a, const std::string& b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-    });
-}
+bool sameEmail(const std::string& a, const std::string& b) { return engine::equalsIgnoringAsciiCase(a, b); }
 
 }  // namespace
 

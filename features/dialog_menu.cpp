@@ -8,6 +8,7 @@
 #include "engine/core/log.h"
 #include "engine/ui/tween.h"
 #include "features/profile_sub_menu.h"
+#include "login/pending_credential.h"
 #include "server/server_comunication.h"
 #include "shell/ui_controller.h"
 
@@ -53,7 +54,6 @@ void DialogMenu::onDisable() {
     ServerComunication::onTransferDEder.unsubscribe(this);
     ServerComunication::onChangePassword.unsubscribe(this);
     loading_.abandon(dialogLoading);
-    newPasswordSent_.clear();
 }
 
 engine::GameObject* DialogMenu::shownSubmenu() const {
@@ -139,7 +139,10 @@ void DialogMenu::changePassword(const std::string& body, const std::string& newP
         Log::warning("DialogMenu: no server client; the password change is not sent");
         return;
     }
-    newPasswordSent_ = newPassword;
+    // Kept before it goes: if the answer is lost the server may have changed
+    // it, and the next start logs in with whichever of the two it takes.
+    const auto& login = ServerComunication::loginInfo;
+    PendingCredential::keep(PendingCredential::Kind::Password, login ? login->user.email : "", newPassword);
     serverComunication->changePassword(body).start(*this);
     showDialogLoading();
 }
@@ -166,13 +169,11 @@ void DialogMenu::onChangePassword(const std::string& msg, bool success) {
     closeDialogLoading();
     toast(msg);
     // The automatic login of the next start must send the new password, or
-    // the server refuses it and the player has to sign in by hand.
+    // the server refuses it and the player has to sign in by hand. Without an
+    // answer it stays pending.
     const auto& login = ServerComunication::loginInfo;
-    if (success && login && !newPasswordSent_.empty()) {
-        if (login->user.email == MyConstant::getGuestEmail())
-            MyConstant::setGuestPassword(newPasswordSent_);
-        else if (login->user.email == MyConstant::getSecure(MyConstant::KEY_EMAIL))
-            MyConstant::setSecure(MyConstant::KEY_PASSWORD, newPasswordSent_);
-    }
-    newPasswordSent_.clear();
+    if (success)
+        PendingCredential::adopt(login ? login->user.email : "");
+    else if (msg != ServerComunication::kNetworkError)
+        PendingCredential::clear();
 }

@@ -72,5 +72,4 @@ private:
     void openSubmenu(engine::GameObject* submenu);
     void toast(const std::string& text);
     LoadingCover loading_;
-    std::string newPasswordSent_;  // kept until the answer, for the automatic login
 };

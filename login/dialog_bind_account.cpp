@@ -5,6 +5,7 @@
 #include "core/game_controller.h"
 #include "core/my_constant.h"
 #include "engine/ui/text_input.h"
+#include "login/pending_credential.h"
 #include "server/server_comunication.h"
 #include "shell/ui_controller.h"
 
@@ -54,17 +55,25 @@ void DialogBindAccount::requestBindAccount() {
     auto* client = uiController->gameController ? uiController->gameController->serverComunication : nullptr;
     if (!client) return;
     emailSent_ = email;
+    // Kept before it goes: if the answer is lost the binding may still be made,
+    // and the guest's credentials no longer log in then.
+    PendingCredential::keep(PendingCredential::Kind::Binding, email, ipPassword->text);
     client->bindGuestAccount(bindBody(email, ipPassword->text, ipConfirmPassword->text)).start(*this);
     loading_.show(loadingDialog());
 }
 
-void DialogBindAccount::onBindGuestAccount(const std::string&, bool success) {
+void DialogBindAccount::onBindGuestAccount(const std::string& msg, bool success) {
     loading_.close(loadingDialog());
     if (!success) {
-        toast("Bind account failed!");
+        // Without an answer the binding may have been made: it stays pending, and the player is told why.
+        const bool lost = msg == ServerComunication::kNetworkError;
+        if (!lost) PendingCredential::clear();
+        toast(lost ? msg : "Bind account failed!");
         return;
     }
-    MyConstant::setSecure(MyConstant::KEY_EMAIL, emailSent_);
+    // Stored now, before the delayed logout: a quit within that second logs in
+    // as the bound account next time.
+    PendingCredential::adopt(emailSent_);
     toast("Bind account success. Please login again.");
     // On the screen controller, which stays: closing this dialog within the
     // second must not keep the player on a guest session that no longer exists.

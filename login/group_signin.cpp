@@ -8,6 +8,7 @@
 #include "engine/core/world.h"
 #include "engine/ui/text_input.h"
 #include "login/login_scene_manager.h"
+#include "login/pending_credential.h"
 #include "server/server_comunication.h"
 #include "shell/ui_scale_animation.h"
 
@@ -57,6 +58,11 @@ void GroupSignin::signIn() {
     ObjectUserLogin user;
     user.email = inputEmail->text;
     user.password = inputPassword->text;
+    sendLogin(user);
+}
+
+void GroupSignin::sendLogin(const ObjectUserLogin& user) {
+    sent_ = user;
     if (auto* c = client()) c->normalLogin(user).start(*this);
     wait_.open(dialogLoading);
 }
@@ -85,10 +91,12 @@ void GroupSignin::requestPlayAsGuest() {
         createNewGuest();
         return;
     }
-    // This device's guest: its board is on the server under these credentials.
+    // This device's guest: its board is on the server under these credentials,
+    // or under those of a binding or a new password whose answer never came.
     guestLogin_ = true;
-    if (auto* c = client()) c->normalLogin(guest).start(*this);
-    wait_.open(dialogLoading);
+    const auto pending = PendingCredential::insteadOf(guest);
+    guestPendingSent_ = pending.has_value();
+    sendLogin(pending ? *pending : guest);
 }
 
 void GroupSignin::createNewGuest() {
@@ -114,12 +122,16 @@ void GroupSignin::setRegisterSuccessEmail(const std::string& email) {
 }
 
 void GroupSignin::saveUsernamePassword() {
-    MyConstant::setSecure(MyConstant::KEY_EMAIL, inputEmail->text);
+    // The account's own spelling: the e-mail may have been typed in another case.
+    const std::string email = loggedInEmail();
+    MyConstant::setSecure(MyConstant::KEY_EMAIL, email.empty() ? inputEmail->text : email);
     MyConstant::setSecure(MyConstant::KEY_PASSWORD, inputPassword->text);
 }
 
 void GroupSignin::onFastLogin(const std::string& msg, bool success) {
     if (success) {
+        if (loginSceneManager)
+            PendingCredential::loggedIn(loggedInEmail(), loginSceneManager->automaticLoginCredential());
         if (auto* c = client()) c->LoadGame().start(*this);
         isFastLogin = true;
         return;
@@ -130,6 +142,7 @@ void GroupSignin::onFastLogin(const std::string& msg, bool success) {
         if (loginSceneManager) loginSceneManager->automaticLoginUnreachable();
         return;
     }
+    if (loginSceneManager && loginSceneManager->tryStoredInstead()) return;
     showMessage(msg.empty() ? "Login Failed." : msg);
     if (loginSceneManager && loginSceneManager->dialogConnecting) loginSceneManager->dialogConnecting->setActive(false);
     MyConstant::setSecure(MyConstant::KEY_TOKEN, "");
@@ -138,8 +151,17 @@ void GroupSignin::onFastLogin(const std::string& msg, bool success) {
 void GroupSignin::onNormalLogin(const std::string& msg, bool success) {
     const bool guest = guestLogin_;
     guestLogin_ = false;
+    const bool pendingSent = guestPendingSent_;
+    guestPendingSent_ = false;
     if (success) {
+        PendingCredential::loggedIn(loggedInEmail(), sent_);
         if (auto* c = client()) c->LoadGame().start(*this);
+        return;
+    }
+    if (guest && pendingSent && msg != ServerComunication::kNetworkError) {
+        // The change was never made: the guest's own credentials still are the login.
+        PendingCredential::clear();
+        requestPlayAsGuest();
         return;
     }
     wait_.close(dialogLoading);
@@ -164,7 +186,7 @@ void GroupSignin::onRegisterAsGuest(const std::string& msg, bool success) {
         ObjectUserLogin guest;
         guest.email = MyConstant::getGuestEmail();
         guest.password = MyConstant::getGuestPassword();
-        if (auto* c = client()) c->normalLogin(guest).start(*this);
+        sendLogin(guest);
         return;
     }
     wait_.close(dialogLoading);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/core/object.h"
+#include "records/server_records.h"
 #include "shell/loading_wait.h"
 
 class ServerComunication;
@@ -59,11 +60,15 @@ private:
     // Takes this device's save of the account over the server's when the last
     // save of it never landed.
     static void preferUnsentLocalSave();
+    // Sends a login with `user`; the loading wait shows until it ends.
+    void sendLogin(const ObjectUserLogin& user);
     // The account the server logged in (its own spelling of the e-mail).
     static std::string loggedInEmail();
 
     ServerComunication* serverComunication = nullptr;
     bool isFastLogin = false;
-    bool guestLogin_ = false;  // the running login uses the stored guest credentials
+    bool guestLogin_ = false;        // the running login uses the stored guest credentials
+    bool guestPendingSent_ = false;  // ... or a pending change's in their place
+    ObjectUserLogin sent_;           // what the running login sent
     LoadingWait wait_;
 };

@@ -4,9 +4,11 @@
 
 #include "core/my_constant.h"
 #include "engine/ads/ad_sdk.h"
+#include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/ui/label.h"
 #include "login/group_signin.h"
+#include "login/pending_credential.h"
 #include "server/server_comunication.h"
 #include "shell/toast_message.h"
 
@@ -39,20 +41,26 @@ void LoginSceneManager::showMessage(const std::string& msg) {
 void LoginSceneManager::startAutomaticLogin() {
     if (dialogConnecting) dialogConnecting->setActive(true);
     if (connectionFailed) connectionFailed->setActive(false);
-    ObjectUserLogin user;
-    if (MyConstant::getGuestEmail().empty()) {
-        user.email = MyConstant::getSecure(MyConstant::KEY_EMAIL);
-        user.password = MyConstant::getSecure(MyConstant::KEY_PASSWORD);
-    } else {
-        user.email = MyConstant::getGuestEmail();
-        user.password = MyConstant::getGuestPassword();
-    }
     // One at a time: a retry pressed while one is on its way waits for it.
     if (login_ && login_->state() == ServerComunication::RequestTask::State::Waiting) return;
     // The sign-in form hears the answer through its subscription.
     if (!serverComunication) return;
-    login_ = serverComunication->fastLogin(user);
+    // A change whose answer never came may have been made: its credential first.
+    sent_ = PendingCredential::stored();
+    const auto pending = PendingCredential::insteadOf(sent_);
+    sentPending_ = pending.has_value();
+    if (pending) sent_ = *pending;
+    login_ = serverComunication->fastLogin(sent_);
     login_->start(*this);
+}
+
+bool LoginSceneManager::tryStoredInstead() {
+    if (!sentPending_) return false;
+    engine::Log::info("The changed login was never made; logging in with the one stored before");
+    PendingCredential::clear();
+    sentPending_ = false;
+    startAutomaticLogin();
+    return true;
 }
 
 void LoginSceneManager::showFailed(const std::string& reason) {

@@ -42,6 +42,11 @@ public:
     // The way to the sign-in forms: the overlay closes and stops retrying.
     void showSignInForms();
     bool retryingAutomaticLogin() const { return retryTimer_ != 0; }
+    // The credential the running automatic login sent.
+    const ObjectUserLogin& automaticLoginCredential() const { return sent_; }
+    // The server refused the automatic login: when it sent a pending change's
+    // credential, that one is forgotten and the stored one goes instead (true).
+    bool tryStoredInstead();
 
 private:
     void showFailed(const std::string& reason);
@@ -50,4 +55,6 @@ private:
     std::optional<ServerComunication::RequestTask> login_;  // the automatic login on its way
     float backoff_ = 0;
     std::uint64_t retryTimer_ = 0;
+    ObjectUserLogin sent_;
+    bool sentPending_ = false;
 };

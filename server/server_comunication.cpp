@@ -243,9 +243,13 @@ void failWith(Plan& s, ServerComunication::OnMessage& event, const std::string& 
     s.onTransportFailure = [&event, msg] { event.raise(msg, false); };
 }
 
-// "success" present: the empty text and true; otherwise the empty text and false.
+// "success" present: the empty text and true; otherwise the server's reason
+// ("error", when it is a text) and false.
 void successMarker(Plan& s, ServerComunication::OnMessage& event) {
-    s.handle = [&event](const ServerAnswer& a) { event.raise("", a.has("success")); };
+    s.handle = [&event](const ServerAnswer& a) {
+        const auto* error = a.member({"error"});
+        event.raise(a.has("success") || !error || !error->is_string() ? "" : plain(error), a.has("success"));
+    };
 }
 
 // An "error" code with a "message": true when the code is 0.

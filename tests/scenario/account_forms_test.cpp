@@ -2,10 +2,14 @@
 // e-mail and the password change, end to end against the stand-in server.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include "core/my_constant.h"
 #include "engine/ui/text_input.h"
 #include "login/change_password_submenu.h"
 #include "login/dialog_bind_account.h"
+#include "login/pending_credential.h"
 #include "server/server_comunication.h"
 #include "tests/scenario/account_menu_session.h"
 
@@ -32,6 +36,34 @@ protected:
         passwordForm().ipCurrentPass->setText(current);
         passwordForm().ipNewPass->setText(next);
         passwordForm().ipConfirmPass->setText(confirm);
+    }
+    void changePassword(const std::string& current, const std::string& next) {
+        openMenu();
+        click("btnChangePassword");
+        fillPasswords(current, next, next);
+        click("btnChangePasswordConfirm");
+        ASSERT_TRUE(answered());
+    }
+    void bind(const std::string& email, const std::string& password) {
+        openBindForm();
+        fillBind(email, password, password);
+        click("btnBindConfirm");
+        ASSERT_TRUE(answered());
+    }
+    // How an answer is lost after the server has read the request.
+    struct Loss {
+        const char* what;
+        std::function<void(testsupport::FaultProxy&, const std::string&)> make;
+    };
+    static std::vector<Loss> losses() {
+        return {
+            {"a gateway's time-out page",
+             [](auto& p, const std::string& path) { p.replaceAnswers(path, 504, "<html>Gateway Timeout</html>"); }},
+            {"a captive portal's page",
+             [](auto& p, const std::string& path) { p.replaceAnswers(path, 200, "<html>Sign in</html>"); }},
+            {"the connection reset after the server answered, every time",
+             [](auto& p, const std::string& path) { p.resetAfterForwarding(path, 4); }},
+        };
     }
 };
 
@@ -183,6 +215,125 @@ TEST_F(AccountForms, PasswordChangeChecksItsFieldsAndShowsTheServersAnswer) {
         EXPECT_EQ(toast(), c.toast);
     }
     EXPECT_EQ(MyConstant::getSecure(MyConstant::KEY_PASSWORD), "secret-42");  // a refused change keeps it
+}
+
+TEST_F(AccountForms, APasswordChangeWhoseAnswerIsLostIsTheOneTheNextStartLogsInWith) {
+    int n = 0;
+    for (const auto& loss : losses()) {
+        SCOPED_TRACE(loss.what);
+        const std::string email = "ann" + std::to_string(++n) + "@example.com";
+        launchBehindProxy();
+        signUpAndIn(email, "secret-42");
+        loss.make(proxy(), "/api/resetpassword");
+        changePassword("secret-42", "better-43");
+        EXPECT_EQ(toast(), ServerComunication::kNetworkError);
+        quit();
+
+        launchBehindProxy();
+        ASSERT_TRUE(onBoard());  // by itself, with the new password
+        EXPECT_EQ(ServerComunication::loginInfo->user.email, email);
+        EXPECT_EQ(MyConstant::getSecure(MyConstant::KEY_PASSWORD), "better-43");
+        quit();
+        launchBehindProxy();
+        ASSERT_TRUE(onBoard());  // and again: the pending one is now the stored one
+        MyConstant::setSecure(MyConstant::KEY_TOKEN, "");
+        quit();
+    }
+}
+
+TEST_F(AccountForms, ABindingWhoseAnswerIsLostLogsInAsTheBoundAccountByItselfOrAsGuest) {
+    for (const bool automatic : {true, false}) {
+        SCOPED_TRACE(automatic ? "the automatic login" : "Play as guest");
+        const std::string email = automatic ? "gus@example.com" : "gwen@example.com";
+        launchBehindProxy();
+        playAsGuest();
+        controller()->playerData->totalGold = 31337;
+        controller()->saveData("Add Gold");
+        ASSERT_TRUE(synced());
+        proxy().replaceAnswers("/api/updateguestinfo", 504, "<html>Gateway Timeout</html>");
+        bind(email, "secret-42");
+        EXPECT_EQ(toast(), ServerComunication::kNetworkError);
+        if (!automatic) MyConstant::setSecure(MyConstant::KEY_TOKEN, "");
+        quit();
+
+        launchBehindProxy();
+        if (!automatic) {
+            ASSERT_FALSE(shown("btnRetry"));
+            signin().requestPlayAsGuest();
+        }
+        ASSERT_TRUE(onBoard());
+        EXPECT_EQ(ServerComunication::loginInfo->user.email, email);
+        EXPECT_EQ(controller()->playerData->totalGold, 31337);
+        EXPECT_FALSE(shown("btnNewGuest"));
+        MyConstant::setSecure(MyConstant::KEY_TOKEN, "");
+        quit();
+    }
+}
+
+TEST_F(AccountForms, QuittingWithinTheSecondAfterABindingLogsInAsTheBoundAccount) {
+    launch();
+    playAsGuest();
+    openBindForm();
+    fillBind("gus@example.com", "secret-42", "secret-42");
+    click("btnBindConfirm");
+    ASSERT_TRUE(toastShows("Bind account success. Please login again."));
+    quit();  // before the delayed logout
+
+    launch();
+    ASSERT_TRUE(onBoard());
+    EXPECT_EQ(ServerComunication::loginInfo->user.email, "gus@example.com");
+}
+
+TEST_F(AccountForms, AnAccountChangeThatNeverReachedTheServerLeavesTheOldLoginWorking) {
+    struct Case {
+        const char* what;
+        const char* path;
+        bool guest;
+    };
+    const Case cases[] = {{"a password change", "/api/resetpassword", false},
+                          {"a guest's binding", "/api/updateguestinfo", true}};
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string email = "old" + std::to_string(++n) + "@example.com";
+        launchBehindProxy();
+        if (c.guest)
+            playAsGuest();
+        else
+            signUpAndIn(email, "secret-42");
+        const std::string account = ServerComunication::loginInfo->user.email;
+        proxy().dropRequests(c.path);
+        if (c.guest)
+            bind(email, "secret-42");
+        else
+            changePassword("secret-42", "better-43");
+        EXPECT_EQ(toast(), ServerComunication::kNetworkError);
+        proxy().dropRequests(c.path, false);
+        quit();
+
+        launchBehindProxy();
+        ASSERT_TRUE(onBoard());  // the pending one is refused, the stored one logs in
+        EXPECT_EQ(ServerComunication::loginInfo->user.email, account);
+        MyConstant::setSecure(MyConstant::KEY_TOKEN, "");
+        quit();
+    }
+}
+
+TEST_F(AccountForms, ANewPasswordIsRememberedWhateverCaseTheEmailWasTypedIn) {
+    launch();
+    registerAccount("reg.player@example.com", "secret-42");
+    signIn("Reg.Player@Example.COM", "secret-42");
+    ASSERT_TRUE(onBoard());
+    ASSERT_TRUE(synced());
+    EXPECT_EQ(MyConstant::getSecure(MyConstant::KEY_EMAIL), ServerComunication::loginInfo->user.email);
+    changePassword("secret-42", "better-43");
+    EXPECT_EQ(toast(), "Your password has been changed.");
+    EXPECT_EQ(MyConstant::getSecure(MyConstant::KEY_PASSWORD), "better-43");
+    quit();
+
+    launch();
+    ASSERT_TRUE(onBoard());
+    EXPECT_TRUE(PendingCredential::insteadOf(PendingCredential::stored()) == std::nullopt);
 }
 
 }  // namespace

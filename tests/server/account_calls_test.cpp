@@ -173,7 +173,7 @@ TEST_F(ServerFixture, ResendAndBindReadOnlyTheirMarker) {
     run(client->bindGuestAccount("{}"));
     run(client->bindGuestAccount("{}"));
     EXPECT_EQ(heard(), (Heard{"onResendEmail(Sent again,true)", "onResendEmail(,false)", "onBindGuestAccount(,true)",
-                              "onBindGuestAccount(,false)"}));
+                              "onBindGuestAccount(x,false)"}));
 }
 
 TEST_F(ServerFixture, AComponentDeactivatedWhileItsLoginWaitsNeverHearsTheAnswer) {

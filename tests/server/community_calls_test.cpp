@@ -82,7 +82,7 @@ TEST_F(ServerFixture, UserDetailReplacesOnlyTheUserOfTheLogin) {
     EXPECT_EQ(ServerComunication::loginInfo->user.name, "Ann");
 }
 
-TEST_F(ServerFixture, AWalletTransferTrustsOnlyTheSuccessMarker) {
+TEST_F(ServerFixture, AWalletTransferTrustsOnlyTheSuccessMarkerAndPassesOnTheServersReason) {
     server.script("/api/transfer", std::vector{ScriptedAnswer{200, R"({"success":true})"},
                                                ScriptedAnswer{200, R"({"error":"Not enough DEder"})"}});
     TransferInfo transfer;
@@ -90,7 +90,7 @@ TEST_F(ServerFixture, AWalletTransferTrustsOnlyTheSuccessMarker) {
     transfer.coin = "75";
     run(client->transferDEder(transfer));
     run(client->transferDEder(transfer));
-    EXPECT_EQ(heard(), (Heard{"onTransferDEder(,true)", "onTransferDEder(,false)"}));
+    EXPECT_EQ(heard(), (Heard{"onTransferDEder(,true)", "onTransferDEder(Not enough DEder,false)"}));
 }
 
 TEST(ServerComunicationText, DecodeFromUtf8AndUtf8ToAscii) {
