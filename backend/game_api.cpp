@@ -15,6 +15,7 @@
 #include "engine/core/clock.h"
 #include "engine/core/log.h"
 #include "records/balance.h"
+#include "records/deder_amount.h"
 #include "records/player_data.h"
 #include "records/server_records.h"
 #include "records/tick_stamp.h"
@@ -109,24 +110,6 @@ std::string maskedEmail(const std::string& email) {
     std::size_t keep = std::min<std::size_t>(2, at);
     while (keep > 0 && (static_cast<unsigned char>(email[keep]) & 0xC0) == 0x80) --keep;
     return email.substr(0, keep) + "***" + email.substr(at);
-}
-
-std::optional<double> decimalAmount(const std::string& text) {
-    if (text.empty() || text.size() > 32) return std::nullopt;
-    bool dot = false, digits = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (c >= '0' && c <= '9') {
-            digits = true;
-        } else if (c == '.' && !dot && digits && i + 1 < text.size()) {
-            dot = true;
-        } else {
-            return std::nullopt;
-        }
-    }
-    double value = std::strtod(text.c_str(), nullptr);
-    if (!std::isfinite(value)) return std::nullopt;
-    return value;
 }
 
 // A saved game must carry every field of the record with its type.
@@ -637,12 +620,15 @@ std::string GameApi::transfer(const Request& r) {
     auto address = member<std::string>(body, "address");
     auto coin = member<std::string>(body, "coin");
     if (!address || !coin) return refusal("error", kBadRequest);
-    auto amount = decimalAmount(*coin);
+    auto amount = readDEderAmount(*coin);
     if (!amount || !(*amount > settings_.minTransfer))
         return refusal("error", "The amount must be a number greater than " +
                                     engine::json::write(static_cast<float>(settings_.minTransfer)) + ".");
     if (address->empty() || address->size() > 64) return refusal("error", "The wallet address is not valid.");
-    switch (storage_.transfer(*id, *address, *amount, now())) {
+    // Addresses are written in lower-case hex; one copied in capitals is the same wallet.
+    std::string wallet = *address;
+    for (auto& c : wallet) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    switch (storage_.transfer(*id, wallet, *amount, now())) {
         case TransferResult::UnknownAddress:
             return refusal("error", "The wallet address is not valid.");
         case TransferResult::OwnAddress:

@@ -1,13 +1,16 @@
 #include "features/dialog_menu.h"
 
+#include <algorithm>
 #include <initializer_list>
 
 #include "core/game_controller.h"
 #include "core/my_constant.h"
 #include "engine/core/class_level_state.h"
 #include "engine/core/log.h"
+#include "engine/core/utf8.h"
 #include "engine/ui/tween.h"
 #include "features/profile_sub_menu.h"
+#include "features/wallet_sub_menu.h"
 #include "login/pending_credential.h"
 #include "server/server_comunication.h"
 #include "shell/ui_controller.h"
@@ -54,6 +57,9 @@ void DialogMenu::onDisable() {
     ServerComunication::onTransferDEder.unsubscribe(this);
     ServerComunication::onChangePassword.unsubscribe(this);
     loading_.abandon(dialogLoading);
+    // Hidden, the menu hears no answer: the transfer keeps its key for the next press.
+    stopCheckingTransfer();
+    checkDelay_ = 0;
 }
 
 engine::GameObject* DialogMenu::shownSubmenu() const {
@@ -125,13 +131,27 @@ void DialogMenu::toast(const std::string& text) {
     if (uiController) uiController->howMessage(text);
 }
 
-void DialogMenu::transferDEder(const TransferInfo& transfer) {
+void DialogMenu::transferDEder(const TransferInfo& transfer, float amount) {
     if (!serverComunication) {
         Log::warning("DialogMenu: no server client; the transfer is not sent");
         return;
     }
-    serverComunication->transferDEder(transfer).start(*this);
-    showDialogLoading();
+    const bool same = transfer_ && engine::equalsIgnoringAsciiCase(transfer_->info.address, transfer.address) &&
+                      transfer_->info.coin == transfer.coin;
+    if (!same) transfer_ = Transfer{transfer, amount, ServerComunication::newRequestKey()};
+    if (loading_.waiting() == 0) showDialogLoading();
+    stopCheckingTransfer();
+    sendTransfer();
+}
+
+void DialogMenu::sendTransfer() {
+    if (transfer_ && serverComunication)
+        serverComunication->transferDEder(transfer_->info, transfer_->key).start(*this);
+}
+
+void DialogMenu::stopCheckingTransfer() {
+    if (checkTimer_) cancelInvoke(checkTimer_);
+    checkTimer_ = 0;
 }
 
 void DialogMenu::changePassword(const std::string& body, const std::string& newPassword) {
@@ -152,17 +172,36 @@ void DialogMenu::onGetUserDetail(const std::string&, bool) {
     if (auto* profile = profileMenu->getComponent<ProfileSubMenu>()) profile->updateUserInfoUI();
 }
 
-void DialogMenu::onTransferDEder(const std::string&, bool success) {
+void DialogMenu::onTransferDEder(const std::string& msg, bool success) {
+    Log::info(std::string("onTransferDEder  ") + (success ? "True" : "False"));
+    if (!transfer_) return;
+    if (!success && msg == ServerComunication::kNetworkError) {
+        // The server may have made it: ask again with the same key until it says.
+        toast("Checking…");
+        checkDelay_ = checkDelay_ == 0 ? 1 : std::min(checkDelay_ * 2, 8.0f);
+        stopCheckingTransfer();
+        checkTimer_ = invoke(
+            [this] {
+                checkTimer_ = 0;
+                sendTransfer();
+            },
+            checkDelay_);
+        return;
+    }
+    const Transfer done = *transfer_;
+    transfer_.reset();
+    checkDelay_ = 0;
     closeDialogLoading();
     if (success && gameController) {
-        gameController->playerData->totalDEder -= dEderTransferAmount;
+        gameController->playerData->totalDEder -= done.amount;
         gameController->saveData("Transfer DEder");
         toast("Transfer succeed!");
         gameController->updatePlayerCurrentDEder();
+        if (walletMenu)
+            if (auto* wallet = walletMenu->getComponent<WalletSubMenu>()) wallet->showBalance();
     } else {
-        toast("Transfer failed!");
+        toast(msg.empty() ? "Transfer failed!" : msg);
     }
-    Log::info(std::string("onTransferDEder  ") + (success ? "True" : "False"));
 }
 
 void DialogMenu::onChangePassword(const std::string& msg, bool success) {

@@ -2,15 +2,17 @@
 // The account menu: a main list of entries and the submenus it opens one at a
 // time (wallet, profile, VIP cars, referrals, password, help), the community
 // links and the logout.
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "engine/core/object.h"
+#include "records/server_records.h"
 #include "shell/loading_cover.h"
 
 class ServerComunication;
 class UIController;
 class GameController;
-struct TransferInfo;
 
 class DialogMenu : public engine::Component {
 public:
@@ -35,7 +37,6 @@ public:
     engine::GameObject* changePasswordSubmenu = nullptr;
     UIController* uiController = nullptr;
     GameController* gameController = nullptr;
-    float dEderTransferAmount = 0;  // of the transfer under way
 
     void start() override;
     void onEnable() override;
@@ -58,7 +59,10 @@ public:
     void closeDialogLoading();
 
     // The wallet's and the password form's requests, answered to this menu.
-    void transferDEder(const TransferInfo& transfer);
+    // A transfer keeps its request key until the server has answered it: a
+    // lost answer is asked again with the same key ("Checking…"), and a second
+    // press of the same transfer sends the same key, so it is made once.
+    void transferDEder(const TransferInfo& transfer, float amount);
     void changePassword(const std::string& body, const std::string& newPassword);
 
     void onGetUserDetail(const std::string& msg, bool success);
@@ -71,5 +75,17 @@ public:
 private:
     void openSubmenu(engine::GameObject* submenu);
     void toast(const std::string& text);
+    void sendTransfer();
+    void stopCheckingTransfer();
     LoadingCover loading_;
+
+    // A confirmed transfer without a definite answer yet.
+    struct Transfer {
+        TransferInfo info;
+        float amount = 0;
+        std::string key;
+    };
+    std::optional<Transfer> transfer_;
+    std::uint64_t checkTimer_ = 0;
+    float checkDelay_ = 0;
 };

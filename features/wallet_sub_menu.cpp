@@ -1,27 +1,18 @@
 #include "features/wallet_sub_menu.h"
 
-#include <cmath>
-#include <cstdlib>
+#include <cstdio>
 
 #include "core/game_controller.h"
 #include "engine/ui/label.h"
 #include "engine/ui/text_input.h"
 #include "features/dialog_menu.h"
+#include "records/deder_amount.h"
 #include "records/server_records.h"
 #include "shell/ui_controller.h"
 
-std::optional<float> WalletSubMenu::readAmount(const std::string& text) {
-    // Decimal digits, a point and an exponent only: strtof alone would also
-    // take hexadecimal, "inf" and "nan", and stop quietly at "60abc".
-    if (text.empty() || text.find_first_not_of("0123456789.+-eE") != std::string::npos) return std::nullopt;
-    char* end = nullptr;
-    const float value = std::strtof(text.c_str(), &end);
-    if (end != text.c_str() + text.size() || !std::isfinite(value)) return std::nullopt;
-    return value;
-}
+void WalletSubMenu::onEnable() { showBalance(); }
 
-void WalletSubMenu::onEnable() {
-    if (dialogMenu) dialogMenu->dEderTransferAmount = 0;
+void WalletSubMenu::showBalance() {
     if (lblDEder && gamecontroller && gamecontroller->playerData) {
         char text[48];
         std::snprintf(text, sizeof text, "%.5f", static_cast<double>(gamecontroller->playerData->totalDEder));
@@ -33,9 +24,8 @@ void WalletSubMenu::clickTransfer() {
     if (!ipToID || !ipDEder || !dialogMenu || !gamecontroller) return;
     TransferInfo transfer;
     transfer.address = ipToID->text;
-    transfer.coin = ipDEder->text;  // the server reads the text as typed
-    const float amount = readAmount(ipDEder->text).value_or(0);
-    dialogMenu->dEderTransferAmount = amount;
+    transfer.coin = ipDEder->text;  // the server reads the text as typed, by the same rule
+    const auto amount = static_cast<float>(readDEderAmount(ipDEder->text).value_or(0));
     if (transfer.address.empty()) return;
     auto toast = [this](const std::string& text) {
         if (gamecontroller->uiController) gamecontroller->uiController->howMessage(text);
@@ -52,5 +42,5 @@ void WalletSubMenu::clickTransfer() {
         toast("You don't have enough DEder.");
         return;
     }
-    dialogMenu->transferDEder(transfer);
+    dialogMenu->transferDEder(transfer, amount);
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The wallet: sends DEder to another player's address.
-#include <optional>
+#include <cstdint>
 #include <string>
 
 #include "engine/core/object.h"
@@ -25,7 +25,6 @@ public:
 
     void onEnable() override;
     void clickTransfer();
-
-    // The amount when the whole text is one decimal number.
-    static std::optional<float> readAmount(const std::string& text);
+    // The balance label, from the game's balance as it is now.
+    void showBalance();
 };

@@ -665,9 +665,12 @@ RequestTask ServerComunication::RefferalLevel(std::int32_t level) {
         changesState(post("RefferalLevel", "api/ref_level6", Credential::StoredToken, versionBody("level", level))));
 }
 
-RequestTask ServerComunication::transferDEder(const TransferInfo& transferInfo) {
+std::string ServerComunication::newRequestKey() { return newRequestId(); }
+
+RequestTask ServerComunication::transferDEder(const TransferInfo& transferInfo, const std::string& requestKey) {
     auto s =
         changesState(post("transferDEder", "api/transfer", Credential::StoredToken, engine::json::write(transferInfo)));
+    if (!requestKey.empty()) s->requestId = requestKey;
     failWith(*s, onTransferDEder, kNetworkError);
     successMarker(*s, onTransferDEder);
     return RequestTask(s);

@@ -154,7 +154,11 @@ public:
     [[nodiscard]] RequestTask getTransferredDEder();
     [[nodiscard]] RequestTask getUserDetail();
     [[nodiscard]] RequestTask RefferalLevel(std::int32_t level);
-    [[nodiscard]] RequestTask transferDEder(const TransferInfo& transferInfo);
+    // `requestKey` (from newRequestKey) is sent as the Idempotency-Key; the
+    // same key again is the same transfer. Empty: a key of its own.
+    [[nodiscard]] RequestTask transferDEder(const TransferInfo& transferInfo, const std::string& requestKey = {});
+    // A fresh key for a request that its caller may send more than once.
+    static std::string newRequestKey();
 
     // Empties the remembered e-mail, password and token; the guest's stay.
     static void clearSavedUserPassAndToken();

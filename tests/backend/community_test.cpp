@@ -1,4 +1,6 @@
 // Leaderboard, VIP statistics, referrals and transfers over real HTTP.
+#include <cctype>
+
 #include "records/server_records.h"
 #include "records/tick_stamp.h"
 #include "tests/backend/server_fixture.h"
@@ -141,6 +143,16 @@ TEST_F(CommunityTest, TransferMovesDEderAndIsReceivedOnce) {
     EXPECT_EQ(get("api/get_transfer_coin", sender.token), json::parse(R"({"success":{"deder_transfer_recieved":0}})"));
 }
 
+TEST_F(CommunityTest, AnAddressCopiedInCapitalsIsTheSameWallet) {
+    auto sender = newPlayer("send@example.com");
+    auto receiver = newPlayer("recv@example.com");
+    setDeder(sender, 100);
+    std::string address = receiver.user["address"];
+    for (auto& c : address) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    EXPECT_TRUE(post("api/transfer", json{{"address", address}, {"coin", "60"}}, sender.token).contains("success"));
+    EXPECT_EQ(userDetail(receiver)["success"]["deder"], 60);
+}
+
 TEST_F(CommunityTest, TransferRefusals) {
     auto sender = newPlayer("send@example.com");
     auto receiver = newPlayer("recv@example.com");
@@ -150,8 +162,14 @@ TEST_F(CommunityTest, TransferRefusals) {
         const char* label;
         json body;
     };
+    std::string ownInCapitals = sender.user["address"];
+    for (auto& c : ownInCapitals) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     const Case cases[] = {
         {"exactly the minimum", {{"address", to}, {"coin", "50"}}},
+        {"an exponent", {{"address", to}, {"coin", "1e2"}}},
+        {"a plus sign", {{"address", to}, {"coin", "+60"}}},
+        {"a trailing point", {{"address", to}, {"coin", "60."}}},
+        {"own address in capitals", {{"address", ownInCapitals}, {"coin", "75"}}},
         {"below the minimum", {{"address", to}, {"coin", "10"}}},
         {"more than the balance", {{"address", to}, {"coin", "100.01"}}},
         {"a number, not a text", {{"address", to}, {"coin", 75}}},

@@ -3,6 +3,13 @@
 // server on loopback.
 #include <gtest/gtest.h>
 
+#include <httplib.h>
+
+#include <cstdio>
+#include <functional>
+
+#include <nlohmann/json.hpp>
+
 #include "app/settings.h"
 #include "core/my_constant.h"
 #include "core/save_data.h"
@@ -101,18 +108,25 @@ TEST_F(AccountMenu, WalletChecksTransfersAndTheReceiverGetsThem) {
         const char* amount;
         const char* toast;  // "" for none
         float balanceAfter;
+        bool sent = false;
     };
     const std::string bea = beaAddress;
+    const std::string ownAddress = ServerComunication::loginInfo->user.address;
     const Case cases[] = {
         {kLevel15Exp, "", "60", "", 200},
         {kLevel15Exp - 1, bea.c_str(), "60", "You must reach level 15.", 200},
         {kLevel15Exp, bea.c_str(), "50", "DEder amount must greater than 50", 200},
         {kLevel15Exp, bea.c_str(), "abc", "DEder amount must greater than 50", 200},
         {kLevel15Exp, bea.c_str(), "60abc", "DEder amount must greater than 50", 200},
+        // The server's own rule: none of these is an amount there either.
+        {kLevel15Exp, bea.c_str(), "1e2", "DEder amount must greater than 50", 200},
+        {kLevel15Exp, bea.c_str(), "+60", "DEder amount must greater than 50", 200},
+        {kLevel15Exp, bea.c_str(), "60.", "DEder amount must greater than 50", 200},
         {kLevel15Exp, bea.c_str(), "200.5", "You don't have enough DEder.", 200},
-        {kLevel15Exp, bea.c_str(), "50.5", "Transfer succeed!", 149.5f},
-        {kLevel15Exp, "0xNOBODY", "60", "Transfer failed!", 149.5f},
-        {kLevel15Exp, bea.c_str(), "149.5", "Transfer succeed!", 0},  // the whole balance
+        {kLevel15Exp, bea.c_str(), "50.5", "Transfer succeed!", 149.5f, true},
+        {kLevel15Exp, "0xNOBODY", "60", "The wallet address is not valid.", 149.5f, true},  // the server's reason
+        {kLevel15Exp, ownAddress.c_str(), "60", "You cannot send DEder to your own wallet.", 149.5f, true},
+        {kLevel15Exp, bea.c_str(), "149.5", "Transfer succeed!", 0, true},  // the whole balance
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.address) + " " + c.amount);
@@ -123,13 +137,16 @@ TEST_F(AccountMenu, WalletChecksTransfersAndTheReceiverGetsThem) {
         wallet.ipDEder->setText(c.amount);
         click("btnTransfer");
         const bool sent = loadingShown();
-        EXPECT_EQ(sent, std::string(c.toast).find("Transfer") == 0);
+        EXPECT_EQ(sent, c.sent);
         if (sent) {
             ASSERT_TRUE(answered());
         }
         EXPECT_EQ(toast(), c.toast);
         EXPECT_FLOAT_EQ(gc.playerData->totalDEder, c.balanceAfter);
         EXPECT_FLOAT_EQ(SaveData::LoadFromJson()->totalDEder, c.balanceAfter);  // kept on the device too
+        char label[48];
+        std::snprintf(label, sizeof label, "%.5f", static_cast<double>(c.balanceAfter));
+        EXPECT_EQ(wallet.lblDEder->text, label);  // the wallet shows the new balance at once
         ASSERT_TRUE(synced());
     }
     EXPECT_EQ(gc.lblTotalDEder->text, "0.00000");
@@ -144,6 +161,76 @@ TEST_F(AccountMenu, WalletChecksTransfersAndTheReceiverGetsThem) {
     ASSERT_TRUE(onBoard());
     ASSERT_TRUE(until([&] { return controller()->playerData->totalDEder > 0; }));
     EXPECT_FLOAT_EQ(controller()->playerData->totalDEder, 200);
+}
+
+// A player with 1000 DEder at the wallet, and Bea's address to send to.
+class WalletFaults : public AccountMenuSession {
+protected:
+    void SetUp() override {
+        launchBehindProxy();
+        signUpAndIn("bea@example.com", "secret-42");
+        bea_ = ServerComunication::loginInfo->user.address;
+        openMenu();
+        click("btnLogout");
+        ASSERT_TRUE(inScene("Login"));
+        signUpAndIn("ann@example.com", "secret-42");
+        creditEveryAccount(1000);
+        controller()->playerData->totalDEder = 1000;
+        controller()->playerData->totalExp = kLevel15Exp;
+        ui().updateExpBar();
+        controller()->saveData("Add Gold");
+        ASSERT_TRUE(synced());
+        openMenu();
+        click("btnWallet");
+    }
+    WalletSubMenu& wallet() { return *menu().walletMenu->getComponent<WalletSubMenu>(); }
+    // Bea's balance as the server holds it.
+    double beasBalance() {
+        httplib::Client http("127.0.0.1", server_->port());
+        auto answer =
+            http.Post("/api/login", R"({"email":"bea@example.com","password":"secret-42"})", "application/json");
+        return nlohmann::json::parse(answer->body)["success"]["user"]["deder"].get<double>();
+    }
+    std::string bea_;
+};
+
+TEST_F(WalletFaults, ATransferWhoseAnswerIsLostIsCheckedWithItsKeyAndMadeOnce) {
+    struct Loss {
+        const char* what;
+        std::function<void(testsupport::FaultProxy&)> make;
+    };
+    const Loss losses[] = {
+        {"a gateway's time-out page", [](auto& p) { p.replaceAnswers("/api/transfer", 504, "<html>Timeout</html>"); }},
+        {"a captive portal's page", [](auto& p) { p.replaceAnswers("/api/transfer", 200, "<html>Sign in</html>"); }},
+        {"the server still answering the first",
+         [](auto& p) {
+             p.replaceAnswers("/api/transfer", 409, R"({"error":"This request is still being answered."})");
+         }},
+    };
+    int made = 0;
+    for (const auto& loss : losses) {
+        SCOPED_TRACE(loss.what);
+        clearToast();
+        const int before = proxy().forwarded("/api/transfer");
+        loss.make(proxy());
+        wallet().ipToID->setText(bea_);
+        wallet().ipDEder->setText("52");
+        click("btnTransfer");
+        bool checking = false;
+        ASSERT_TRUE(until(
+            [&] {
+                checking = checking || toast() == "Checking…";
+                return !loadingShown();
+            },
+            30));
+        ++made;
+        EXPECT_TRUE(checking);
+        EXPECT_EQ(toast(), "Transfer succeed!");
+        EXPECT_GE(proxy().forwarded("/api/transfer"), before + 2);
+        EXPECT_FLOAT_EQ(controller()->playerData->totalDEder, 1000 - 52.0f * made);
+        ASSERT_TRUE(synced());
+    }
+    EXPECT_DOUBLE_EQ(beasBalance(), 52.0 * made);  // each transfer made once
 }
 
 TEST_F(AccountMenu, ProfileShowsTheFreshAccountAndCopiesTheID) {
