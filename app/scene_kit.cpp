@@ -8,6 +8,7 @@
 #include "engine/ui/tween.h"
 #include "shell/camera_script.h"
 #include "shell/fade_in_scripp.h"
+#include "shell/loading_dialog.h"
 #include "shell/toast_message.h"
 #include "shell/ui_scale_animation.h"
 
@@ -162,6 +163,12 @@ GameObject& waitingOverlay(GameObject& root, const std::string& name, const std:
     picture(spin, "spinner", {1.1f, 1.1f}, palette::white, 1);
     turning(spin, 1);
     text(node(wait, "lblCaption", {0, -0.85f}), caption, 20, palette::white, true);
+    auto& loading = wait.addComponent<LoadingDialog>();
+    loading.btnCancelWait =
+        &captionButton(wait, "btnCancelWait", {0, -2.1f}, {2.6f, 0.9f}, "CANCEL", palette::teal, [&loading] {
+             loading.cancelWait();
+         }).gameObject();
+    loading.btnCancelWait->setActive(false);
     wait.setActive(false);
     return wait;
 }

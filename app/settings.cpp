@@ -9,7 +9,7 @@ struct SettingsFile {
     std::string serverURL;
     std::string timeServiceURL;
     double connectTimeoutSeconds = 10;
-    double transferTimeoutSeconds = 60;
+    double transferTimeoutSeconds = 15;
     double maxAnswerBytes = 1 << 20;
     std::string communityURL;
     std::string supportEmail;

@@ -13,8 +13,8 @@ struct GameSettings {
     std::string serverURL;       // ends with "/"
     std::string timeServiceURL;  // ends with "/"
     double connectTimeoutSeconds = 10;
-    double transferTimeoutSeconds = 60;
-    double maxAnswerBytes = 1 << 20;  // a bigger answer fails like a lost connection
+    double transferTimeoutSeconds = 15;  // a hung server is given up within the wait's patience
+    double maxAnswerBytes = 1 << 20;     // a bigger answer fails like a lost connection
     // The account menu's community channel, support address and help page.
     DialogMenu::Links links = DialogMenu::defaultLinks();
     engine::AdSettings ads{};

@@ -39,6 +39,11 @@ DialogMenu::Links DialogMenu::defaultLinks() {
 }
 
 void DialogMenu::start() {
+    // The player ended the wait: the transfer keeps its key for the next press.
+    loading_.onCancelled = [this] {
+        stopCheckingTransfer();
+        checkDelay_ = 0;
+    };
     if (auto* obj = world().findWithTag(MyConstant::TAG_SERVER_COMUNICATION))
         serverComunication = obj->getComponent<ServerComunication>();
 }
@@ -124,7 +129,7 @@ void DialogMenu::openContact() {
 }
 void DialogMenu::openFAQ() { openAddress(links.helpURL); }
 
-void DialogMenu::showDialogLoading() { loading_.show(dialogLoading); }
+void DialogMenu::showDialogLoading() { loading_.show(dialogLoading, *this); }
 void DialogMenu::closeDialogLoading() { loading_.close(dialogLoading); }
 
 void DialogMenu::toast(const std::string& text) {

@@ -51,13 +51,13 @@ void DialogTop::changeTab() {
 void DialogTop::reloadTopData() {
     if (!serverComunication) return;
     serverComunication->getTopDEder().start(*this);
-    loading_.show(dialogLoading);
+    loading_.show(dialogLoading, *this);
 }
 
 void DialogTop::reloadStatisticData() {
     if (!serverComunication) return;
     serverComunication->getTotalCarStatistic().start(*this);
-    loading_.show(dialogLoading);
+    loading_.show(dialogLoading, *this);
 }
 
 void DialogTop::finishRequest(const std::string& msg) {

@@ -59,7 +59,7 @@ void DialogBindAccount::requestBindAccount() {
     // and the guest's credentials no longer log in then.
     PendingCredential::keep(PendingCredential::Kind::Binding, email, ipPassword->text);
     client->bindGuestAccount(bindBody(email, ipPassword->text, ipConfirmPassword->text)).start(*this);
-    loading_.show(loadingDialog());
+    loading_.show(loadingDialog(), *this);
 }
 
 void DialogBindAccount::onBindGuestAccount(const std::string& msg, bool success) {

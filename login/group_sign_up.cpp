@@ -53,7 +53,7 @@ void GroupSignUp::Register() {
     user.c_password = inputConfirmPassword->text;
     user.invite_code = inputReferral ? inputReferral->text : std::string();
     if (auto* c = client()) c->Register(user).start(*this);
-    wait_.open(dialogLoading);
+    wait_.open(dialogLoading, *this);
 }
 
 void GroupSignUp::openGroupSignIn() {
@@ -62,7 +62,7 @@ void GroupSignUp::openGroupSignIn() {
 }
 
 void GroupSignUp::resendEmail() {
-    wait_.open(dialogLoading);
+    wait_.open(dialogLoading, *this);
     if (auto* c = client()) c->reSendEmail().start(*this);
 }
 

@@ -58,13 +58,14 @@ void GroupSignin::signIn() {
     ObjectUserLogin user;
     user.email = inputEmail->text;
     user.password = inputPassword->text;
+    guestLogin_ = false;
     sendLogin(user);
 }
 
 void GroupSignin::sendLogin(const ObjectUserLogin& user) {
     sent_ = user;
     if (auto* c = client()) c->normalLogin(user).start(*this);
-    wait_.open(dialogLoading);
+    wait_.open(dialogLoading, *this);
 }
 
 void GroupSignin::forgotPassword() {
@@ -80,7 +81,7 @@ void GroupSignin::forgotPassword() {
     nlohmann::json body = {{"email", email}};
     if (auto* c = client())
         c->forgotPassword(body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)).start(*this);
-    wait_.open(dialogLoading);
+    wait_.open(dialogLoading, *this);
 }
 
 void GroupSignin::requestPlayAsGuest() {
@@ -103,7 +104,7 @@ void GroupSignin::createNewGuest() {
     if (btnNewGuest) btnNewGuest->setActive(false);
     guestLogin_ = false;
     if (auto* c = client()) c->registerAsGuest().start(*this);
-    wait_.open(dialogLoading);
+    wait_.open(dialogLoading, *this);
 }
 
 void GroupSignin::openGroupSignUp() {
@@ -112,7 +113,7 @@ void GroupSignin::openGroupSignUp() {
 }
 
 void GroupSignin::resendEmail() {
-    wait_.open(dialogLoading);
+    wait_.open(dialogLoading, *this);
     if (auto* c = client()) c->reSendEmail().start(*this);
 }
 

@@ -2,17 +2,22 @@
 // The loading dialog over a form while one of its calls runs. The form ends
 // the wait at every answer, and when it is hidden (its calls are dropped then
 // and their answers never come), so the dialog never stays up for good.
+// The player may end it too (btnCancelWait): the form's calls are dropped then.
 #include "engine/core/object.h"
+#include "shell/loading_dialog.h"
 #include "shell/ui_scale_animation.h"
 
 class LoadingWait {
 public:
-    void open(engine::GameObject* dialog) {
+    // `owner` started the call the wait is for.
+    void open(engine::GameObject* dialog, engine::Component& owner) {
         dialog_ = dialog;
         UIScaleAnimation::openDialog(dialog);
+        LoadingDialog::listen(dialog, this, owner, [this] { dialog_ = nullptr; });
     }
     void close(engine::GameObject* dialog) {
         dialog_ = nullptr;
+        LoadingDialog::stopListening(dialog, this);
         UIScaleAnimation::closeDialog(dialog);
     }
     // From the form's disable handler.

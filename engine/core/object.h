@@ -103,6 +103,10 @@ public:
         std::weak_ptr<int> life_;
     };
     LifeToken lifeToken();
+    // Ends every token handed out so far, as a deactivation would, while the
+    // component stays active: the work waiting on them is dropped. Later calls
+    // of lifeToken hand out a new one.
+    void endLifeTokens() { life_.reset(); }
 
 private:
     friend class World;

@@ -46,7 +46,7 @@ struct Response {
 
 struct Settings {
     long connectTimeoutMs = 10'000;
-    long transferTimeoutMs = 60'000;  // a transfer that never ends fails instead of waiting for ever
+    long transferTimeoutMs = 15'000;  // a transfer that never ends fails instead of waiting for ever
     // An answer body beyond this fails as a transport failure instead of growing without bound.
     std::size_t maxAnswerBytes = 1 << 20;
     std::string caFile;  // extra CA bundle; empty: the system's store. Certificates are always verified.

@@ -233,6 +233,50 @@ TEST_F(WalletFaults, ATransferWhoseAnswerIsLostIsCheckedWithItsKeyAndMadeOnce) {
     EXPECT_DOUBLE_EQ(beasBalance(), 52.0 * made);  // each transfer made once
 }
 
+TEST_F(WalletFaults, AWaitOnAHungServerCanBeEndedAndTheSamePressLaterMakesTheTransferOnce) {
+    proxy().holdAnswers("/api/transfer");
+    wallet().ipToID->setText(bea_);
+    wallet().ipDEder->setText("52");
+    click("btnTransfer");
+    ASSERT_TRUE(loadingShown());
+    EXPECT_FALSE(shown("btnCancelWait"));  // not for a short wait
+    ASSERT_TRUE(until([&] { return shown("btnCancelWait"); }, 30));
+    click("btnCancelWait");
+    frames(30);
+    EXPECT_FALSE(loadingShown());
+    proxy().holdAnswers("/api/transfer", false);
+    ASSERT_TRUE(synced());
+    frames(5);
+    // The answer was dropped with the wait; the server made the transfer all the same.
+    EXPECT_NE(toast(), "Transfer succeed!");
+    EXPECT_FLOAT_EQ(controller()->playerData->totalDEder, 1000);
+
+    // The player presses again: the same transfer, the same key, no second one.
+    click("btnTransfer");
+    ASSERT_TRUE(answered());
+    EXPECT_EQ(toast(), "Transfer succeed!");
+    EXPECT_FLOAT_EQ(controller()->playerData->totalDEder, 948);
+    ASSERT_TRUE(synced());
+    EXPECT_DOUBLE_EQ(beasBalance(), 52);
+}
+
+TEST_F(WalletFaults, TheLeaderboardsWaitOnAHungServerCanBeEnded) {
+    click("btnClose");
+    clickMenuClose();
+    proxy().holdAnswers("/api/top200");
+    click("btnTop");
+    ASSERT_TRUE(until([&] { return loadingShown(); }));
+    ASSERT_TRUE(until([&] { return shown("btnCancelWait"); }, 30));
+    click("btnCancelWait");
+    frames(30);
+    EXPECT_FALSE(loadingShown());
+    EXPECT_FALSE(shown("btnCancelWait"));
+    proxy().holdAnswers("/api/top200", false);
+    ASSERT_TRUE(synced());
+    frames(5);
+    EXPECT_FALSE(loadingShown());
+}
+
 TEST_F(AccountMenu, ProfileShowsTheFreshAccountAndCopiesTheID) {
     launch();
     signUpAndIn("ann@example.com", "secret-42");

@@ -9,6 +9,7 @@
 
 #include "core/save_data.h"
 #include "engine/core/files.h"
+#include "engine/ui/button.h"
 #include "login/login_scene_manager.h"
 #include "server/server_comunication.h"
 #include "shell/ui_controller.h"
@@ -218,6 +219,25 @@ TEST_F(LoginRecovery, OtherWaitsEndToo) {
     EXPECT_TRUE(toastShows("Login Failed."));
     EXPECT_TRUE(until([&] { return !shown("dialogConnecting"); }));
     EXPECT_EQ(MyConstant::getSecure(MyConstant::KEY_TOKEN), "");
+}
+
+TEST_F(LoginRecovery, ASignInWaitingOnAHungServerCanBeEndedAndItsAnswerIsDropped) {
+    launchBehindProxy();
+    registerAccount("jo@example.com", "secret-42");
+    proxy().holdAnswers("/api/login");
+    signIn("jo@example.com", "secret-42");
+    auto* loading = world().find("dialogLoading");
+    ASSERT_NE(loading, nullptr);
+    ASSERT_TRUE(until([&] { return shown("btnCancelWait"); }, 30));
+    world().find("btnCancelWait")->getComponent<engine::Button>()->click();
+    ASSERT_TRUE(until([&] { return !shown("dialogLoading"); }));
+    proxy().holdAnswers("/api/login", false);
+    ASSERT_TRUE(until([&] { return app_->http().inFlight() == 0; }));
+    frames(30);
+    EXPECT_EQ(world().activeScene(), "Login");  // the late answer logs nobody in
+    EXPECT_FALSE(shown("dialogLoading"));
+    signIn("jo@example.com", "secret-42");  // and the form works on
+    ASSERT_TRUE(onBoard());
 }
 
 TEST_F(LoginRecovery, ThreeEnterPressesWhileLoggingInSendOneLogin) {

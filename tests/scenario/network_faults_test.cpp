@@ -220,6 +220,8 @@ TEST(NetworkSettings, TheTransferTimeOutOfTheSettingsFileReachesTheClient) {
     EXPECT_EQ(http.connectTimeoutMs, 10000);
     EXPECT_EQ(http.maxAnswerBytes, 4096u);
     EXPECT_EQ(GameSettings::load(testsupport::TempFolder().path()).httpSettings().maxAnswerBytes, 1u << 20);
+    // Without a setting a hung server is given up after 15 s.
+    EXPECT_EQ(GameSettings::load(testsupport::TempFolder().path()).httpSettings().transferTimeoutMs, 15000);
 
     GameApp::resetClassLevelState();
     testsupport::ScriptedServer silent;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -33,6 +34,7 @@ struct FaultProxy::Impl {
     std::map<std::string, Replacement> replacements;
     std::map<std::string, int> forwarded;
     std::map<std::string, bool> dropped;
+    std::map<std::string, bool> held;
     std::thread acceptor;
     std::vector<std::thread> connections;
 
@@ -166,6 +168,13 @@ struct FaultProxy::Impl {
                     replaced = it->second;
                 }
             }
+            while (!stopping && generation == gen) {
+                {
+                    std::lock_guard lock(mutex);
+                    if (!held[path]) break;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
             if (resetNow || !result || generation != gen || stopping) {
                 reset(fd);
                 return;
@@ -222,6 +231,11 @@ void FaultProxy::resetAfterForwarding(const std::string& path, int count) {
 void FaultProxy::replaceAnswers(const std::string& path, int status, const std::string& body, int count) {
     std::lock_guard lock(impl_->mutex);
     impl_->replacements[path] = {status, body, count};
+}
+
+void FaultProxy::holdAnswers(const std::string& path, bool hold) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->held[path] = hold;
 }
 
 void FaultProxy::dropRequests(const std::string& path, bool drop) {

@@ -28,6 +28,9 @@ public:
     // gets `status` with `body` (as text/html) in place of the server's answer:
     // a captive portal's page, a proxy's "Bad gateway", an empty or cut body.
     void replaceAnswers(const std::string& path, int status, const std::string& body, int count = 1);
+    // While on, requests for `path` reach the server but their answers are
+    // held back (a hung server, as the client sees it) until it is turned off.
+    void holdAnswers(const std::string& path, bool hold = true);
     // While on, requests for `path` never reach the server: their connection is reset.
     void dropRequests(const std::string& path, bool drop = true);
     // Requests for `path` forwarded to the server so far.
