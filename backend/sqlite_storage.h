@@ -31,7 +31,7 @@ public:
     SqliteStorage(const std::filesystem::path& file, int connections);
     ~SqliteStorage() override;
 
-    static constexpr int kSchemaVersion = 4;
+    static constexpr int kSchemaVersion = 5;
     // Saves beyond the kept history that may wait for the next pruning.
     static constexpr int kHistorySlack = 8;
 
@@ -41,10 +41,9 @@ public:
     GuestUpdateResult bindGuest(std::int64_t id, const std::string& email, const std::string& name,
                                 const std::string& passwordHash, bool verified, std::int64_t now) override;
     void setPasswordHash(std::int64_t id, const std::string& passwordHash, std::int64_t now) override;
-    std::optional<LedgerOutcome> reportDeder(std::int64_t id, double reported, const LedgerRules& rules,
-                                             std::int64_t now) override;
-    void setCounters(std::int64_t id, const DailyCounters& counters, std::int64_t day, const DailyCounters& fresh,
-                     const LedgerRules& rules, std::int64_t now) override;
+    std::optional<AccountBook> book(std::int64_t id, std::int64_t now, const LedgerRules& rules) override;
+    bool changeBook(std::int64_t id, std::int64_t now, const LedgerRules& rules,
+                    const std::function<bool(AccountBook&)>& change) override;
 
     void createSession(const std::string& tokenHash, std::int64_t accountId, SessionKind kind, std::int64_t now,
                        std::int64_t staleBefore) override;

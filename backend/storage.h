@@ -4,6 +4,7 @@
 // returns (writes waiting together may share one commit); the server processes
 // keep nothing else, so several may share one database (PostgreSQL).
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -70,12 +71,6 @@ struct ReferredAccount {
     double credited = 0;  // DEder credited to the asking account through this one
 };
 
-struct DailyCounters {
-    std::int32_t freeSpin = 5;
-    std::int32_t xcoinSpin = 5;
-    std::int32_t freeGold = 10;
-};
-
 enum class TransferResult { Done, UnknownAddress, OwnAddress, NotEnough };
 // Who answers a request that carries an id: this caller, or the one before it.
 enum class RequestClaim { Mine, Answered, Running };
@@ -93,14 +88,27 @@ public:
     virtual GuestUpdateResult bindGuest(std::int64_t id, const std::string& email, const std::string& name,
                                         const std::string& passwordHash, bool verified, std::int64_t now) = 0;
     virtual void setPasswordHash(std::int64_t id, const std::string& passwordHash, std::int64_t now) = 0;
-    // Applies one balance report under the ledger's rule (deder_ledger.h) in one
-    // write; nothing when the account does not exist.
-    virtual std::optional<LedgerOutcome> reportDeder(std::int64_t id, double reported, const LedgerRules& rules,
-                                                     std::int64_t now) = 0;
-    // Stores the counters of `day`; the spins they show used add to the ledger's
-    // credit (`fresh` are a new day's counters).
-    virtual void setCounters(std::int64_t id, const DailyCounters& counters, std::int64_t day,
-                             const DailyCounters& fresh, const LedgerRules& rules, std::int64_t now) = 0;
+
+    // ---- the DEder ledger: one account's book (deder_ledger.h) ----
+    // The book, with the gifts that may still earn or stand for a saved car at `now`.
+    virtual std::optional<AccountBook> book(std::int64_t id, std::int64_t now, const LedgerRules& rules) = 0;
+    // Runs `change` on the book in one write, the account's row locked, and stores the
+    // book (and its new gifts) when `change` returns true. False when there is no such
+    // account. `change` may run more than once: it must depend on the book alone.
+    virtual bool changeBook(std::int64_t id, std::int64_t now, const LedgerRules& rules,
+                            const std::function<bool(AccountBook&)>& change) = 0;
+    // The ledger's operations, each one change of the book; nothing when the account does not exist.
+    std::optional<LedgerOutcome> reportDeder(std::int64_t id, double reported, const LedgerRules& rules,
+                                             std::int64_t now);
+    // Whether the counters were taken (see applyCounters).
+    std::optional<bool> setCounters(std::int64_t id, const DailyCounters& counters, std::int64_t day,
+                                    const DailyCounters& fresh, const LedgerRules& rules, std::int64_t now);
+    // Counts one merge; when honest play could have merged this often, `drawGift` is asked
+    // for a gift (0: none) and the gift is granted. The gift's level, or 0.
+    std::optional<std::int32_t> recordMerge(std::int64_t id, std::int64_t now, const LedgerRules& rules,
+                                            const std::function<std::int32_t()>& drawGift);
+    std::optional<SaveSettlement> settleSave(std::int64_t id, const SaveClaims& claims, std::int64_t now,
+                                             const LedgerRules& rules);
 
     // ---- sessions (only the SHA-256 of a token is ever stored) ----
     // Also drops every session last used before `staleBefore`.
@@ -133,7 +141,7 @@ public:
     virtual std::optional<SavedGame> latestSave(std::int64_t accountId) = 0;
     // At most `limit` of the account's saves, newest first.
     virtual std::vector<SavedGame> saveHistory(std::int64_t accountId, int limit) = 0;
-    // Live VIP cars per level 31..40 over all accounts' latest saves.
+    // Live VIP cars per level 31..40 that the server granted, over all accounts.
     virtual std::vector<std::int64_t> liveVipCars(std::int64_t now) = 0;
 
     // ---- DEder between accounts ----

@@ -172,31 +172,6 @@ TEST(StorageWriteTest, ManyCallersAtOnceAllReturnWithTheirSavesInOrder) {
     }
 }
 
-TEST(StorageWriteTest, VipCountsFollowEachAccountsLatestSave) {
-    testsupport::TempFolder folder;
-    SqliteStorage storage(folder / "s.db", 1);
-    auto a = addAccount(storage, "a");
-    auto b = addAccount(storage, "b");
-    auto count = [&](int level) { return storage.liveVipCars(1000)[static_cast<std::size_t>(level - 31)]; };
-    storage.storeSave(b, game(1), {{31, 5000}}, 200, 20);
-    struct Step {
-        std::vector<backend::VipCarLife> cars;
-        std::int64_t level31, level35;
-    };
-    const Step steps[] = {
-        {{{31, 5000}, {35, 5000}}, 2, 1},
-        {{{31, 5000}, {35, 5000}}, 2, 1},  // the same cars again
-        {{{31, 5000}, {35, 900}}, 2, 0},   // one expiry moved into the past
-        {{{35, 5000}}, 1, 1},
-        {{}, 1, 0},
-    };
-    for (const auto& step : steps) {
-        storage.storeSave(a, game(1), step.cars, 200, 20);
-        EXPECT_EQ(count(31), step.level31);
-        EXPECT_EQ(count(35), step.level35);
-    }
-}
-
 TEST(StorageWriteTest, AnOldDatabaseKeepsItsSavesWithoutAutoincrement) {
     testsupport::TempFolder folder;
     auto file = folder / "s.db";
@@ -215,7 +190,13 @@ TEST(StorageWriteTest, AnOldDatabaseKeepsItsSavesWithoutAutoincrement) {
         "CREATE INDEX saves_account ON saves(account_id, id); "
         "ALTER TABLE accounts DROP COLUMN deder_credit; ALTER TABLE accounts DROP COLUMN deder_at; "
         "ALTER TABLE accounts DROP COLUMN deder_cars; ALTER TABLE accounts DROP COLUMN deder_bonus; "
-        "ALTER TABLE accounts DROP COLUMN spins_credited; "
+        "ALTER TABLE accounts DROP COLUMN spins_credited; DROP TABLE vip_gifts; "
+        "ALTER TABLE accounts DROP COLUMN deder_earned; ALTER TABLE accounts DROP COLUMN deder_spent; "
+        "ALTER TABLE accounts DROP COLUMN deder_in; ALTER TABLE accounts DROP COLUMN deder_out; "
+        "ALTER TABLE accounts DROP COLUMN deder_wanted; ALTER TABLE accounts DROP COLUMN exp_believed; "
+        "ALTER TABLE accounts DROP COLUMN exp_at; ALTER TABLE accounts DROP COLUMN spin_tickets; "
+        "ALTER TABLE accounts DROP COLUMN merge_budget; ALTER TABLE accounts DROP COLUMN merge_at; "
+        "ALTER TABLE accounts DROP COLUMN vip_logged; "
         "INSERT INTO saves (id, account_id, data, msg, version, saved_at) VALUES (41, " +
         std::to_string(id) + ", '" + gameData(7) + "', 'old', 90, 1); UPDATE schema_version SET version = 1;";
     ASSERT_EQ(sqlite3_exec(db, old.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
