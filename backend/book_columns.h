@@ -8,11 +8,17 @@
 
 namespace backend::book_columns {
 
-inline constexpr std::array<const char*, 22> kNames = {
+inline constexpr std::array<const char*, 23> kNames{
     "deder",        "received",     "deder_credit", "deder_at",     "deder_earned", "deder_spent",
     "deder_in",     "deder_out",    "deder_bonus",  "deder_wanted", "created_at",   "exp_believed",
     "exp_at",       "free_spin",    "xcoin_spin",   "free_gold",    "counters_day", "spins_credited",
-    "spin_tickets", "merge_budget", "merge_at",     "vip_logged"};
+    "spin_tickets", "merge_budget", "merge_at",     "vip_logged",   "exp_claimed"};
+
+static_assert([] {
+    for (const char* n : kNames)
+        if (n == nullptr) return false;
+    return true;
+}());
 
 // "deder, received, …"
 inline std::string list() {
@@ -59,6 +65,7 @@ AccountBook read(Real real, Integer integer) {
     b.mergeBudget = real(19);
     b.mergeAt = integer(20);
     b.ungrantedLogged = integer(21) != 0;
+    b.claimedExp = integer(22);
     return b;
 }
 
@@ -68,7 +75,7 @@ void withValues(std::int64_t id, const AccountBook& b, F f) {
     f(id, b.balance, b.pending, b.credit, b.accruedAt, b.earned, b.spent, b.in, b.out,
       std::int64_t{b.bonusGiven ? 1 : 0}, b.wanted, b.believedExp, b.expAt, b.counters.freeSpin, b.counters.xcoinSpin,
       b.counters.freeGold, b.countersDay, b.spinsCounted, b.spinTickets, b.mergeBudget, b.mergeAt,
-      std::int64_t{b.ungrantedLogged ? 1 : 0});
+      std::int64_t{b.ungrantedLogged ? 1 : 0}, b.claimedExp);
 }
 
 // Gifts fully paid and past matching any saved car: the ones a write may drop.

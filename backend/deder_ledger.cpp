@@ -168,12 +168,15 @@ std::array<std::int32_t, 10> grantedCars(const AccountBook& book, std::int64_t n
 
 SaveSettlement settleSave(AccountBook& book, const SaveClaims& claims, std::int64_t now, const LedgerRules& rules) {
     SaveSettlement out;
+    // The base moves on by whole seconds only, believing what the saves until now claimed.
     const std::int64_t since = book.expAt != 0 ? book.expAt : book.createdAt;
-    book.believedExp =
-        believableExperience(book.believedExp, claims.experience, std::max<std::int64_t>(0, now - since), rules);
-    book.expAt = std::max(now, book.expAt);
+    if (now > since) {
+        book.believedExp = believableExperience(book.believedExp, book.claimedExp, now - since, rules);
+        book.expAt = now;
+    }
+    book.claimedExp = std::max<std::int64_t>(0, claims.experience);
     bool allowedMore = false;
-    if (!book.bonusGiven && levelOf(book.believedExp) >= 6) {
+    if (!book.bonusGiven && levelOf(believedExperience(book, now, rules)) >= 6) {
         accrue(book, now, rules);
         allow(book, rules.levelBonus);
         book.bonusGiven = true;
@@ -192,8 +195,13 @@ SaveSettlement settleSave(AccountBook& book, const SaveClaims& claims, std::int6
         book.ungrantedLogged = true;
     }
     // A report that arrived before this save was cut; what the save allowed may now cover it.
-    if (allowedMore && book.wanted >= 0) applyReport(book, book.wanted, now, rules);
+    if (allowedMore && book.wanted >= 0) out.tookCutReport = !applyReport(book, book.wanted, now, rules).clamped;
     return out;
+}
+
+std::int64_t believedExperience(const AccountBook& book, std::int64_t now, const LedgerRules& rules) {
+    const std::int64_t since = book.expAt != 0 ? book.expAt : book.createdAt;
+    return believableExperience(book.believedExp, book.claimedExp, std::max<std::int64_t>(0, now - since) + 1, rules);
 }
 
 std::int32_t levelOf(std::int64_t experience) {

@@ -53,8 +53,9 @@ struct AccountBook {
     double wanted = -1;  // a report cut short, taken again when more is allowed; -1: none
 
     std::int64_t createdAt = 0;
-    std::int64_t believedExp = 0;  // the experience honest play could have earned by expAt
+    std::int64_t believedExp = 0;  // of the experience saved, what honest play could have earned by expAt
     std::int64_t expAt = 0;
+    std::int64_t claimedExp = 0;  // the experience of the latest save
 
     DailyCounters counters;
     std::int64_t countersDay = 0;
@@ -100,6 +101,7 @@ struct SaveClaims {
 struct SaveSettlement {
     std::int32_t ungranted = 0;  // saved cars the server never granted
     bool firstUngranted = false;
+    bool tookCutReport = false;  // a report cut before the save is now taken whole
 };
 SaveSettlement settleSave(AccountBook& book, const SaveClaims& claims, std::int64_t now, const LedgerRules& rules);
 
@@ -114,6 +116,10 @@ std::int32_t highestReachableCar(std::int64_t experience);
 double experiencePerSecond(std::int64_t experience, const LedgerRules& rules);
 double mergesPerSecond(std::int64_t experience, const LedgerRules& rules);
 double mergeBurst(const LedgerRules& rules);
+// The experience the server believes at `now`: the latest save's, as far as honest play
+// could have earned it. The server's clock counts whole seconds, so the second under
+// way counts whole too: saves of one second are not held back.
+std::int64_t believedExperience(const AccountBook& book, std::int64_t now, const LedgerRules& rules);
 // The believed experience after `seconds` more of honest play, at most `claimed`.
 std::int64_t believableExperience(std::int64_t believed, std::int64_t claimed, std::int64_t seconds,
                                   const LedgerRules& rules);

@@ -536,6 +536,8 @@ std::string GameApi::saveGame(const Request& r) {
     if (settled && settled->firstUngranted)
         Log::warning("Server: account " + std::to_string(*id) + " saved " + std::to_string(settled->ungranted) +
                      " VIP cars the server never granted; they earn nothing and the next load drops them");
+    if (settled && settled->tookCutReport)
+        Log::info("Server: DEder report of account " + std::to_string(*id) + " taken whole after its save");
     return R"({"success":true})";
 }
 
@@ -618,8 +620,9 @@ std::string GameApi::updateFreeCount(const Request& r) {
 }
 
 std::int32_t GameApi::believedLevel(std::int64_t id) {
-    auto book = storage_.book(id, now(), settings_.ledgerRules());
-    return book ? levelOf(book->believedExp) : 0;
+    const auto rules = settings_.ledgerRules();
+    auto book = storage_.book(id, now(), rules);
+    return book ? levelOf(believedExperience(*book, now(), rules)) : 0;
 }
 
 std::string GameApi::checkTime(const Request&) { return dump(json{{"error", 0}, {"message", std::to_string(now())}}); }

@@ -126,8 +126,8 @@ CREATE TABLE vip_gifts (
 CREATE INDEX vip_gifts_account ON vip_gifts(account_id, expires_at);
 CREATE INDEX vip_gifts_expires ON vip_gifts(expires_at);
 INSERT INTO vip_gifts (account_id, level, granted_at, expires_at)
-    SELECT account_id, level, 0, LEAST(expires_at, CAST(extract(epoch FROM now()) AS BIGINT) + CASE level WHEN 31 THEN 3600 WHEN 32 THEN 7200 WHEN 33 THEN 10800 WHEN 34 THEN 14400 WHEN 35 THEN 21600 WHEN 36 THEN 86400 WHEN 37 THEN 604800 WHEN 38 THEN 2592000 WHEN 39 THEN 31536000 ELSE 3153600000 END)
-    FROM vip_cars WHERE level BETWEEN 31 AND 40 AND expires_at > CAST(extract(epoch FROM now()) AS BIGINT)
+    SELECT account_id, level, 0, LEAST(expires_at, CAST(floor(extract(epoch FROM now())) AS BIGINT) + CASE level WHEN 31 THEN 3600 WHEN 32 THEN 7200 WHEN 33 THEN 10800 WHEN 34 THEN 14400 WHEN 35 THEN 21600 WHEN 36 THEN 86400 WHEN 37 THEN 604800 WHEN 38 THEN 2592000 WHEN 39 THEN 31536000 ELSE 3153600000 END)
+    FROM vip_cars WHERE level BETWEEN 31 AND 40 AND expires_at > CAST(floor(extract(epoch FROM now())) AS BIGINT)
     ORDER BY id;
 ALTER TABLE accounts ADD COLUMN deder_earned DOUBLE PRECISION NOT NULL DEFAULT 0;
 ALTER TABLE accounts ADD COLUMN deder_spent DOUBLE PRECISION NOT NULL DEFAULT 0;
@@ -140,10 +140,12 @@ ALTER TABLE accounts ADD COLUMN spin_tickets INTEGER NOT NULL DEFAULT 0;
 ALTER TABLE accounts ADD COLUMN merge_budget DOUBLE PRECISION NOT NULL DEFAULT 0;
 ALTER TABLE accounts ADD COLUMN merge_at BIGINT NOT NULL DEFAULT 0;
 ALTER TABLE accounts ADD COLUMN vip_logged INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE accounts ADD COLUMN exp_claimed BIGINT NOT NULL DEFAULT 0;
 -- The experience is read out of the save's text without parsing it, as a save may hold any text.
 UPDATE accounts SET deder_earned = deder + deder_credit, deder_bonus = 1,
     exp_believed = GREATEST(0, COALESCE((SELECT CAST(substring(data FROM '"totalExp":([0-9]{1,9})[,}]') AS BIGINT)
         FROM saves WHERE saves.account_id = accounts.id ORDER BY id DESC LIMIT 1), 0));
+UPDATE accounts SET exp_claimed = exp_believed;
 )sql",
 };
 static_assert(std::size(kMigrations) == PostgresStorage::kSchemaVersion);

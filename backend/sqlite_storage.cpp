@@ -155,9 +155,11 @@ ALTER TABLE accounts ADD COLUMN spin_tickets INTEGER NOT NULL DEFAULT 0;
 ALTER TABLE accounts ADD COLUMN merge_budget REAL NOT NULL DEFAULT 0;
 ALTER TABLE accounts ADD COLUMN merge_at INTEGER NOT NULL DEFAULT 0;
 ALTER TABLE accounts ADD COLUMN vip_logged INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE accounts ADD COLUMN exp_claimed INTEGER NOT NULL DEFAULT 0;
 UPDATE accounts SET deder_earned = deder + deder_credit, deder_bonus = 1,
     exp_believed = MAX(0, IFNULL((SELECT CASE WHEN json_valid(data) THEN CAST(json_extract(data, '$.totalExp') AS INTEGER)
         END FROM saves WHERE saves.account_id = accounts.id ORDER BY id DESC LIMIT 1), 0));
+UPDATE accounts SET exp_claimed = exp_believed;
 )sql",
 };
 static_assert(std::size(kMigrations) == SqliteStorage::kSchemaVersion);

@@ -115,12 +115,12 @@ TEST_F(ForgeryTest, NoWayMintsDEder) {
          [this](std::vector<Player>& ps) {
              ps.push_back(newPlayer("rich@example.com"));
              ps.push_back(newPlayer("friend@example.com"));
-             // The game's save says level 17 at once; the server has not seen the play for it.
-             saveClaiming(ps[0], 500000, {});
              for (int i = 0; i < 8; ++i) grantVipCar(ps[0], 37);
              clock.advanceSeconds(86400);
              const double earned = 8 * kRate * 86400;
              reportDeder(ps[0], earned);
+             // The game's save says level 17 all at once; the server has not seen the play for it.
+             saveClaiming(ps[0], 500000, {});
              auto answer = post("api/transfer", json{{"address", ps[1].user["address"]}, {"coin", "55"}}, ps[0].token);
              EXPECT_EQ(answer["error"], "You need level 15 to transfer DEder.");
              EXPECT_NEAR(serverBalance(ps[0]), earned, 1e-6);

@@ -192,7 +192,7 @@ TEST_P(LedgerPropertyTest, RandomHonestAndForgedPlayKeepsTheInvariant) {
                                    (b.bonusGiven ? rules.levelBonus : 0);
             EXPECT_LE(b.earned, allowed + 1e-9) << "earned beyond the server's facts";
             if (b.bonusGiven) {
-                EXPECT_GE(backend::levelOf(b.believedExp), 6);
+                EXPECT_GE(backend::levelOf(backend::believedExperience(b, now, rules)), 6);
             }
             auto before = last.find(g.id);
             if (before != last.end()) {

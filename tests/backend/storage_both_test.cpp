@@ -103,7 +103,7 @@ TEST_P(StorageBothTest, AccountsFromBeforeTheUpgradeKeepTheirNewestSavesCarsOnce
     // Back to the schema before the upgrade.
     std::string down = "DROP TABLE vip_gifts;";
     for (const char* column : {"deder_earned", "deder_spent", "deder_in", "deder_out", "deder_wanted", "exp_believed",
-                               "exp_at", "spin_tickets", "merge_budget", "merge_at", "vip_logged"})
+                               "exp_at", "spin_tickets", "merge_budget", "merge_at", "vip_logged", "exp_claimed"})
         down += std::string(" ALTER TABLE accounts DROP COLUMN ") + column + ";";
     database->exec(down + " UPDATE schema_version SET version = 4;");
 
@@ -234,6 +234,7 @@ TEST_P(TwoProcessesTest, RacingEffectsHappenOnce) {
     backend::LedgerRules grant;
     grant.levelBonus = 1000;  // the bonus for the level the first save shows covers the whole balance
     storage->settleSave(from, {100'000, {}}, 1'000'000, grant);
+    storage->settleSave(from, {100'000, {}}, 1'000'100, grant);  // believed now: it had the time
     ASSERT_FALSE(storage->reportDeder(from, 1000, grant, 1'000'000)->clamped);
     constexpr int kPerSide = 50;
     std::atomic<double> taken{0};

@@ -196,7 +196,7 @@ TEST(StorageWriteTest, AnOldDatabaseKeepsItsSavesWithoutAutoincrement) {
         "ALTER TABLE accounts DROP COLUMN deder_wanted; ALTER TABLE accounts DROP COLUMN exp_believed; "
         "ALTER TABLE accounts DROP COLUMN exp_at; ALTER TABLE accounts DROP COLUMN spin_tickets; "
         "ALTER TABLE accounts DROP COLUMN merge_budget; ALTER TABLE accounts DROP COLUMN merge_at; "
-        "ALTER TABLE accounts DROP COLUMN vip_logged; "
+        "ALTER TABLE accounts DROP COLUMN vip_logged; ALTER TABLE accounts DROP COLUMN exp_claimed; "
         "INSERT INTO saves (id, account_id, data, msg, version, saved_at) VALUES (41, " +
         std::to_string(id) + ", '" + gameData(7) + "', 'old', 90, 1); UPDATE schema_version SET version = 1;";
     ASSERT_EQ(sqlite3_exec(db, old.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
