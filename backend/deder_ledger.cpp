@@ -43,7 +43,7 @@ std::int32_t aliveAt(const AccountBook& book, std::int64_t now) {
 
 // A drag lasts 12 frames of 1/60 s: no player merges faster than this.
 constexpr double kMergesPerSecondByHand = 5;
-// The most experience one car brings through all the merges it takes part in, for a car of level L: 10 L + 30.
+// One car of level L brings at most 10 L + 20 through all the merges it takes part in; taken as 10 L + 30.
 constexpr double carExperience(std::int32_t level) { return 10.0 * level + 30; }
 // The cheapest car: level 1 at 100 x 4 gold (and more with every car bought): at most 30 experience
 // for 400 gold, so no gold buys more than 0.1 experience a piece.
