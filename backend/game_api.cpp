@@ -527,16 +527,17 @@ std::string GameApi::saveGame(const Request& r) {
     PlayerData game;
     if (!data || !msg || msg->size() > 200 || utf8Length(*msg) < 0 || !isSavedGame(*data, game))
         return refuse("The saved game is not valid.");
+    SaveLedger ledger{claimsOf(game), settings_.ledgerRules(), {}};
     auto id = storage_.storeSessionSave(security::tokenHash(token), SessionKind::Login, now(),
                                         settings_.sessionIdleSeconds, SavedGame{*data, *msg, version},
                                         vipCarLives(game, settings_.clock ? *settings_.clock : kSystemClock),
-                                        settings_.saveHistory);
+                                        settings_.saveHistory, &ledger);
     if (!id) return refusal("msg", kSessionExpired);
-    auto settled = storage_.settleSave(*id, claimsOf(game), now(), settings_.ledgerRules());
-    if (settled && settled->firstUngranted)
-        Log::warning("Server: account " + std::to_string(*id) + " saved " + std::to_string(settled->ungranted) +
+    const SaveSettlement& settled = ledger.settled;
+    if (settled.firstUngranted)
+        Log::warning("Server: account " + std::to_string(*id) + " saved " + std::to_string(settled.ungranted) +
                      " VIP cars the server never granted; they earn nothing and the next load drops them");
-    if (settled && settled->tookCutReport)
+    if (settled.tookCutReport)
         Log::info("Server: DEder report of account " + std::to_string(*id) + " taken whole after its save");
     return R"({"success":true})";
 }

@@ -701,23 +701,30 @@ std::optional<AccountBook> SqliteStorage::book(std::int64_t id, std::int64_t now
     return readBook(*lc, id, now, rules);
 }
 
+namespace {
+// One change of a book inside the writer's transaction: false when there is no such account.
+bool changeBookIn(SqliteStorage::Connection& c, std::int64_t id, std::int64_t now, const LedgerRules& rules,
+                  const std::function<bool(AccountBook&)>& change) {
+    static const std::string kUpdate = book_columns::update('?');
+    auto book = readBook(c, id, now, rules);
+    if (!book) return false;
+    if (!change(*book)) return true;
+    book_columns::withValues(id, *book, [&](const auto&... values) { Query(c, kUpdate.c_str(), values...).run(); });
+    for (const auto& g : book->newGifts)
+        Query(c, "INSERT INTO vip_gifts (account_id, level, granted_at, expires_at) VALUES (?1, ?2, ?3, ?4)", id,
+              g.level, g.grantedAt, g.expiresAt)
+            .run();
+    const std::int64_t spent = book_columns::spentBefore(*book, now, rules);
+    if (std::any_of(book->gifts.begin(), book->gifts.end(), [&](const VipGift& g) { return g.expiresAt <= spent; }))
+        Query(c, "DELETE FROM vip_gifts WHERE account_id = ?1 AND expires_at <= ?2", id, spent).run();
+    return true;
+}
+}  // namespace
+
 bool SqliteStorage::changeBook(std::int64_t id, std::int64_t now, const LedgerRules& rules,
                                const std::function<bool(AccountBook&)>& change) {
-    static const std::string kUpdate = book_columns::update('?');
     bool found = false;
-    write([&](Connection& c) {
-        auto book = readBook(c, id, now, rules);
-        found = book.has_value();
-        if (!book || !change(*book)) return;
-        book_columns::withValues(id, *book, [&](const auto&... values) { Query(c, kUpdate.c_str(), values...).run(); });
-        for (const auto& g : book->newGifts)
-            Query(c, "INSERT INTO vip_gifts (account_id, level, granted_at, expires_at) VALUES (?1, ?2, ?3, ?4)", id,
-                  g.level, g.grantedAt, g.expiresAt)
-                .run();
-        const std::int64_t spent = book_columns::spentBefore(*book, now, rules);
-        if (std::any_of(book->gifts.begin(), book->gifts.end(), [&](const VipGift& g) { return g.expiresAt <= spent; }))
-            Query(c, "DELETE FROM vip_gifts WHERE account_id = ?1 AND expires_at <= ?2", id, spent).run();
-    });
+    write([&](Connection& c) { found = changeBookIn(c, id, now, rules, change); });
     return found;
 }
 
@@ -770,7 +777,8 @@ void SqliteStorage::storeSave(std::int64_t accountId, const SavedGame& save, con
 std::optional<std::int64_t> SqliteStorage::storeSessionSave(const std::string& tokenHash, SessionKind kind,
                                                             std::int64_t now, std::int64_t idleSeconds,
                                                             const SavedGame& save,
-                                                            const std::vector<VipCarLife>& vipCars, int keep) {
+                                                            const std::vector<VipCarLife>& vipCars, int keep,
+                                                            SaveLedger* ledger) {
     std::optional<std::int64_t> account;
     write([&](Connection& c) {
         auto found = findSession(c, tokenHash, kind, now, idleSeconds);
@@ -779,6 +787,12 @@ std::optional<std::int64_t> SqliteStorage::storeSessionSave(const std::string& t
         if (found->record) recordUse(c, tokenHash, now);
         account = found->account;
         insertSave(c, *account, save, vipCars, now, keep);
+        // The ledger weighs the save in the same write: a save stays one write.
+        if (ledger)
+            changeBookIn(c, *account, now, ledger->rules, [&](AccountBook& b) {
+                ledger->settled = backend::settleSave(b, ledger->claims, now, ledger->rules);
+                return true;
+            });
     });
     return account;
 }

@@ -54,9 +54,11 @@ public:
 
     void storeSave(std::int64_t accountId, const SavedGame& save, const std::vector<VipCarLife>& vipCars,
                    std::int64_t now, int keep) override;
+    using Storage::storeSessionSave;
     std::optional<std::int64_t> storeSessionSave(const std::string& tokenHash, SessionKind kind, std::int64_t now,
                                                  std::int64_t idleSeconds, const SavedGame& save,
-                                                 const std::vector<VipCarLife>& vipCars, int keep) override;
+                                                 const std::vector<VipCarLife>& vipCars, int keep,
+                                                 SaveLedger* ledger) override;
     std::optional<SavedGame> latestSave(std::int64_t accountId) override;
     std::vector<SavedGame> saveHistory(std::int64_t accountId, int limit) override;
     std::vector<std::int64_t> liveVipCars(std::int64_t now) override;

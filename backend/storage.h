@@ -71,6 +71,13 @@ struct ReferredAccount {
     double credited = 0;  // DEder credited to the asking account through this one
 };
 
+// What a save asks of the ledger, and what the ledger made of it.
+struct SaveLedger {
+    SaveClaims claims;
+    LedgerRules rules;
+    SaveSettlement settled;
+};
+
 enum class TransferResult { Done, UnknownAddress, OwnAddress, NotEnough };
 // Who answers a request that carries an id: this caller, or the one before it.
 enum class RequestClaim { Mine, Answered, Running };
@@ -129,14 +136,23 @@ public:
                            std::int64_t now, int keep) = 0;
     // The save of the account of a live session (as useSession finds it), the session
     // checked in the same write where the storage can; nothing stored and no account
-    // without one.
+    // without one. With `ledger`, the ledger weighs the save's claims too (settleSave),
+    // in the same write where the storage can.
     virtual std::optional<std::int64_t> storeSessionSave(const std::string& tokenHash, SessionKind kind,
                                                          std::int64_t now, std::int64_t idleSeconds,
                                                          const SavedGame& save, const std::vector<VipCarLife>& vipCars,
-                                                         int keep) {
+                                                         int keep, SaveLedger* ledger) {
         auto id = useSession(tokenHash, kind, now, idleSeconds);
-        if (id) storeSave(*id, save, vipCars, now, keep);
+        if (!id) return id;
+        storeSave(*id, save, vipCars, now, keep);
+        if (ledger)
+            if (auto settled = settleSave(*id, ledger->claims, now, ledger->rules)) ledger->settled = *settled;
         return id;
+    }
+    std::optional<std::int64_t> storeSessionSave(const std::string& tokenHash, SessionKind kind, std::int64_t now,
+                                                 std::int64_t idleSeconds, const SavedGame& save,
+                                                 const std::vector<VipCarLife>& vipCars, int keep) {
+        return storeSessionSave(tokenHash, kind, now, idleSeconds, save, vipCars, keep, nullptr);
     }
     virtual std::optional<SavedGame> latestSave(std::int64_t accountId) = 0;
     // At most `limit` of the account's saves, newest first.
