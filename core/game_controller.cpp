@@ -4,6 +4,7 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <numeric>
 
 #include "core/button_purchase_car.h"
@@ -70,6 +71,35 @@ std::optional<double> roundedSecondsSince(const std::string& stamp, const DateTi
     return std::nearbyint(tickstamp::secondsBetween(*from, now));
 }
 
+// A stamp this little ahead of a trusted time is the rounding of the two
+// clocks (the answer has whole seconds); it stays where it is.
+constexpr std::int64_t kStampToleranceMicros = 2'000'000;
+// An answer earlier than the stamps is still believed when the device's clock
+// agrees with it this closely: then the stamps were written on a wrong clock.
+constexpr std::int64_t kClocksAgreeMicros = 120'000'000;
+constexpr std::int64_t kTickMicros = 3'000'000;
+
+// A paid-up-to stamp moves on to `to`, never back; one that does not read is replaced.
+void advanceStamp(std::string& stamp, const DateTime& to, const engine::DeviceClock& clock) {
+    const auto from = tickstamp::read(stamp, clock);
+    if (!from || from->unixMicros < to.unixMicros) stamp = tickstamp::write(to);
+}
+
+// Without a trusted time a tick moves a stamp on by exactly what it paid; an
+// unknown stamp stays unknown.
+void moveStampOn(std::string& stamp, std::int64_t micros, const engine::DeviceClock& clock) {
+    if (const auto from = tickstamp::read(stamp, clock))
+        stamp = tickstamp::write({from->unixMicros + micros, DateTimeKind::Local});
+}
+
+// After a settlement a stamp stands for the trusted `now`, unless it is only
+// the clocks' rounding ahead of it.
+void settleStamp(std::string& stamp, const DateTime& now, const engine::DeviceClock& clock) {
+    const auto at = tickstamp::read(stamp, clock);
+    if (at && at->unixMicros > now.unixMicros && at->unixMicros <= now.unixMicros + kStampToleranceMicros) return;
+    stamp = tickstamp::write(now);
+}
+
 }  // namespace
 
 bool GameController::applySpinPercent(const std::string& spinPercent) {
@@ -108,15 +138,18 @@ void GameController::onEnable() {
     ServerComunication::onGetTransferredDEder.subscribe(
         this, [this](const std::string& m, bool s) { onTransferDEder(m, s); });
     ServerComunication::onGetRealTime.subscribe(this, [this](const std::string& t, bool s) { onGetRealTime(t, s); });
+    ServerComunication::onRequestAnswered.subscribe(this, [this] { onRequestAnswered(); });
 }
 
 void GameController::onDisable() {
     cancelInvoke();
+    timeRetry_ = 0;
     ServerComunication::onGameSaved.unsubscribe(this);
     ServerComunication::onLogout.unsubscribe(this);
     ServerComunication::onCarMerge.unsubscribe(this);
     ServerComunication::onGetTransferredDEder.unsubscribe(this);
     ServerComunication::onGetRealTime.unsubscribe(this);
+    ServerComunication::onRequestAnswered.unsubscribe(this);
 }
 
 void GameController::start() {
@@ -161,7 +194,7 @@ void GameController::loadSavedDataToScene() {
         listCarInSlot[i]->initFromSave();
     }
     for (std::int32_t slot : playerData->listCarOnRoadSlotNumber) initCarOnRoadFromSave(getCarFromSlotNumber(slot));
-    if (serverComunication) serverComunication->getRealTime().start(*this);
+    beginTimeAway();
 }
 
 void GameController::update() {
@@ -188,7 +221,7 @@ void GameController::onApplicationPause(bool pauseStatus) {
     // A paused game may be ended without another word: its save must be on disk first.
     if (pauseStatus) SaveData::flush();
     // The time away is paid from the server's time, once the start sequence has run.
-    if (!pauseStatus && gameLoaded_ && serverComunication) serverComunication->getRealTime().start(*this);
+    if (!pauseStatus && gameLoaded_) beginTimeAway();
 }
 
 void GameController::logout(std::function<void()> onFailed) {
@@ -310,18 +343,19 @@ void GameController::updateTextGoldPerSecond() {
 }
 
 void GameController::addGoldSchedule() {
-    if (listCarOnRoad.empty()) {
-        // Without an answer from the time service there is no server time to
-        // stamp; keep the old stamp rather than writing 1970.
-        if (const auto seconds = serverSeconds())
-            playerData->lastTimeGetGold = tickstamp::write(MyConstant::UnixTimeStampToDateTime(*seconds));
-    } else {
-        const std::int64_t gold = 3 * getTotalGoldPerSec();
+    const std::int64_t perSecond = getTotalGoldPerSec();
+    if (!listCarOnRoad.empty()) {
+        const std::int64_t gold = 3 * perSecond;
         playerData->addGold(gold);
-        playerData->lastTimeGetGold = tickstamp::now(gameClock());
         playAddGoldAnimation(gold);
         SoundManager::PlaySound(GameSounds::Coin);
         updatePlayerCurrentGold();
+    }
+    if (awaitingTime_) {
+        moveStampOn(playerData->lastTimeGetGold, kTickMicros, world().clock());
+    } else {
+        advanceStamp(playerData->lastTimeGetGold, {gameClock().nowUnixMicros(), DateTimeKind::Local}, world().clock());
+        goldPerSecSinceStamp_ = perSecond;
     }
     if (!playerData->listVIPCar.empty()) checkDEderSchedule();
     saveData("Add Gold");
@@ -334,10 +368,14 @@ float GameController::sixDecimalRate(float dederPerSecond) {
 
 void GameController::checkDEderSchedule() {
     float perCar = 0;
+    const DateTime now{gameClock().nowUnixMicros(), DateTimeKind::Local};
     for (auto& car : playerData->listVIPCar) {
         perCar = sixDecimalRate(car.dederPerSecond) * 3;
         playerData->totalDEder += perCar;
-        car.lastGetDEderTime = tickstamp::now(gameClock());
+        if (awaitingTime_)
+            moveStampOn(car.lastGetDEderTime, kTickMicros, world().clock());
+        else
+            advanceStamp(car.lastGetDEderTime, now, world().clock());
     }
     Log::info("*ADD DEder: " + MyConstant::formatFloat(perCar));
     verifyVipCarLifeTime();
@@ -361,23 +399,25 @@ void GameController::verifyVipCarLifeTime() {
         uiController->yourCarSubMenu->updateRowTimes();
 }
 
-float GameController::addOfflineDEder() {
+GameController::OfflineDEder GameController::addOfflineDEder() {
+    OfflineDEder offline;
     const auto seconds = serverSeconds();
-    if (!seconds) return 0;
+    if (!seconds) return offline;
     const DateTime now = MyConstant::UnixTimeStampToDateTime(*seconds);
-    const std::string nowStamp = tickstamp::write(now);
-    float totalDEderOffline = 0;
     for (auto& car : playerData->listVIPCar) {
+        // A stamp ahead of now owes nothing, and one that does not read (a car
+        // made before the time was known, already paid by the ticks) neither.
         const double away = std::max(0.0, roundedSecondsSince(car.lastGetDEderTime, now, world().clock()).value_or(0));
         const float earned = static_cast<float>(away) * sixDecimalRate(car.dederPerSecond);
         playerData->totalDEder += earned;
-        totalDEderOffline += earned;
+        offline.paid += earned;
+        offline.longestAwaySeconds = std::max(offline.longestAwaySeconds, away);
         // Paid up to now: a second time answer before the next tick pays only what came after.
-        car.lastGetDEderTime = nowStamp;
+        settleStamp(car.lastGetDEderTime, now, world().clock());
     }
     verifyVipCarLifeTime();
-    Log::info("**** totalDEderOffline: " + MyConstant::formatFloat(totalDEderOffline));
-    return totalDEderOffline;
+    Log::info("**** totalDEderOffline: " + MyConstant::formatFloat(offline.paid));
+    return offline;
 }
 
 void GameController::removeExpiredVipCar(const std::string& carUniqueID) {
@@ -395,7 +435,9 @@ void GameController::refreshVipCarList() {
     if (uiController) uiController->refreshVipCarList();
 }
 
-engine::AnchoredClock GameController::gameClock() const { return {world().clock(), serverTimeAnchor}; }
+engine::AnchoredClock GameController::gameClock() const {
+    return {world().clock(), serverTimeAnchor ? serverTimeAnchor : provisionalAnchor_};
+}
 
 std::optional<std::int64_t> GameController::serverSeconds() const {
     std::int64_t seconds = 0;
@@ -403,17 +445,108 @@ std::optional<std::int64_t> GameController::serverSeconds() const {
     return seconds;
 }
 
-void GameController::onGetRealTime(const std::string& timeString, bool success) {
-    Log::info(std::string("onGetRealTime ") + (success ? "True" : "False") + "  " + timeString);
-    if (timeString.empty()) return;
+void GameController::beginTimeAway() {
+    awaitingTime_ = true;
+    // The road as it was left earns the time away.
+    goldPerSecSinceStamp_ = getTotalGoldPerSec();
+    if (!serverTimeAnchor && !provisionalAnchor_) {
+        const std::int64_t device = world().clock().nowUnixMicros();
+        provisionalAnchor_ =
+            engine::AnchoredClock::anchorNow(world().clock(), std::min(newestStampMicros().value_or(device), device));
+    }
+    askForTime();
+}
+
+void GameController::askForTime() {
+    if (!serverComunication) return;
+    timeRequest_.emplace(serverComunication->getRealTime());
+    timeRequest_->start(*this);
+}
+
+void GameController::askForTimeLater(bool networkDown) {
+    if (!awaitingTime_) return;  // settled already: the next return from pause asks again
+    timeNetworkDown_ = networkDown;
+    timeBackoff_ = timeBackoff_ == 0 ? 1 : std::min(timeBackoff_ * 2, kLongestTimeBackoff);
+    if (timeRetry_) cancelInvoke(timeRetry_);
+    Log::info("The time is asked again in " + std::to_string(static_cast<int>(timeBackoff_)) + " s");
+    timeRetry_ = invoke(
+        [this] {
+            timeRetry_ = 0;
+            askForTime();
+        },
+        timeBackoff_);
+}
+
+void GameController::onRequestAnswered() {
+    // The network is back: a time request that failed on it goes at once.
+    const bool inFlight = timeRequest_ && timeRequest_->state() != ServerComunication::RequestTask::State::Finished;
+    if (!awaitingTime_ || !timeNetworkDown_ || !timeRetry_ || inFlight) return;
+    cancelInvoke(timeRetry_);
+    timeRetry_ = 0;
+    askForTime();
+}
+
+std::optional<std::int64_t> GameController::newestStampMicros() const {
+    std::optional<std::int64_t> newest;
+    auto consider = [&](const std::string& stamp) {
+        if (const auto t = tickstamp::read(stamp, world().clock()); t && (!newest || t->unixMicros > *newest))
+            newest = t->unixMicros;
+    };
+    consider(playerData->lastTimeGetGold);
+    for (const auto& car : playerData->listVIPCar) consider(car.lastGetDEderTime);
+    return newest;
+}
+
+std::optional<std::int64_t> GameController::trustedSeconds(const std::string& timeString) const {
+    if (timeString.empty()) return std::nullopt;
     // Whole seconds within the years a time stamp can hold (0001 to 9999).
     std::int64_t seconds = 0;
     if (!parseDecimal(timeString, seconds) || seconds < -62'135'596'800 || seconds > 253'402'300'799) {
         Log::warning("The time service's answer is not a whole number of seconds; nothing settled");
+        return std::nullopt;
+    }
+    // A service answering 0, or a clock reset to 1970.
+    if (seconds < kEarliestServerTime) {
+        Log::warning("The time service's answer is before the game existed; nothing settled");
+        return std::nullopt;
+    }
+    const std::int64_t micros = seconds * 1'000'000;
+    const auto newest = newestStampMicros();
+    if (newest && micros < *newest - kStampToleranceMicros) {
+        if (std::abs(micros - world().clock().nowUnixMicros()) > kClocksAgreeMicros) {
+            Log::warning("The time service's answer is earlier than the last time stamp; nothing settled");
+            return std::nullopt;
+        }
+        Log::warning("The time stamps are ahead of both the time service and the device; they start again from now");
+    }
+    return seconds;
+}
+
+void GameController::placeCarsMadeWhileAwaiting(std::int64_t correctionMicros) {
+    for (const auto& made : carsMadeWhileAwaiting_) {
+        auto& cars = playerData->listVIPCar;
+        auto it = std::find_if(cars.begin(), cars.end(), [&](const VipCarAttribute& car) {
+            return car.uniqueID == made.uniqueID && car.createdTime == made.createdTime;
+        });
+        if (it == cars.end()) continue;
+        if (const auto created = tickstamp::read(it->createdTime, world().clock()))
+            it->createdTime = tickstamp::write({created->unixMicros + correctionMicros, DateTimeKind::Local});
+    }
+    carsMadeWhileAwaiting_.clear();
+}
+
+void GameController::onGetRealTime(const std::string& timeString, bool success) {
+    Log::info(std::string("onGetRealTime ") + (success ? "True" : "False") + "  " + timeString);
+    const auto seconds = trustedSeconds(timeString);
+    if (!seconds) {
+        askForTimeLater(!success);
         return;
     }
+    const std::int64_t micros = *seconds * 1'000'000;
+    const std::int64_t correction = micros - gameClock().nowUnixMicros();
     unixTimeString = timeString;
-    serverTimeAnchor = engine::AnchoredClock::anchorNow(world().clock(), seconds * 1'000'000);
+    serverTimeAnchor = engine::AnchoredClock::anchorNow(world().clock(), micros);
+    placeCarsMadeWhileAwaiting(correction);
     calculateOfflineValue();
 }
 
@@ -426,8 +559,8 @@ void GameController::calculateOfflineValue() {
     PlayerData& record = *playerData;
 
     Log::info("playerData.lastTimeGetGold " + record.lastTimeGetGold);
-    if (record.listCarOnRoadSlotNumber.empty()) record.lastTimeGetGold = nowStamp;  // no car was earning
-    if (record.lastTimeGetGold.empty()) record.lastTimeGetGold = nowStamp;
+    // No car was earning, or nothing was ever paid: nothing is owed up to now.
+    if (goldPerSecSinceStamp_ == 0 || record.lastTimeGetGold.empty()) settleStamp(record.lastTimeGetGold, now, clock);
     Log::info("currentTime " + tickstamp::toText(now, clock));
     auto away = roundedSecondsSince(record.lastTimeGetGold, now, clock);
     if (!away) {
@@ -437,21 +570,34 @@ void GameController::calculateOfflineValue() {
         away = 0.0;
     }
     Log::info("Difference: " + std::to_string(static_cast<long long>(*away)));
-    if (*away < 0) {
-        record.lastTimeGetGold = nowStamp;
-        away = 0.0;
-    }
-    const auto awaySeconds = static_cast<std::int64_t>(std::min(*away, 10800.0));
-    const std::int64_t gold = awaySeconds * getTotalGoldPerSec();
+    // A stamp ahead of the server's time owes nothing (and is not set back).
+    const auto awaySeconds = static_cast<std::int64_t>(std::clamp(*away, 0.0, 10800.0));
+    const std::int64_t gold = awaySeconds * goldPerSecSinceStamp_;
     record.addGold(gold);
     const bool popupShown = awaySeconds > 60 && gold > 0;
     if (popupShown && uiController) uiController->showDialogGoldOffline(gold);
     Log::info("Total Gold get from offline: " + MyConstant::formatFloat(static_cast<float>(gold)));
-    record.lastTimeGetGold = nowStamp;
+    settleStamp(record.lastTimeGetGold, now, clock);
     checkCarOnRoadToEnableGetBackButton();
-    const float deder = addOfflineDEder();
-    // The popup also tells of the DEder the VIP cars earned meanwhile.
-    if (popupShown && deder > 0 && uiController) uiController->showDialogGoldOfflineDEder(deder);
+    const OfflineDEder deder = addOfflineDEder();
+    // The popup also tells of the DEder the VIP cars earned meanwhile; without it a toast does.
+    if (deder.paid > 0 && uiController) {
+        if (popupShown) {
+            uiController->showDialogGoldOfflineDEder(deder.paid);
+        } else if (deder.longestAwaySeconds > 60 && uiController->toastMessage) {
+            char text[96];
+            std::snprintf(text, sizeof text, "While you were away your VIP cars earned %.5f DEder",
+                          static_cast<double>(deder.paid));
+            uiController->toastMessage->show(text);
+        }
+    }
+    // Settled: from here on the ticks stamp the trusted time.
+    awaitingTime_ = false;
+    timeBackoff_ = 0;
+    timeNetworkDown_ = false;
+    if (timeRetry_) cancelInvoke(timeRetry_);
+    timeRetry_ = 0;
+    goldPerSecSinceStamp_ = getTotalGoldPerSec();
     // The balances on screen follow at once, not at the next tick.
     updatePlayerCurrentGold();
     updatePlayerCurrentDEder();
@@ -510,7 +656,12 @@ void GameController::addVipCarToInventory(std::int32_t carID) {
     car.carID = carID;
     car.dederPerSecond = 0.00009f;
     car.createdTime = tickstamp::now(gameClock());
-    car.lastGetDEderTime = tickstamp::now(gameClock());
     car.lifeTimeInSeconds = vipLifeTimeInSeconds(carID);
+    if (awaitingTime_) {
+        // Paid by the ticks from now on; its creation is put right once the time is known.
+        carsMadeWhileAwaiting_.push_back({car.uniqueID, car.createdTime});
+    } else {
+        car.lastGetDEderTime = tickstamp::now(gameClock());
+    }
     playerData->listVIPCar.push_back(car);  // the next tick saves it
 }
