@@ -446,9 +446,10 @@ std::optional<std::int64_t> GameController::serverSeconds() const {
 }
 
 void GameController::beginTimeAway() {
+    // The road as it was left earns the time away; a time away not settled yet
+    // keeps the road it began with.
+    if (!gameLoaded_ || !awaitingTime_) goldPerSecSinceStamp_ = getTotalGoldPerSec();
     awaitingTime_ = true;
-    // The road as it was left earns the time away.
-    goldPerSecSinceStamp_ = getTotalGoldPerSec();
     if (!serverTimeAnchor && !provisionalAnchor_) {
         const std::int64_t device = world().clock().nowUnixMicros();
         provisionalAnchor_ =

@@ -353,3 +353,21 @@ TEST_F(OfflineEarnings, StampsAheadOfTheTimeServiceAreSetRightOnlyWhenTheDeviceA
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(OfflineEarnings, TheTimeAwayEarnsAtTheRoadTheGameWasLeftWithEvenWhenTheAnswerIsLate) {
+    startGamePlay(roadRecord(stampAt(kNow - 7200)));
+    for (int slot : {1, 2}) {  // called back before the time service answers
+        CarInSlot& car = *gc().getCarFromSlotNumber(slot);
+        gc().removeOnRoadCar(car);
+        car.isOnRoad = false;
+    }
+    ASSERT_EQ(gc().getTotalGoldPerSec(), 0);
+    app().world().setApplicationPaused(true);
+    app().world().setApplicationPaused(false);
+    answer(kNow);
+    EXPECT_EQ(record().totalGold, 10000 + 7200 * 100);
+}
+
+}  // namespace
