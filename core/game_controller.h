@@ -173,7 +173,11 @@ public:
 private:
     // unixTimeString as whole seconds; nothing when it is not a whole number.
     std::optional<std::int64_t> serverSeconds() const;
-    // ---- the time away (game_controller.cpp) ----
+    // ---- the time away (game_controller_time.cpp) ----
+    // The stamps a tick leaves, and a new VIP car's.
+    void stampGoldTick(std::int64_t goldPerSecond);
+    void stampDEderTick(VipCarAttribute& car);
+    void stampNewVipCar(VipCarAttribute& car);
     void beginTimeAway();
     void askForTime();
     void askForTimeLater(bool networkDown);
