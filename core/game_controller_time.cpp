@@ -15,7 +15,6 @@
 #include "engine/core/log.h"
 #include "engine/core/number_text.h"
 #include "records/tick_stamp.h"
-#include "shell/toast_message.h"
 #include "shell/ui_controller.h"
 
 using engine::Log;
@@ -255,16 +254,12 @@ void GameController::calculateOfflineValue() {
     settleStamp(record.lastTimeGetGold, now, clock);
     checkCarOnRoadToEnableGetBackButton();
     const OfflineDEder deder = addOfflineDEder();
-    // The popup also tells of the DEder the VIP cars earned meanwhile; without it a toast does.
+    // The popup also tells of the DEder the VIP cars earned meanwhile, or of it alone.
     if (deder.paid > 0 && uiController) {
-        if (popupShown) {
+        if (popupShown)
             uiController->showDialogGoldOfflineDEder(deder.paid);
-        } else if (deder.longestAwaySeconds > 60 && uiController->toastMessage) {
-            char text[96];
-            std::snprintf(text, sizeof text, "While you were away your VIP cars earned %.5f DEder",
-                          static_cast<double>(deder.paid));
-            uiController->toastMessage->show(text);
-        }
+        else if (deder.longestAwaySeconds > 60)
+            uiController->showDialogDEderOffline(deder.paid);
     }
     // Settled: from here on the ticks stamp the trusted time.
     awaitingTime_ = false;

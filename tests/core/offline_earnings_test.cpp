@@ -268,13 +268,13 @@ TEST_F(OfflineEarnings, DEderEarnedAwayIsToldWithTheGoldOrOnItsOwn) {
         const char* name;
         bool carsOnRoad;
         std::int64_t away;
-        bool popup;
-        const char* toastText;  // nullptr: no toast
+        const char* amountLine;  // nullptr: no popup
+        const char* dederLine;   // nullptr: hidden
     };
     const Case cases[] = {
-        {"gold and DEder", true, 7200, true, nullptr},
-        {"DEder only", false, 7200, false, "While you were away your VIP cars earned 0.64800 DEder"},
-        {"DEder for a minute only", false, 60, false, nullptr},
+        {"gold and DEder", true, 7200, "720K Gold", "+0.64800 DEder"},
+        {"DEder only", false, 7200, "0.64800 DEder", nullptr},
+        {"DEder for a minute only", false, 60, nullptr, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -285,14 +285,13 @@ TEST_F(OfflineEarnings, DEderEarnedAwayIsToldWithTheGoldOrOnItsOwn) {
         startGamePlay(saved);
         answer(kNow);
         EXPECT_NEAR(record().totalDEder, c.away * kVipRate, 1e-5f);
-        EXPECT_EQ(popupShown(), c.popup);
-        if (c.popup) {
-            EXPECT_EQ(popup().lblDEderAmount->text, "+0.64800 DEder");
+        EXPECT_EQ(popupShown(), c.amountLine != nullptr);
+        if (c.amountLine) {
+            EXPECT_EQ(popup().lblCoinAmount->text, c.amountLine);
         }
-        auto* toast = gc().uiController->toastMessage;
-        EXPECT_EQ(toast->gameObject().activeSelf(), c.toastText != nullptr);
-        if (c.toastText) {
-            EXPECT_EQ(toast->msg->getComponent<engine::Label>()->text, c.toastText);
+        EXPECT_EQ(popup().lblDEderAmount->gameObject().activeSelf(), c.dederLine != nullptr);
+        if (c.dederLine) {
+            EXPECT_EQ(popup().lblDEderAmount->text, c.dederLine);
         }
     }
 }
