@@ -322,9 +322,17 @@ void GameController::checkDEderSchedule() {
     updatePlayerCurrentDEder();
 }
 
+void GameController::announceExpiredVipCars(const std::vector<std::int32_t>& levels) {
+    if (levels.empty() || !uiController || !uiController->toastMessage) return;
+    uiController->toastMessage->show(levels.size() == 1
+                                         ? "Your level " + std::to_string(levels.front()) + " VIP car has expired."
+                                         : std::to_string(levels.size()) + " of your VIP cars have expired.");
+}
+
 void GameController::verifyVipCarLifeTime() {
     const auto& clock = world().clock();
     const DateTime now{gameClock().nowUnixMicros(), DateTimeKind::Local};
+    std::vector<std::int32_t> expired;
     std::erase_if(playerData->listVIPCar, [&](const VipCarAttribute& car) {
         const auto created = tickstamp::read(car.createdTime, clock);
         const double seconds = created ? tickstamp::secondsBetween(*created, now) : 0;
@@ -332,8 +340,10 @@ void GameController::verifyVipCarLifeTime() {
             std::clamp(std::trunc(seconds), static_cast<double>(INT32_MIN), static_cast<double>(INT32_MAX)));
         if (elapsed < car.lifeTimeInSeconds) return false;
         Log::info("***Remove Expired Vip Car: " + car.uniqueID);
+        expired.push_back(car.carID);
         return true;
     });
+    announceExpiredVipCars(expired);
     // The account menu's list counts down with the tick while it is shown.
     if (uiController && uiController->yourCarSubMenu && uiController->yourCarSubMenu->isActiveAndEnabled())
         uiController->yourCarSubMenu->updateRowTimes();
@@ -345,6 +355,7 @@ void GameController::removeExpiredVipCar(const std::string& carUniqueID) {
         std::find_if(cars.begin(), cars.end(), [&](const VipCarAttribute& car) { return car.uniqueID == carUniqueID; });
     if (it != cars.end()) {
         Log::info("car removed: " + carUniqueID);
+        announceExpiredVipCars({it->carID});
         cars.erase(it);
     }
     saveData("Vip Car Expired");

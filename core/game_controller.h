@@ -141,6 +141,8 @@ public:
     };
     OfflineDEder addOfflineDEder();
     void removeExpiredVipCar(const std::string& carUniqueID);
+    // A toast for the VIP cars (their levels) whose time ran out, so that none leaves without a word.
+    void announceExpiredVipCars(const std::vector<std::int32_t>& levels);
     void refreshVipCarList();
     static float sixDecimalRate(float dederPerSecond);
 

@@ -5,6 +5,7 @@
 #include <numeric>
 
 #include "features/dialog_spin.h"
+#include "features/free_count_report.h"
 #include "features/popup_reward.h"
 #include "tests/scenario/reward_fixture.h"
 
@@ -95,10 +96,10 @@ TEST_F(SpinScene, PressesThatMayNotSpinChangeNothing) {
         const char* name;
         float deder;
         int dederSpins;
-        const char* toast;
+        const char* toast;  // nullptr: when the used-up spins come back
     } const cases[] = {
         {"too little DEder", 0.49f, 5, "You don't have enough DEder!"},
-        {"no DEder spins left", 3.0f, 0, ""},
+        {"no DEder spins left", 3.0f, 0, nullptr},
     };
     open(&UIController::openDialogSpin);
     for (const auto& c : cases) {
@@ -111,7 +112,8 @@ TEST_F(SpinScene, PressesThatMayNotSpinChangeNothing) {
         EXPECT_EQ(s.record().totalDEder, c.deder);
         EXPECT_EQ(MyConstant::getDEderSpinCount(), c.dederSpins);
         EXPECT_FALSE(spin().isSprinning);
-        EXPECT_EQ(s.toast(), c.toast);
+        EXPECT_EQ(s.toast(),
+                  c.toast ? c.toast : "DEder spins are back in " + timeLeftText(secondsToCounterRefill(s.gc())));
         EXPECT_EQ(spinsIn(log), 0);
     }
 }
