@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "backend/storage.h"
 #include "tests/support/temp_folder.h"
@@ -41,6 +42,8 @@ public:
     std::unique_ptr<backend::Storage> open(int connections = 2) const;
     // Runs one fixed statement on it, behind the storage's back.
     void exec(const std::string& sql) const;
+    // Every value of every row of `table`, as the bytes stored (what a reader of the table sees).
+    std::vector<std::string> cells(const std::string& table) const;
 
 private:
     StorageKind kind_;
