@@ -10,6 +10,7 @@ class EmbeddedServer {};
 #endif
 
 #include <chrono>
+#include <random>
 
 #include "app/art.h"
 #include "app/palette.h"
@@ -31,6 +32,13 @@ class EmbeddedServer {};
 #define MERGEROAD_VERSION_NUMBER 100
 #endif
 
+namespace {
+std::uint64_t entropySeed() {
+    std::random_device entropy;
+    return (std::uint64_t{entropy()} << 32) ^ entropy();
+}
+}  // namespace
+
 GameApp::GameApp(GameOptions options) {
     platform_.dataFolder = options.dataFolder.empty() ? engine::defaultDataFolder(kDataFolderName) : options.dataFolder;
     std::error_code ec;
@@ -44,13 +52,20 @@ GameApp::GameApp(GameOptions options) {
         platform_.fileWriter = fileWriter_.get();
     }
     preferences_ = std::make_unique<engine::Preferences>(platform_.dataFolder / "preferences.json");
+    // A slider drag changes a setting every frame: the store is written at most once a second.
+    preferences_->batchWrites(platform_.fileWriter);
     protected_ = std::make_unique<engine::ProtectedStorage>(platform_.dataFolder);
     platform_.preferences = preferences_.get();
     platform_.protectedStorage = protected_.get();
     platform_.clipboard = &clipboard_;
     platform_.versionText = std::to_string(MERGEROAD_VERSION_NUMBER);
     MyConstant::bind(platform_);
-    world_ = std::make_unique<engine::World>(*platform_.clock, options.seed);
+    seed_ = options.seed ? *options.seed : entropySeed();
+    engine::Log::info("Random seed: " + std::to_string(seed_) + " (--seed " + std::to_string(seed_) +
+                      " repeats this run's draws)");
+    world_ = std::make_unique<engine::World>(*platform_.clock, seed_);
+    // The advert fills follow the run's seed too, on a stream of their own.
+    options.ads.seed = seed_ ^ engine::AdSettings{}.seed;
     defineGameSounds(clips_);
     useAudioDevice(std::make_unique<engine::audio::SilentDevice>(*world_));
     engine::Button::clickFeedback = [] { SoundManager::PlaySound(GameSounds::Click, false); };
@@ -68,8 +83,10 @@ GameApp::GameApp(GameOptions options) {
         server_ = backend::EmbeddedServer::start(platform_.dataFolder, *options.embeddedServer);
         if (server_) {
             options.serverURL = server_->baseUrl();
-            options.timeServiceURL = server_->baseUrl();
-            engine::Log::info("Playing against the embedded server at " + server_->baseUrl());
+            // A time service of its own (--time-url) stays; without one the server tells the time.
+            if (options.timeServiceURL.empty()) options.timeServiceURL = server_->baseUrl();
+            engine::Log::info("Playing against the embedded server at " + server_->baseUrl() + ", the time from " +
+                              options.timeServiceURL);
         }
     }
 #endif
@@ -82,7 +99,11 @@ GameApp::GameApp(GameOptions options) {
     input_ = std::make_unique<engine::Input>(*world_);
     input_->clipboard = platform_.clipboard;
     world_->addHook(engine::Phase::Render, [this](engine::World& w) {
+        preferences_->commitIfDue(w.unscaledTime());
         if (renderer_) renderer_->render(w);
+    });
+    world_->addPauseHook([this](bool paused) {
+        if (paused) preferences_->flush();  // a paused game may be ended without another word
     });
     defineGameArt(sprites_);
     registerGameScenes(*world_, sprites_);
@@ -115,6 +136,7 @@ void GameApp::saveBeforeExit() {
         if (auto* gc = hub->getComponent<GameController>(); gc && gc->gameLoaded()) gc->saveData("Quit");
     ServerComunication::sendWaitingNow();  // a save waiting for the network gets one more try
     SaveData::flush();
+    preferences_->flush();
     // Let the cloud save (and any save queued behind one in flight) reach the
     // server before the process ends; bounded, so a dead server cannot hold us.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);

@@ -53,6 +53,7 @@ void buildGamePlay(engine::World& world, engine::SpriteRegistry& sprites) {
     installSettings(parts);
     installTutorial(parts);
     installWatchAdForGold(parts);
+    installFreeCountRefill(parts);
     installAdverts(parts);  // last: a playing advert covers everything
 }
 

@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "engine/audio/loudness.h"
 #include "shell/game_sounds.h"
 
 namespace {
@@ -206,17 +207,28 @@ std::vector<float> musicGame() {
     return finish(std::move(t));
 }
 
+// Every clip is levelled when it is made: the notes above are written for
+// their shape, not their strength, and a player hears one level throughout,
+// the music a little under the effects.
+engine::audio::ClipLibrary::Maker levelled(std::vector<float> (*make)(), double lufs) {
+    return [make, lufs] {
+        std::vector<float> s = make();
+        engine::audio::normaliseLoudness(s, engine::audio::kSampleRate, lufs, kSoundCeilingDb);
+        return s;
+    };
+}
+
 }  // namespace
 
 void defineGameSounds(engine::audio::ClipLibrary& clips) {
     const std::string sounds = "SoundManager/Sounds/", music = "SoundManager/Music/";
-    clips.define(sounds + GameSounds::Click, click);
-    clips.define(sounds + GameSounds::Coin, coin);
-    clips.define(sounds + GameSounds::Merge, merge);
-    clips.define(sounds + GameSounds::Purchase, purchase);
-    clips.define(sounds + GameSounds::Sale, sale);
-    clips.define(sounds + GameSounds::Unlock, unlock);
-    clips.define(sounds + GameSounds::LevelUp, levelUp);
-    clips.define(music + GameSounds::MusicLogin, musicLogin);
-    clips.define(music + GameSounds::MusicGame, musicGame);
+    clips.define(sounds + GameSounds::Click, levelled(click, kEffectsLufs));
+    clips.define(sounds + GameSounds::Coin, levelled(coin, kEffectsLufs));
+    clips.define(sounds + GameSounds::Merge, levelled(merge, kEffectsLufs));
+    clips.define(sounds + GameSounds::Purchase, levelled(purchase, kEffectsLufs));
+    clips.define(sounds + GameSounds::Sale, levelled(sale, kEffectsLufs));
+    clips.define(sounds + GameSounds::Unlock, levelled(unlock, kEffectsLufs));
+    clips.define(sounds + GameSounds::LevelUp, levelled(levelUp, kEffectsLufs));
+    clips.define(music + GameSounds::MusicLogin, levelled(musicLogin, kMusicLufs));
+    clips.define(music + GameSounds::MusicGame, levelled(musicGame, kMusicLufs));
 }

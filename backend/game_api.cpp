@@ -236,9 +236,13 @@ const std::string& GameApi::dummyHash() {
 }
 
 std::optional<std::int64_t> GameApi::authorise(const Request& r, SessionKind kind) {
+    if (kind == SessionKind::Login && r.loginSession) return *r.loginSession;
     std::string token = bearerToken(r.authorization);
-    if (token.size() != 64) return std::nullopt;
-    return storage_.useSession(security::tokenHash(token), kind, now(), settings_.sessionIdleSeconds);
+    std::optional<std::int64_t> id;
+    if (token.size() == 64)
+        id = storage_.useSession(security::tokenHash(token), kind, now(), settings_.sessionIdleSeconds);
+    if (kind == SessionKind::Login) r.loginSession = id;
+    return id;
 }
 
 std::string GameApi::startSession(std::int64_t accountId, SessionKind kind) {
@@ -551,12 +555,19 @@ std::string GameApi::loadGame(const Request& r) {
     if (!save) return R"({"success":[]})";
     // The game shows only the VIP cars the server granted: a spin's car it has not seen
     // yet is granted now, while a counted spin is unclaimed; the others are dropped.
+    // A save without cars (the writer's own form of an empty list) needs none of this.
     PlayerData game;
-    if (isSavedGame(save->data, game)) {
+    if (save->data.find(R"("listVIPCar":[])") == std::string::npos && isSavedGame(save->data, game)) {
         const auto rules = settings_.ledgerRules();
-        storage_.settleSave(*id, claimsOf(game), now(), rules);
-        if (auto book = storage_.book(*id, now(), rules); book && dropUngranted(game, grantedCars(*book, now(), rules)))
-            save->data = game.toJson();
+        const auto claims = claimsOf(game);
+        auto book = storage_.book(*id, now(), rules);
+        auto granted = book ? grantedCars(*book, now(), rules) : std::array<std::int32_t, 10>{};
+        if (claims.vipCars != granted && book && book->spinTickets > 0) {
+            storage_.settleSave(*id, claims, now(), rules);
+            book = storage_.book(*id, now(), rules);
+            if (book) granted = grantedCars(*book, now(), rules);
+        }
+        if (dropUngranted(game, granted)) save->data = game.toJson();
     }
     return R"({"success":[)" + engine::json::write(APISaveData{save->data, save->msg, save->version}) + "]}";
 }
@@ -570,9 +581,10 @@ std::string GameApi::mergeCar(const Request& r) {
     auto draw = [&](std::uint32_t bound) {
         return settings_.drawBelow ? settings_.drawBelow(bound) % bound : security::randomBelow(bound);
     };
-    // Only a merge honest play could have made this soon draws; the gift is recorded with it.
-    auto gift = storage_.recordMerge(*id, now(), settings_.ledgerRules(), [&]() -> std::int32_t {
-        if (draw(kScale) >= static_cast<std::uint32_t>(settings_.vipGiftProbability * kScale)) return 0;
+    // Drawn before the write, so that no draw holds the database; only a merge honest play
+    // could have made this soon may take its gift, which is recorded with the merge.
+    std::int32_t drawn = 0;
+    if (draw(kScale) < static_cast<std::uint32_t>(settings_.vipGiftProbability * kScale)) {
         std::uint32_t total = 0;
         for (auto w : settings_.vipLevelWeights) total += static_cast<std::uint32_t>(w);
         std::uint32_t pick = draw(total);
@@ -581,8 +593,9 @@ std::string GameApi::mergeCar(const Request& r) {
             pick -= static_cast<std::uint32_t>(settings_.vipLevelWeights[index]);
             ++index;
         }
-        return 31 + index;
-    });
+        drawn = 31 + index;
+    }
+    auto gift = storage_.recordMerge(*id, now(), settings_.ledgerRules(), drawn);
     if (!gift) return refusal("error", kSessionExpired);
     if (*gift == 0) return engine::json::write(MergeCarResponse{false, 0, "No VIP car this time."});
     return engine::json::write(MergeCarResponse{true, *gift, "Congratulations! You got a VIP car."});
@@ -631,9 +644,11 @@ std::string GameApi::checkTime(const Request&) { return dump(json{{"error", 0}, 
 // ---- community and wallet ----
 
 std::string GameApi::top200(const Request& r) {
-    if (!authorise(r)) return refusal("error", kSessionExpired);
+    auto id = authorise(r);
+    if (!id) return refusal("error", kSessionExpired);
     TopInfo info;
     for (const auto& row : storage_.top(200)) info.success.push_back({row.name, static_cast<float>(row.deder)});
+    info.my_rank = storage_.rankOf(*id);
     return engine::json::write(info);
 }
 
@@ -743,6 +758,47 @@ bool GameApi::hashesPassword(const HttpRequest& request) {
     return route && route->hashes;
 }
 
+std::optional<GameApi::KeyOwner> GameApi::keyOwner(const HttpRequest& http, const Request& r) {
+    // A key counts within its path and its account: a made-up token stores nothing.
+    const SessionKind kind = http.path == "/api/email/resend" ? SessionKind::Resend : SessionKind::Login;
+    if (auto id = authorise(r, kind)) {
+        const std::string owner = "account:" + std::to_string(*id);
+        return KeyOwner{owner, http.path + "|" + owner};
+    }
+    // Who makes an account has none yet; the key alone tells its requests apart, and
+    // the address only bounds the rows.
+    if (http.path == "/api/register" || http.path == "/api/guestregister")
+        return KeyOwner{"address:" + r.clientAddress, http.path};
+    return std::nullopt;
+}
+
+HttpResponse GameApi::answerOnce(const HttpRequest& http, const Request& r, const Route& route) {
+    auto run = [&] { return (this->*(route.handler))(r); };
+    std::optional<KeyOwner> owner;
+    if (!http.idempotencyKey.empty() && RequestMemory::validKey(http.idempotencyKey)) owner = keyOwner(http, r);
+    if (!owner) return {200, "application/json", run()};
+    // The whole request: the same key with anything else is another request.
+    std::string request = http.method + ' ' + http.path + '?' + http.query + '\n' + http.body;
+    auto reply = requests_.once(owner->owner, owner->scope, http.idempotencyKey, request, now(), run);
+    switch (reply.outcome) {
+        case RequestMemory::Outcome::Ran:
+            break;
+        case RequestMemory::Outcome::Repeated:
+            Log::info("Server: " + http.path + " sent again; answered with the first answer");
+            break;
+        case RequestMemory::Outcome::Running:
+            // Waiting here would hold every connection of this thread; the game sends it again.
+            return {409,
+                    "application/json",
+                    R"({"error":"This request is still being answered. Please try again in a moment."})",
+                    {{"Retry-After", "1"}}};
+        case RequestMemory::Outcome::OtherRequest:
+            return {422, "application/json",
+                    R"({"error":"This Idempotency-Key was already used for another request. Please send a new one."})"};
+    }
+    return {200, "application/json", std::move(reply.answer)};
+}
+
 HttpResponse GameApi::handle(const HttpRequest& http) {
     HttpResponse answer;
     try {
@@ -754,7 +810,7 @@ HttpResponse GameApi::handle(const HttpRequest& http) {
         if (!route) {
             answer = {404, "text/plain", "not found"};
         } else {
-            Request r{http.body, http.authorization, http.peerAddress};
+            Request r{http.body, http.authorization, http.peerAddress, {}};
             if (settings_.trustForwardedFor && !http.forwardedFor.empty()) {
                 // The proxy appends the peer it saw; earlier entries are the client's own claims.
                 const std::string& chain = http.forwardedFor;
@@ -762,22 +818,7 @@ HttpResponse GameApi::handle(const HttpRequest& http) {
                 r.clientAddress = chain.substr(comma == std::string::npos ? 0 : comma + 1);
                 while (!r.clientAddress.empty() && r.clientAddress.front() == ' ') r.clientAddress.erase(0, 1);
             }
-            const std::string& key = http.idempotencyKey;
-            if (key.empty() || !RequestMemory::validKey(key)) {
-                answer.body = (this->*(route->handler))(r);
-            } else {
-                // A request sent again (the same key) gets the first answer and has
-                // no second effect; the scope keeps callers apart.
-                const std::string token = bearerToken(r.authorization);
-                const std::string scope =
-                    http.path + "|" + (token.empty() ? "address:" + r.clientAddress : security::hexDigest(token));
-                bool first = false;
-                answer.body = requests_.once(scope, key, now(), [&] {
-                    first = true;
-                    return (this->*(route->handler))(r);
-                });
-                if (!first) Log::info("Server: " + http.path + " sent again; answered with the first answer");
-            }
+            answer = answerOnce(http, r, *route);
         }
     } catch (const std::exception& e) {
         // Only the path: bodies and headers may hold passwords or tokens.

@@ -2,6 +2,9 @@
 // The game server's paths and the time service behind one HTTP server.
 // Every answer the game reads comes with HTTP 200: the game counts any error
 // status as a network failure, so refusals travel in the JSON shapes it reads.
+// Two answers about an "Idempotency-Key" are meant as such: 409 (the first is
+// still running: send it again, as the game does after a failure) and 422 (the
+// key came with another request, which the game never does).
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -35,6 +38,8 @@ private:
         std::string body;
         std::string authorization;  // the whole header value
         std::string clientAddress;
+        // The login session of `authorization` once looked up, so that one request looks once.
+        mutable std::optional<std::optional<std::int64_t>> loginSession;
     };
 
     // ---- the paths (each returns the JSON answer) ----
@@ -58,6 +63,15 @@ private:
     std::string userDetail(const Request& r);
     std::string referralLevel(const Request& r);
     std::string transfer(const Request& r);
+
+    // Who a request is remembered for when it carries an "Idempotency-Key"; nothing
+    // when it is not remembered at all.
+    struct KeyOwner {
+        std::string owner;
+        std::string scope;
+    };
+    std::optional<KeyOwner> keyOwner(const HttpRequest& http, const Request& r);
+    HttpResponse answerOnce(const HttpRequest& http, const Request& r, const Route& route);
 
     std::int64_t now() const;
     std::optional<std::int64_t> authorise(const Request& r, SessionKind kind = SessionKind::Login);

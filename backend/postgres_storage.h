@@ -5,6 +5,7 @@
 // write its own transaction. Rows that decide a write are locked first (an
 // account's saves, a transfer's two balances, a receipt), so processes racing
 // on one account take turns and each effect happens once.
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -26,7 +27,7 @@ public:
     ~PostgresStorage() override;
 
     // The same numbering as the SQLite schema: one version means the same tables.
-    static constexpr int kSchemaVersion = 5;
+    static constexpr int kSchemaVersion = 6;
     static constexpr int kHistorySlack = 8;
 
     CreateResult createAccount(const NewAccount& account, std::int64_t now, std::int64_t& id) override;
@@ -65,10 +66,12 @@ public:
     void clearEvents(const std::string& key) override;
     int eventCount(const std::string& key, std::int64_t now, std::int64_t window) override;
 
-    RequestClaim claimRequest(const std::string& scope, const std::string& key, std::int64_t now,
-                              std::int64_t keepSeconds, int perScope, std::string& answer) override;
-    void answerRequest(const std::string& scope, const std::string& key, const std::string& answer) override;
-    void dropRequest(const std::string& scope, const std::string& key) override;
+    RequestClaim claimRequest(const RequestTicket& ticket, std::int64_t now, std::int64_t keepSeconds, int perOwner,
+                              std::string& answer) override;
+    void answerRequest(const std::string& id, const std::string& answer) override;
+    void dropRequest(const std::string& id) override;
+
+    std::int64_t rankOf(std::int64_t accountId) override;
 
     class Connection;
 
@@ -84,6 +87,15 @@ private:
     std::condition_variable available_;
     std::vector<std::unique_ptr<Connection>> idle_;
     int open_ = 0;  // connections made, idle or leased
+
+    // The process's mark on the database: a connection of its own holds an advisory
+    // lock on the storage object's instance number for its whole life. PostgreSQL
+    // drops the lock as soon as the process (or its connection) is gone, so another
+    // process knows at once that a claim of this one will not be answered.
+    void holdInstanceLock();
+    std::mutex instanceMutex_;
+    std::unique_ptr<Connection> instanceHolder_;
+    std::atomic<std::int64_t> instance_{0};
 };
 
 }  // namespace backend

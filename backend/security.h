@@ -47,6 +47,14 @@ std::string tokenHash(std::string_view token);
 // SHA-256 of a text as 64 hex digits, for keys that should not show what they stand for.
 std::string hexDigest(std::string_view text);
 
+// 32 bytes of BLAKE2b over `message` keyed with `key` (16 to 64 bytes): only a
+// holder of the key can make them or tell what they stand for.
+std::string keyedDigest(std::string_view key, std::string_view message);
+// `plain` sealed with a 32-byte key (XSalsa20-Poly1305, a fresh nonce in front).
+std::string seal(std::string_view key, std::string_view plain);
+// What seal() sealed; nothing when the bytes were sealed with another key or changed.
+std::optional<std::string> unseal(std::string_view key, std::string_view sealed);
+
 // `length` characters from an alphabet without look-alike letters and digits.
 std::string randomCode(int length);
 // A wallet address: "0x" and 40 hex digits.

@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <iterator>
+#include <random>
 #include <stdexcept>
 #include <string_view>
 #include <unordered_map>
@@ -127,6 +129,23 @@ ALTER TABLE accounts ADD COLUMN deder_cars INTEGER NOT NULL DEFAULT 0;
 ALTER TABLE accounts ADD COLUMN deder_bonus INTEGER NOT NULL DEFAULT 0;
 ALTER TABLE accounts ADD COLUMN spins_credited INTEGER NOT NULL DEFAULT 0;
 UPDATE accounts SET deder_at = updated_at;
+)sql",
+    // Answers were kept in the clear (passwords, tokens among them) under the key itself: they go,
+    // and rows keep only digests, the answer sealed with a key drawn from the request's own key.
+    R"sql(
+DROP TABLE request_answers;
+CREATE TABLE request_answers (
+    id INTEGER PRIMARY KEY,
+    request BLOB NOT NULL UNIQUE,
+    owner TEXT NOT NULL,
+    body BLOB NOT NULL,
+    instance INTEGER NOT NULL,
+    at INTEGER NOT NULL,
+    done INTEGER NOT NULL DEFAULT 0,
+    answer BLOB NOT NULL DEFAULT x''
+);
+CREATE INDEX request_answers_owner ON request_answers(owner, id);
+CREATE INDEX request_answers_at ON request_answers(at);
 )sql",
     // The VIP cars the server granted, and the rest of each account's book: its ledger's sums, the experience
     // it believes, its spins not yet claimed and its merges. Accounts from before keep the cars of their
@@ -278,6 +297,16 @@ private:
     sqlite3* db_;
     sqlite3_stmt* stmt_;
 };
+
+// The byte of the processes file that stands for one storage object.
+struct flock instanceLock(std::int64_t instance) {
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = static_cast<off_t>(instance);
+    lock.l_len = 1;
+    return lock;
+}
 
 // The most writes one transaction carries, so a long queue still commits often.
 constexpr std::size_t kMaxBatch = 256;
@@ -523,6 +552,20 @@ SqliteStorage::SqliteStorage(const std::filesystem::path& file, int connections)
     // It holds password hashes and e-mails: only the server's user may read it. SQLite gives
     // the WAL and shared-memory files the database file's mode.
     if (int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600); fd >= 0) ::close(fd);
+    processesFile_.fd = ::open((file.string() + "-processes").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (processesFile_.fd < 0) throw std::runtime_error("cannot open the database's processes file");
+    {
+        std::random_device random;
+        for (int attempt = 0; instance_ == 0; ++attempt) {
+            if (attempt == 64) throw std::runtime_error("cannot lock the database's processes file");
+            const std::int64_t candidate = 1 + static_cast<std::int64_t>(random() % 0x7fff'fffe);
+            struct flock lock = instanceLock(candidate);
+            // A file system without such locks leaves the number unmarked: its claims then
+            // pass on only with their age, as instanceAlive cannot tell.
+            if (::fcntl(processesFile_.fd, F_OFD_SETLK, &lock) == 0 || (errno != EAGAIN && errno != EACCES))
+                instance_ = candidate;
+        }
+    }
     writer_ = std::make_unique<Connection>(file);
     {
         Connection& c = *writer_;
@@ -582,6 +625,10 @@ SqliteStorage::~SqliteStorage() {
         checkpointWanted_.notify_one();
     }
     checkpointer_.join();
+}
+
+SqliteStorage::OwnedFile::~OwnedFile() {
+    if (fd >= 0) ::close(fd);
 }
 
 CreateResult SqliteStorage::createAccount(const NewAccount& a, std::int64_t now, std::int64_t& id) {
@@ -1011,44 +1058,73 @@ void SqliteStorage::clearEvents(const std::string& key) {
     write([&](Connection& c) { Query(c, "DELETE FROM rate_events WHERE key = ?1", key).run(); });
 }
 
-RequestClaim SqliteStorage::claimRequest(const std::string& scope, const std::string& key, std::int64_t now,
-                                         std::int64_t keepSeconds, int perScope, std::string& answer) {
+bool SqliteStorage::instanceAlive(std::int64_t instance) const {
+    if (instance == instance_) return true;
+    struct flock lock = instanceLock(instance);
+    // Unknown: count it alive, so only the claim's age passes it on.
+    if (::fcntl(processesFile_.fd, F_OFD_GETLK, &lock) != 0) return true;
+    return lock.l_type != F_UNLCK;
+}
+
+RequestClaim SqliteStorage::claimRequest(const RequestTicket& ticket, std::int64_t now, std::int64_t keepSeconds,
+                                         int perOwner, std::string& answer) {
     RequestClaim result = RequestClaim::Mine;
     write([&](Connection& c) {
-        Query(c, "DELETE FROM request_answers WHERE done = 1 AND at < ?1", now - keepSeconds).run();
+        Query(c, "DELETE FROM request_answers WHERE at < ?1", now - keepSeconds).run();
         Query(c,
-              "DELETE FROM request_answers WHERE scope = ?1 AND done = 1 AND id <= "
-              "(SELECT id FROM request_answers WHERE scope = ?1 ORDER BY id DESC LIMIT 1 OFFSET ?2)",
-              scope, perScope)
+              "DELETE FROM request_answers WHERE owner = ?1 AND done = 1 AND id <= "
+              "(SELECT id FROM request_answers WHERE owner = ?1 ORDER BY id DESC LIMIT 1 OFFSET ?2)",
+              ticket.owner, perOwner)
             .run();
-        Query q(c, "SELECT done, answer, at FROM request_answers WHERE scope = ?1 AND key = ?2", scope, key);
+        Query q(c, "SELECT body = ?2, done, answer, instance, at FROM request_answers WHERE request = ?1",
+                Query::blob(ticket.id), Query::blob(ticket.body));
         if (!q.step()) {
-            Query(c, "INSERT INTO request_answers (scope, key, at) VALUES (?1, ?2, ?3)", scope, key, now).run();
+            Query(c, "INSERT INTO request_answers (request, owner, body, instance, at) VALUES (?1, ?2, ?3, ?4, ?5)",
+                  Query::blob(ticket.id), ticket.owner, Query::blob(ticket.body), instance_, now)
+                .run();
             result = RequestClaim::Mine;
-        } else if (q.i64(0) != 0) {
-            answer = q.text(1);
+        } else if (q.i64(0) == 0) {
+            result = RequestClaim::OtherRequest;
+        } else if (q.i64(1) != 0) {
+            answer = q.text(2);
             result = RequestClaim::Answered;
-        } else if (now - q.i64(2) > kAbandonedClaimSeconds) {
-            Query(c, "UPDATE request_answers SET at = ?3 WHERE scope = ?1 AND key = ?2", scope, key, now).run();
-            result = RequestClaim::Mine;
-        } else {
+        } else if (instanceAlive(q.i64(3)) && now - q.i64(4) <= kClaimTimeoutSeconds) {
             result = RequestClaim::Running;
+        } else {
+            Query(c, "UPDATE request_answers SET instance = ?2, at = ?3 WHERE request = ?1", Query::blob(ticket.id),
+                  instance_, now)
+                .run();
+            result = RequestClaim::Mine;
         }
     });
     return result;
 }
 
-void SqliteStorage::answerRequest(const std::string& scope, const std::string& key, const std::string& answer) {
+void SqliteStorage::answerRequest(const std::string& id, const std::string& answer) {
     write([&](Connection& c) {
-        Query(c, "UPDATE request_answers SET done = 1, answer = ?3 WHERE scope = ?1 AND key = ?2", scope, key, answer)
+        Query(c, "UPDATE request_answers SET done = 1, answer = ?2 WHERE request = ?1 AND done = 0", Query::blob(id),
+              Query::blob(answer))
             .run();
     });
 }
 
-void SqliteStorage::dropRequest(const std::string& scope, const std::string& key) {
+void SqliteStorage::dropRequest(const std::string& id) {
     write([&](Connection& c) {
-        Query(c, "DELETE FROM request_answers WHERE scope = ?1 AND key = ?2 AND done = 0", scope, key).run();
+        Query(c, "DELETE FROM request_answers WHERE request = ?1 AND done = 0 AND instance = ?2", Query::blob(id),
+              instance_)
+            .run();
     });
+}
+
+std::int64_t SqliteStorage::rankOf(std::int64_t accountId) {
+    auto lc = lease();
+    // Those ahead in top()'s order (more DEder, or as much and older), counted on its index.
+    Query q(
+        *lc,
+        "SELECT 1 + (SELECT COUNT(*) FROM accounts o WHERE o.deder > a.deder OR (o.deder = a.deder AND o.id < a.id)) "
+        "FROM accounts a WHERE a.id = ?1",
+        accountId);
+    return q.step() ? q.i64(0) : 0;
 }
 
 }  // namespace backend

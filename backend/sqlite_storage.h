@@ -31,7 +31,7 @@ public:
     SqliteStorage(const std::filesystem::path& file, int connections);
     ~SqliteStorage() override;
 
-    static constexpr int kSchemaVersion = 5;
+    static constexpr int kSchemaVersion = 6;
     // Saves beyond the kept history that may wait for the next pruning.
     static constexpr int kHistorySlack = 8;
 
@@ -76,10 +76,12 @@ public:
     void clearEvents(const std::string& key) override;
     int eventCount(const std::string& key, std::int64_t now, std::int64_t window) override;
 
-    RequestClaim claimRequest(const std::string& scope, const std::string& key, std::int64_t now,
-                              std::int64_t keepSeconds, int perScope, std::string& answer) override;
-    void answerRequest(const std::string& scope, const std::string& key, const std::string& answer) override;
-    void dropRequest(const std::string& scope, const std::string& key) override;
+    RequestClaim claimRequest(const RequestTicket& ticket, std::int64_t now, std::int64_t keepSeconds, int perOwner,
+                              std::string& answer) override;
+    void answerRequest(const std::string& id, const std::string& answer) override;
+    void dropRequest(const std::string& id) override;
+
+    std::int64_t rankOf(std::int64_t accountId) override;
 
     // How the writes of this object went so far.
     struct WriteStats {
@@ -106,6 +108,8 @@ private:
                     const std::vector<VipCarLife>& vipCars, std::int64_t now, int keep);
     void writeBatch(const std::vector<std::shared_ptr<PendingWrite>>& batch);
     void checkpointLoop(std::unique_ptr<Connection> c);
+    // Whether the storage object that took `instance` still lives, in any process.
+    bool instanceAlive(std::int64_t instance) const;
 
     std::mutex mutex_;
     std::condition_variable available_;
@@ -129,6 +133,19 @@ private:
     int nextCheckpointPages_ = 0;  // the WAL length that wakes the checkpointer next (the writer's)
     bool stopping_ = false;
     std::thread checkpointer_;
+
+    // Each storage object locks one byte of the file beside the database, at its
+    // instance number, for its whole life; the system drops the lock with the
+    // process, so the claims of a process that is gone are known as such at once.
+    struct OwnedFile {
+        int fd = -1;
+        OwnedFile() = default;
+        OwnedFile(const OwnedFile&) = delete;
+        OwnedFile& operator=(const OwnedFile&) = delete;
+        ~OwnedFile();
+    };
+    OwnedFile processesFile_;
+    std::int64_t instance_ = 0;
 };
 
 }  // namespace backend

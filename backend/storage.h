@@ -79,8 +79,16 @@ struct SaveLedger {
 };
 
 enum class TransferResult { Done, UnknownAddress, OwnAddress, NotEnough };
-// Who answers a request that carries an id: this caller, or the one before it.
-enum class RequestClaim { Mine, Answered, Running };
+// A request that carried an "Idempotency-Key", as the storage keeps it: digests
+// only, so the table shows neither the key nor the request.
+struct RequestTicket {
+    std::string id;     // of the key and the request's scope (path and caller): the row's identity
+    std::string owner;  // whose rows these are, for their bound: "account:ID" or "address:ADDRESS"
+    std::string body;   // of the whole request: the same key with another request is refused
+};
+// Who answers a request that carries a key: this caller, the one before it
+// (done, or still running), or nobody (the key came with another request).
+enum class RequestClaim { Mine, Answered, Running, OtherRequest };
 enum class GuestUpdateResult { Done, NotGuest, EmailTaken };
 
 class Storage {
@@ -110,10 +118,10 @@ public:
     // Whether the counters were taken (see applyCounters).
     std::optional<bool> setCounters(std::int64_t id, const DailyCounters& counters, std::int64_t day,
                                     const DailyCounters& fresh, const LedgerRules& rules, std::int64_t now);
-    // Counts one merge; when honest play could have merged this often, `drawGift` is asked
-    // for a gift (0: none) and the gift is granted. The gift's level, or 0.
+    // Counts one merge; when honest play could have merged this often, `gift` (a level
+    // drawn before, or 0: none) is granted. The level granted, or 0.
     std::optional<std::int32_t> recordMerge(std::int64_t id, std::int64_t now, const LedgerRules& rules,
-                                            const std::function<std::int32_t()>& drawGift);
+                                            std::int32_t gift);
     std::optional<SaveSettlement> settleSave(std::int64_t id, const SaveClaims& claims, std::int64_t now,
                                              const LedgerRules& rules);
 
@@ -183,16 +191,21 @@ public:
     virtual int eventCount(const std::string& key, std::int64_t now, std::int64_t window) = 0;
 
     // ---- answers of requests sent again (the request ids of every process) ----
-    // Claims (scope, key) for this caller when nobody holds it; `Answered` fills
-    // `answer` with the first answer. Answers older than `keepSeconds`, and a
-    // scope's beyond its newest `perScope`, are forgotten first. A claim left
-    // unanswered for longer than kAbandonedClaimSeconds (its process died) passes on.
-    virtual RequestClaim claimRequest(const std::string& scope, const std::string& key, std::int64_t now,
-                                      std::int64_t keepSeconds, int perScope, std::string& answer) = 0;
-    virtual void answerRequest(const std::string& scope, const std::string& key, const std::string& answer) = 0;
+    // Claims the ticket's request for this caller when nobody holds it; `Answered`
+    // fills `answer` with the first answer. Answers older than `keepSeconds`, and
+    // an owner's beyond its newest `perOwner`, are forgotten first. A claim whose
+    // process is gone, or older than kClaimTimeoutSeconds, is taken over at once.
+    virtual RequestClaim claimRequest(const RequestTicket& ticket, std::int64_t now, std::int64_t keepSeconds,
+                                      int perOwner, std::string& answer) = 0;
+    virtual void answerRequest(const std::string& id, const std::string& answer) = 0;
     // Gives a claim up (its request failed without an answer): the next caller runs it.
-    virtual void dropRequest(const std::string& scope, const std::string& key) = 0;
-    static constexpr std::int64_t kAbandonedClaimSeconds = 120;
+    virtual void dropRequest(const std::string& id) = 0;
+    // The game gives up on any request after a minute: one still running then is stuck.
+    static constexpr std::int64_t kClaimTimeoutSeconds = 60;
+
+    // ---- the leaderboard's own row ----
+    // The account's place in top()'s order (1 = first); 0 for an unknown account.
+    virtual std::int64_t rankOf(std::int64_t accountId) = 0;
 };
 
 // Opens the storage named by `database`: a "postgresql://…" or "postgres://…"

@@ -25,17 +25,17 @@ std::optional<bool> Storage::setCounters(std::int64_t id, const DailyCounters& c
 }
 
 std::optional<std::int32_t> Storage::recordMerge(std::int64_t id, std::int64_t now, const LedgerRules& rules,
-                                                 const std::function<std::int32_t()>& drawGift) {
-    std::int32_t gift = 0;
+                                                 std::int32_t gift) {
+    std::int32_t granted = 0;
     if (!changeBook(id, now, rules, [&](AccountBook& b) {
-            gift = 0;
+            granted = 0;
             if (!countMerge(b, now, rules)) return true;
-            gift = drawGift();
             if (gift != 0) grantGift(b, gift, now);
+            granted = gift;
             return true;
         }))
         return std::nullopt;
-    return gift;
+    return granted;
 }
 
 std::optional<SaveSettlement> Storage::settleSave(std::int64_t id, const SaveClaims& claims, std::int64_t now,

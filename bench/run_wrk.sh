@@ -67,7 +67,7 @@ run() {
 echo "# $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg), wrk -t2 -c$connections -d${seconds}s, $rounds rounds"
 printf '%-6s %-5s %12s %9s %7s\n' path round "req/s" "p99 ms" errors
 declare -A sum_rps
-for mode in save load; do
+for mode in save keyed load; do
   for round in $(seq "$rounds"); do
     for side in ours peer; do
       [ "$side" = peer ] && [ -z "$peer" ] && continue

@@ -1,9 +1,11 @@
 -- wrk script for the game server's save, load and login paths.
---   wrk -s bench/wrk_save_load.lua URL -- save|load|login TOKEN|EMAIL:PASSWORD
+--   wrk -s bench/wrk_save_load.lua URL -- save|keyed|load|login TOKEN|EMAIL:PASSWORD
 -- Every save carries a full saved game (452 bytes) and a rising gold value
--- (1, 2, 3… per thread). With WRK_TOKENS=TOKEN1,TOKEN2,… (and as many threads as
--- connections) each thread saves for its own account, one request at a time,
--- so the database must end with each account's saves in order and none missing.
+-- (1, 2, 3… per thread); "keyed" saves also carry a fresh Idempotency-Key, as
+-- the game sends them, so the server remembers each answer. With
+-- WRK_TOKENS=TOKEN1,TOKEN2,… (and as many threads as connections) each thread
+-- saves for its own account, one request at a time, so the database must end
+-- with each account's saves in order and none missing.
 -- Any answer that is not 200 with "success" stops the thread. done() prints
 --   WRKRESULT rps=.. p50_ms=.. p99_ms=.. errors=.. requests=..
 local mode  -- the token is a global: setup() may hand each thread its own
@@ -11,10 +13,11 @@ local counter = 0
 local bad = 0
 
 function setup(thread)
+  threadIndex = (threadIndex or 0) + 1
+  thread:set("id", threadIndex)
   local tokens = {}
   for t in (os.getenv("WRK_TOKENS") or ""):gmatch("[^,]+") do tokens[#tokens + 1] = t end
   if #tokens > 0 then
-    threadIndex = (threadIndex or 0) + 1
     thread:set("token", tokens[(threadIndex - 1) % #tokens + 1])
   end
 end
@@ -22,6 +25,8 @@ end
 function init(args)
   mode = args[1] or "save"
   token = token or args[2] or ""
+  -- Keys never repeat, also over several runs against one server.
+  keyPrefix = string.format("bench-%d-%d-", os.time(), id or 0)
 end
 
 local function savedGame(gold)
@@ -49,6 +54,7 @@ function request()
   end
   counter = counter + 1
   local body = '{"data":' .. quoted(savedGame(counter)) .. ',"msg":"Bench","version":100}'
+  if mode == "keyed" then headers["Idempotency-Key"] = string.format("%s%012d", keyPrefix, counter) end
   return wrk.format("POST", "/api/savegame", headers, body)
 end
 

@@ -43,6 +43,7 @@ void MyConstant::setUnsentSaveAccount(const std::string& email) {
     platform().preferences->setString(KEY_UNSENT_SAVE, email);
 }
 void MyConstant::setTutorialStep(std::int32_t step) { setCounter(KEY_TUTORIAL_STEP, step); }
+bool MyConstant::tutorialStarted() { return platform().preferences->hasKey(KEY_TUTORIAL_STEP); }
 
 std::string MyConstant::formatN0(std::int64_t value) {
     const char* sep = std::localeconv()->thousands_sep;

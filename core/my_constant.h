@@ -53,6 +53,8 @@ public:
 
     static std::int32_t getTutorialStep();
     static void setTutorialStep(std::int32_t step);
+    // Whether this device has shown the tutorial (its step is stored from the first showing on).
+    static bool tutorialStarted();
 
     // Short display form of a gold amount: plain up to 1000, then truncated K, M, B.
     static std::string convertDisplayGold(std::int64_t gold);

@@ -45,7 +45,26 @@ void DialogSpin::updateWatchTimeLabel() {
     if (lblFreeSpinWatchTime) lblFreeSpinWatchTime->text = std::to_string(MyConstant::getFreeSpinWatchAdCount()) + "/5";
 }
 
-void DialogSpin::toast(const char* text) {
+std::string DialogSpin::refillText() const {
+    const bool noAds = MyConstant::getFreeSpinWatchAdCount() <= 0;
+    const bool noDEder = MyConstant::getDEderSpinCount() <= 0;
+    if ((!noAds && !noDEder) || !gameController) return spinHint;
+    const std::string left = timeLeftText(secondsToCounterRefill(*gameController));
+    if (noAds && noDEder) return "No spins left today. More in " + left;
+    return std::string(noAds ? "Free spins" : "DEder spins") + " are back in " + left;
+}
+
+void DialogSpin::update() {
+    if (!lblRefill || !gameController) return;
+    // Written again when the second or a counter changes: the time shows seconds at most.
+    const RefillKey key{gameController->gameClock().nowUnixSeconds(), MyConstant::getFreeSpinWatchAdCount(),
+                        MyConstant::getDEderSpinCount()};
+    if (key == refillShownFor_) return;
+    refillShownFor_ = key;
+    lblRefill->text = refillText();
+}
+
+void DialogSpin::toast(const std::string& text) {
     if (uiController) uiController->howMessage(text);
 }
 
@@ -58,7 +77,10 @@ void DialogSpin::getSpinWithAds() {
         return;
     }
     const std::int32_t left = MyConstant::getFreeSpinWatchAdCount();
-    if (left <= 0) return;
+    if (left <= 0) {
+        toast(refillText());  // used up: it says when they come back
+        return;
+    }
     MyConstant::setFreeSpinWatchAdCount(left - 1);
     ads->rewardType = AdManager::REWARD_TYPE::SPIN;
     ads->rewardedAd->Show();
@@ -73,7 +95,10 @@ void DialogSpin::getSpinWithDEder() {
         return;
     }
     const std::int32_t left = MyConstant::getDEderSpinCount();
-    if (left <= 0) return;
+    if (left <= 0) {
+        toast(refillText());
+        return;
+    }
     MyConstant::setDEderSpinCount(left - 1);
     reportFreeCounts(*gameController, *this);
     record.totalDEder -= kDEderSpinPrice;
@@ -105,7 +130,7 @@ void DialogSpin::spin() {
 }
 
 void DialogSpin::finishInitSpin() {
-    Log::info("finishInitSpin" + MyConstant::formatFloat(static_cast<float>(resultIndex) * 27.5f));
+    Log::info("finishInitSpin" + MyConstant::formatFloat(static_cast<float>(resultIndex) * kSegmentDegrees));
     if (rotationStop) {
         rotationStop->from = 0;
         rotationStop->to = stopAngle(resultIndex);

@@ -1,5 +1,8 @@
 #include "features/dialog_top.h"
 
+#include <climits>
+
+#include "core/game_controller.h"
 #include "core/my_constant.h"
 #include "engine/core/log.h"
 #include "engine/ui/button.h"
@@ -68,15 +71,33 @@ void DialogTop::onGetTop200(const std::string& msg, bool success) {
     finishRequest(success ? "" : msg);
     if (!success || !gridTop200 || !topRowPrefab) return;
     gridTop200->clearRows();
+    std::size_t n = 0;
+    std::int64_t mine = 0;
     if (const auto& top = ServerComunication::topDEderInfo) {
-        const std::size_t n = std::min(top->success.size(), kMaxRows);
+        n = std::min(top->success.size(), kMaxRows);
+        mine = top->my_rank;
         for (std::size_t i = 0; i < n; ++i) {
             auto& row = world().instantiate(topRowPrefab, &gridTop200->content());
-            if (auto* r = row.getComponent<RowTopDEder>())
+            if (auto* r = row.getComponent<RowTopDEder>()) {
                 r->setData(static_cast<std::int32_t>(i + 1), top->success[i].name, top->success[i].deder);
+                r->setOwn(static_cast<std::int64_t>(i + 1) == mine);
+            }
         }
     }
     gridTop200->layout();
+    showMyRank(mine, n);
+}
+
+void DialogTop::showMyRank(std::int64_t rank, std::size_t listed) {
+    if (!myRankRow) return;
+    const bool outside = rank > static_cast<std::int64_t>(listed);
+    myRankRow->gameObject().setActive(outside);
+    if (!outside) return;
+    const auto& login = ServerComunication::loginInfo;
+    const float deder = gameController && gameController->playerData ? gameController->playerData->totalDEder : 0;
+    myRankRow->setData(static_cast<std::int32_t>(std::min<std::int64_t>(rank, INT32_MAX)),
+                       login ? login->user.name : std::string(), deder);
+    myRankRow->setOwn(true);
 }
 
 void DialogTop::onGetTotalCarStatistic(const std::string& msg, bool success) {

@@ -7,6 +7,8 @@
 #include "engine/core/world.h"
 #include "shell/loading_cover.h"
 
+class GameController;
+class RowTopDEder;
 class ServerComunication;
 class UIController;
 namespace engine {
@@ -29,6 +31,9 @@ public:
     engine::Toggle* toggleTop = nullptr;
     engine::Toggle* toggleStatistic = nullptr;
     UIController* uiController = nullptr;  // for the toast of a failed request
+    // Under the list: the player's own place when the list does not reach it.
+    RowTopDEder* myRankRow = nullptr;
+    GameController* gameController = nullptr;  // the player's DEder for that row
 
     // Opening the dialog loads the selected tab.
     void onEnable() override;
@@ -42,5 +47,7 @@ public:
 
 private:
     void finishRequest(const std::string& msg);
+    // The own row under the list when the rank is past the `listed` rows; hidden otherwise.
+    void showMyRank(std::int64_t rank, std::size_t listed);
     LoadingCover loading_;
 };

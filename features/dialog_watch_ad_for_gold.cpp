@@ -30,6 +30,19 @@ void DialogWatchAdForGold::onDisable() {
         gameController->adManager->OnUserEarnedRewardEvent.unsubscribe(this);
 }
 
+void DialogWatchAdForGold::update() {
+    if (!lblRefill || !gameController) return;
+    // Written again when the second or the counter changes: the time shows seconds at most.
+    const std::int64_t second = gameController->gameClock().nowUnixSeconds();
+    const std::int32_t left = MyConstant::getNoGoldWatchAdCount();
+    if (second == refillShownFor_ && left == countShownFor_) return;
+    refillShownFor_ = second;
+    countShownFor_ = left;
+    const bool usedUp = left <= 0;
+    lblRefill->gameObject().setActive(usedUp);
+    if (usedUp) lblRefill->text = "More adverts in " + timeLeftText(secondsToCounterRefill(*gameController));
+}
+
 void DialogWatchAdForGold::watchAds() {
     if (!gameController) return;
     AdManager* ads = gameController->adManager;

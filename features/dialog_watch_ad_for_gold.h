@@ -1,6 +1,8 @@
 #pragma once
 // Gold for watching an advert, a limited number of times (count + "/10"); the
 // gold grows with the best car on the board.
+#include <cstdint>
+
 #include "engine/core/object.h"
 
 class GameController;
@@ -15,11 +17,19 @@ public:
     engine::Label* lblWatchTime = nullptr;
     GameController* gameController = nullptr;
     engine::GameObject* btnWatchAdActive = nullptr;
+    // Shown while the watches are used up: when they come back (the server's next day).
+    engine::Label* lblRefill = nullptr;
 
     void onEnable() override;
     void onDisable() override;
+    // The refill line counts down while the dialog shows.
+    void update() override;
 
     void watchAds();
     void earnedReward();
     void close();
+
+private:
+    std::int64_t refillShownFor_ = -1;
+    std::int32_t countShownFor_ = -1;
 };

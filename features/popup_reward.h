@@ -2,6 +2,7 @@
 // The prize popup: a car, gold, DEder or one more spin, closed 3 seconds after
 // it shows. After one more spin its close starts the next spin.
 #include <cstdint>
+#include <string>
 
 #include "engine/core/object.h"
 
@@ -20,11 +21,14 @@ public:
     engine::GameObject* iconDEder = nullptr;
     engine::GameObject* lblMoreTurn = nullptr;
     engine::Label* lblAmountOrCarLevel = nullptr;
-    engine::Label* lblCoinAmount = nullptr;  // absent in a popup that only shows cars
-    DialogSpin* dialogSpin = nullptr;        // absent in the merge-gift popup
+    engine::Label* lblCoinAmount = nullptr;   // absent in a popup that only shows cars
+    engine::Label* lblCarLifetime = nullptr;  // how long a VIP car earns; absent: not shown
+    DialogSpin* dialogSpin = nullptr;         // absent in the merge-gift popup
     std::int32_t type = CAR;
 
     void showReward(std::int32_t type, float amount);
+    // "1 hour", "7 days", "1 year", "100 years": a VIP car's lifetime in its largest whole unit.
+    static std::string lifetimeText(std::int64_t seconds);
     void closePopup();
 
 private:

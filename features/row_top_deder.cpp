@@ -8,3 +8,7 @@ void RowTopDEder::setData(std::int32_t stt, const std::string& name, float deder
     if (lblDEderAmount) lblDEderAmount->text = MyConstant::formatFloat(deder);
     if (lblNo) lblNo->text = std::to_string(stt);
 }
+
+void RowTopDEder::setOwn(bool own) {
+    if (highlight) highlight->setActive(own);
+}

@@ -1,5 +1,5 @@
 #pragma once
-// One leaderboard row: rank, name and DEder.
+// One leaderboard row: rank, name and DEder; the player's own row is lit.
 #include <cstdint>
 #include <string>
 
@@ -14,6 +14,8 @@ public:
     engine::Label* lblName = nullptr;
     engine::Label* lblDEderAmount = nullptr;
     engine::Label* lblNo = nullptr;
+    engine::GameObject* highlight = nullptr;  // shown behind the player's own row
 
     void setData(std::int32_t stt, const std::string& name, float deder);
+    void setOwn(bool own);
 };

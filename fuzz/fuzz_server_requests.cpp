@@ -96,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             r.authorization = "Basic x";
             break;
     }
-    if (data[1] & 4) r.idempotencyKey = "fuzz-" + std::to_string(data[1]);
+    if (data[1] & 4) r.idempotencyKey = "fuzz-key-0000000" + std::to_string(data[1]);
     r.body.assign(reinterpret_cast<const char*>(data + 2), size - 2);
     if (r.path == "/UnixTime/tounix") r.query = r.body;
     server.clock.advanceSeconds(1);

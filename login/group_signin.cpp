@@ -193,9 +193,10 @@ void GroupSignin::onGameLoaded(const std::string& msg, bool success) {
         return;
     }
     if (!msg.empty()) preferUnsentLocalSave();
-    // A saved game came back (from the server or this device): a returning player.
+    // A saved game came back (from the server or this device): a returning
+    // player, who skips the tutorial unless this device has begun it.
     const bool returning = !msg.empty() || adoptRecordWithoutCloudSave();
-    if (returning) MyConstant::setTutorialStep(8);
+    if (returning && !MyConstant::tutorialStarted()) MyConstant::setTutorialStep(8);
     if (!isFastLogin) saveUsernamePassword();
     world().loadScene("GamePlay");
 }

@@ -138,9 +138,13 @@ struct RowTopInfo {
     }
 };
 
+// `my_rank`: the asking player's own place (1 = first; 0 when the server does not say).
 struct TopInfo {
     std::vector<RowTopInfo> success;
-    static constexpr auto jsonFields() { return std::make_tuple(MR_FIELD(TopInfo, success)); }
+    std::int64_t my_rank = 0;
+    static constexpr auto jsonFields() {
+        return std::make_tuple(MR_FIELD(TopInfo, success), MR_FIELD(TopInfo, my_rank));
+    }
 };
 
 struct CarStatistic {

@@ -10,6 +10,7 @@ PACKAGES=(
   libcpp-httplib-dev libboost-dev libcli11-dev fonts-dejavu-core
   googletest libgtest-dev libgmock-dev libbenchmark-dev
 )
+# --screenshots: what scripts/screenshots needs besides the build (python3 fills the embedded server's board).
 # --fuzz: the clang and libFuzzer runtime of the fuzz targets (scripts/fuzz). --test: what the test commands need (a PostgreSQL server for the storage tests); --web: the web build's toolchain (emscripten
 # with its optimiser's parser, autotools for libsodium, dpkg-dev for apt-get source).
 # Both: the browser the web smoke test drives.
@@ -17,6 +18,7 @@ for a in "$@"; do
   case "$a" in
     --test) PACKAGES+=(wrk postgresql) ;;
     --fuzz) PACKAGES+=(clang-16 libclang-rt-16-dev) ;;
+    --screenshots) PACKAGES+=(python3) ;;
     --web) PACKAGES+=(emscripten binaryen node-acorn autoconf automake libtool dpkg-dev) ;;
   esac
 done

@@ -9,6 +9,7 @@
 #include "core/my_constant.h"
 #include "engine/core/class_level_state.h"
 #include "engine/core/log.h"
+#include "engine/core/utf8.h"
 #include "engine/core/world.h"
 #include "engine/http/http_client.h"
 #include "server/login_scene_messages.h"
@@ -135,6 +136,22 @@ void networkIsBack() {
     }
 }
 
+void deliver(Plan& plan, const ServerAnswer& answer) {
+    if (!plan.owner.alive()) {
+        Log::info(prefix(plan) + ": answer dropped, the component that asked is gone");
+        return;
+    }
+    if (answer.transportFailed()) {
+        if (plan.onTransportFailure) plan.onTransportFailure();
+        return;
+    }
+    if (plan.logAnswer)
+        Log::info(prefix(plan) + " answer: " + Log::cut(answer.body()));
+    else
+        Log::info(prefix(plan) + " answered (not logged: it holds credentials)");
+    if (plan.handle) plan.handle(answer);
+}
+
 void complete(const std::shared_ptr<Plan>& plan, const engine::http::Response& response) {
     plan->state = State::Finished;
     ServerAnswer answer(plan->name, response);
@@ -149,19 +166,10 @@ void complete(const std::shared_ptr<Plan>& plan, const engine::http::Response& r
         advance(*plan->line);
     }
     if (!answer.transportFailed()) networkIsBack();
-    if (!plan->owner.alive()) {
-        Log::info(prefix(*plan) + ": answer dropped, the component that asked is gone");
-        return;
-    }
-    if (answer.transportFailed()) {
-        if (plan->onTransportFailure) plan->onTransportFailure();
-        return;
-    }
-    if (plan->logAnswer)
-        Log::info(prefix(*plan) + " answer: " + Log::cut(answer.body()));
-    else
-        Log::info(prefix(*plan) + " answered (not logged: it holds credentials)");
-    if (plan->handle) plan->handle(answer);
+    deliver(*plan, answer);
+    // After the answer's own handler, so that a request waiting on the network
+    // is not sent again because of the very answer that settles it.
+    if (!answer.transportFailed()) ServerComunication::onRequestAnswered.raise();
 }
 
 void sendNow(const std::shared_ptr<Plan>& plan) {
@@ -667,79 +675,17 @@ void ServerComunication::clearSavedUserPassAndToken() {
     MyConstant::setSecure(MyConstant::KEY_TOKEN, "");
 }
 
-namespace {
-
-// Code points of UTF-8 text; a byte that starts no valid sequence gives U+FFFD.
-std::u32string decodeUtf8(std::string_view bytes) {
-    static constexpr char32_t least[] = {0, 0x80, 0x800, 0x10000};  // shortest form of each length
-    std::u32string out;
-    std::size_t i = 0;
-    while (i < bytes.size()) {
-        const auto b = static_cast<unsigned char>(bytes[i]);
-        int extra = 0;
-        char32_t cp = b;
-        if ((b & 0xE0) == 0xC0) {
-            extra = 1, cp = b & 0x1F;
-        } else if ((b & 0xF0) == 0xE0) {
-            extra = 2, cp = b & 0x0F;
-        } else if ((b & 0xF8) == 0xF0) {
-            extra = 3, cp = b & 0x07;
-        } else if (b >= 0x80) {
-            extra = -1;
-        }
-        bool valid = extra >= 0 && i + static_cast<std::size_t>(extra) < bytes.size();
-        for (int k = 1; valid && k <= extra; ++k) {
-            const auto c = static_cast<unsigned char>(bytes[i + k]);
-            valid = (c & 0xC0) == 0x80;
-            cp = (cp << 6) | (c & 0x3F);
-        }
-        if (valid && (cp < least[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))) valid = false;
-        if (!valid) {
-            out.push_back(0xFFFD);
-            ++i;
-            continue;
-        }
-        out.push_back(cp);
-        i += static_cast<std::size_t>(extra) + 1;
-    }
-    return out;
-}
-
-std::string encodeUtf8(const std::u32string& text) {
-    std::string out;
-    for (char32_t cp : text) {
-        if (cp < 0x80) {
-            out += static_cast<char>(cp);
-        } else if (cp < 0x800) {
-            out += static_cast<char>(0xC0 | (cp >> 6));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else if (cp < 0x10000) {
-            out += static_cast<char>(0xE0 | (cp >> 12));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (cp >> 18));
-            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        }
-    }
-    return out;
-}
-
-}  // namespace
-
 std::string ServerComunication::DecodeFromUtf8(const std::string& utf8String) {
     std::string bytes;
-    for (char32_t cp : decodeUtf8(utf8String)) bytes += static_cast<char>(cp & 0xFF);
-    std::string result = encodeUtf8(decodeUtf8(bytes));
+    for (char32_t cp : engine::decodeUtf8(utf8String)) bytes += static_cast<char>(cp & 0xFF);
+    std::string result = engine::encodeUtf8(engine::decodeUtf8(bytes));
     Log::info("DecodeFromUtf8  " + result);
     return result;
 }
 
 std::string ServerComunication::UTF8toASCII(const std::string& text) {
     std::string out;
-    for (char32_t cp : decodeUtf8(text)) out += cp < 0x80 ? static_cast<char>(cp) : '?';
+    for (char32_t cp : engine::decodeUtf8(text)) out += cp < 0x80 ? static_cast<char>(cp) : '?';
     return out;
 }
 
@@ -781,4 +727,5 @@ const bool ServerComunication::registered_ = engine::ClassLevelState::add("Serve
         e->clear();
     onGetRealTime.clear();
     onCarMerge.clear();
+    onRequestAnswered.clear();
 });

@@ -1,17 +1,32 @@
 #include "shell/dialog_settings.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/ui/button.h"
 #include "engine/ui/slider.h"
 #include "shell/battery_saver.h"
 #include "shell/sound_manager.h"
 
+float DialogSettings::volumeAt(float position) {
+    if (!(position > 0)) return 0;
+    return std::pow(10.0f, -kSliderRangeDb * (1 - std::min(position, 1.0f)) / 20);
+}
+
+float DialogSettings::positionOf(float volume) {
+    if (!(volume > 0)) return 0;
+    return std::clamp(1 + 20 * std::log10(volume) / kSliderRangeDb, 0.0f, 1.0f);
+}
+
 void DialogSettings::awake() {
-    if (sliderMusic) sliderMusic->onValueChanged.subscribe(this, [](float v) { SoundManager::SetMusicVolume(v); });
-    if (sliderSound) sliderSound->onValueChanged.subscribe(this, [](float v) { SoundManager::SetSoundVolume(v); });
+    if (sliderMusic)
+        sliderMusic->onValueChanged.subscribe(this, [](float p) { SoundManager::SetMusicVolume(volumeAt(p)); });
+    if (sliderSound)
+        sliderSound->onValueChanged.subscribe(this, [](float p) { SoundManager::SetSoundVolume(volumeAt(p)); });
     if (toggleMusicMute)
-        toggleMusicMute->onValueChanged.subscribe(this, [](bool on) { SoundManager::SetMusicMuted(on); });
+        toggleMusicMute->onValueChanged.subscribe(this, [](bool on) { SoundManager::SetMusicMuted(!on); });
     if (toggleSoundMute)
-        toggleSoundMute->onValueChanged.subscribe(this, [](bool on) { SoundManager::SetSoundMuted(on); });
+        toggleSoundMute->onValueChanged.subscribe(this, [](bool on) { SoundManager::SetSoundMuted(!on); });
     if (toggleBatterySaver) toggleBatterySaver->onValueChanged.subscribe(this, [](bool on) { BatterySaver::set(on); });
 }
 
@@ -25,9 +40,9 @@ void DialogSettings::onDestroy() {
 }
 
 void DialogSettings::refresh() {
-    if (sliderMusic) sliderMusic->set(SoundManager::GetMusicVolume(), false);
-    if (sliderSound) sliderSound->set(SoundManager::GetSoundVolume(), false);
-    if (toggleMusicMute) toggleMusicMute->set(SoundManager::GetMusicMuted(), false);
-    if (toggleSoundMute) toggleSoundMute->set(SoundManager::GetSoundMuted(), false);
+    if (sliderMusic) sliderMusic->set(positionOf(SoundManager::GetMusicVolume()), false);
+    if (sliderSound) sliderSound->set(positionOf(SoundManager::GetSoundVolume()), false);
+    if (toggleMusicMute) toggleMusicMute->set(!SoundManager::GetMusicMuted(), false);
+    if (toggleSoundMute) toggleSoundMute->set(!SoundManager::GetSoundMuted(), false);
     if (toggleBatterySaver) toggleBatterySaver->set(BatterySaver::isOn(), false);
 }

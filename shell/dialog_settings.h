@@ -1,8 +1,10 @@
 #pragma once
-// The settings dialog: music and sound volumes and their mute switches, kept
-// by the sound manager, and the battery saver's frame-rate cap. The controls
-// show the stored settings whenever the dialog opens and write every change
-// through at once.
+// The settings dialog: music and sound volumes and their switches, kept by the
+// sound manager, and the battery saver's frame-rate cap. The controls show the
+// stored settings whenever the dialog opens and write every change through at
+// once. A switch is on while its sound plays (the stored mute is its opposite);
+// a slider moves in decibels, since the ear hears ratios: its middle is a tenth
+// of the full amplitude, not half.
 #include "engine/core/object.h"
 
 namespace engine {
@@ -17,6 +19,12 @@ public:
     engine::Toggle* toggleMusicMute = nullptr;
     engine::Toggle* toggleSoundMute = nullptr;
     engine::Toggle* toggleBatterySaver = nullptr;
+
+    // The volume range a slider spans; its left end is silence.
+    static constexpr float kSliderRangeDb = 40.0f;
+    // The amplitude at a slider position 0..1, and the position that shows an amplitude.
+    static float volumeAt(float position);
+    static float positionOf(float volume);
 
     void awake() override;
     void onEnable() override;

@@ -8,6 +8,10 @@ void TutorialPurchaseCar::onEnable() {
     if (lblCarPriceTutorial && lblCarRealPrice) lblCarPriceTutorial->text = lblCarRealPrice->text;
 }
 
+void TutorialPurchaseCar::update() {
+    if (lblCarPriceTutorial && lblCarRealPrice && lblCarPriceTutorial->text != lblCarRealPrice->text) onEnable();
+}
+
 void TutorialPurchaseCar::tutorialPurchase() {
     // A purchase that fails (gold, room) is reported by the real button; the tutorial moves on all the same.
     if (buttonPurchase) {

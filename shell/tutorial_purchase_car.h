@@ -17,5 +17,7 @@ public:
     engine::Label* lblCarRealPrice = nullptr;
 
     void onEnable() override;
+    // The real price changes under it (a purchase elsewhere): it keeps up.
+    void update() override;
     void tutorialPurchase();
 };

@@ -107,6 +107,10 @@ void UIController::showDialogGoldOfflineDEder(float amount) {
     if (auto* popup = goldOfflinePopup()) popup->showOfflineDEder(amount);
 }
 
+void UIController::showDialogDEderOffline(float amount) {
+    if (auto* popup = goldOfflinePopup()) popup->showOfflineDEderOnly(amount);
+}
+
 void UIController::openDialogBindAccount() {
     if (dialogBindAccount) dialogBindAccount->setActive(true);
 }
@@ -170,4 +174,5 @@ void UIController::checkLevel6(std::int32_t addedExp) {
     std::snprintf(buf, sizeof buf, "%g", static_cast<double>(record.totalDEder));
     engine::Log::info(std::string("Add DEder By Level 6:") + buf);
     gameController->updatePlayerCurrentDEder();
+    howMessage(kLevel6BonusMessage);
 }

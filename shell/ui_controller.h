@@ -71,6 +71,8 @@ public:
     void showDialogGoldOffline(std::int64_t amount);
     // Adds the DEder earned while away to the popup that showDialogGoldOffline opened.
     void showDialogGoldOfflineDEder(float amount);
+    // The same popup when only VIP cars earned while away.
+    void showDialogDEderOffline(float amount);
     void openDialogBindAccount();
     void closeDialogBindAccount();
     void howMessage(const std::string& msg);
@@ -90,8 +92,9 @@ public:
     static std::int32_t getCurrentLevel(std::int32_t currentExp);
     // Both bars, both labels and the hub's playerLevel; at level 8 the referral-level request.
     void updateExpBar();
-    // Call before adding `addedExp`: crossing from level 5 into 6 pays 5 DEder.
+    // Call before adding `addedExp`: crossing from level 5 into 6 pays 5 DEder, and says so.
     void checkLevel6(std::int32_t addedExp);
+    static constexpr const char* kLevel6BonusMessage = "Level 6 bonus: +5 DEder!";
 
 private:
     void startScreen();

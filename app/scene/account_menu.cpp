@@ -107,16 +107,22 @@ void buildProfile(GameSceneParts& parts, DialogMenu& menu) {
         auto& row = node(parent, std::string(name) + "Row", {0, y});
         picture(row, "round", {7.4f, 1.0f}, {1, 1, 1, 0.7f});
         text(node(row, "lblCaption", {-3.45f, 0.22f}), caption, 14, palette::navyLight, false, engine::TextAlign::Left);
-        return &text(node(row, name, {-3.45f, -0.15f}), "", size, palette::ink, true, engine::TextAlign::Left);
+        auto* value = &text(node(row, name, {-3.45f, -0.15f}), "", size, palette::ink, true, engine::TextAlign::Left);
+        value->maxWidth = 6.9f;  // never past the card
+        return value;
     };
-    profile.lblEmail = field("lblEmail", "E-MAIL", 3.0f, 15);
+    profile.lblEmail = field("lblEmail", "E-MAIL", 3.0f, 14);
+    profile.lblEmail->bold = false;
     profile.lblExp = field("lblExp", "EXPERIENCE", 1.85f, 19);
     profile.lblReferral = field("lblReferral", "REFERRAL CODE", 0.7f, 19);
-    profile.lblID = field("lblID", "ID", -0.45f, 13);
+    // An ID is 42 characters: in the regular type it fits the card's width, and
+    // the copy button sits on the caption's line, clear of it.
+    profile.lblID = field("lblID", "ID", -0.45f, 12);
+    profile.lblID->bold = false;
     profile.lblDEder = field("lblDEder", "DEDER", -1.6f, 19);
-    auto& copy = captionButton(bg, "btnCopy", {2.85f, -0.23f}, {1.4f, 0.5f}, "COPY", palette::blue,
+    auto& copy = captionButton(bg, "btnCopy", {3.0f, -0.2f}, {1.2f, 0.4f}, "COPY", palette::blue,
                                [&profile] { profile.clickCopy(); });
-    copy.gameObject().getComponentInChildren<engine::Label>()->fontSize = 13;
+    copy.gameObject().getComponentInChildren<engine::Label>()->fontSize = 12;
     checkWiring("installAccountMenu", {{"ProfileSubMenu", "lblEmail", profile.lblEmail},
                                        {"ProfileSubMenu", "lblExp", profile.lblExp},
                                        {"ProfileSubMenu", "lblReferral", profile.lblReferral},

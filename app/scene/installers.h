@@ -26,8 +26,9 @@ void installLevelUp(GameSceneParts& parts);
 void installSettings(GameSceneParts& parts);  // the gear goes on the top bar
 void installTutorial(GameSceneParts& parts);  // over the board and the bars, under the dialogs
 void installWatchAdForGold(GameSceneParts& parts);
-void installAdverts(GameSceneParts& parts);       // the advert manager and the overlay a playing advert fills
-void installGameOverlays(GameSceneParts& parts);  // the loading wait and the fade-in, on the top layers
+void installFreeCountRefill(GameSceneParts& parts);  // the spin and advert counters' return each day
+void installAdverts(GameSceneParts& parts);          // the advert manager and the overlay a playing advert fills
+void installGameOverlays(GameSceneParts& parts);     // the loading wait and the fade-in, on the top layers
 
 // ---- "Login" ----
 void installLoginBackdrop(engine::GameObject& scene);  // before the manager exists

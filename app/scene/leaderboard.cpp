@@ -16,13 +16,27 @@ constexpr Vec2 kViewport{7.6f, 9.0f};
 constexpr float kTopRowHeight = 0.85f;
 constexpr float kStatisticRowHeight = 0.9f;
 
-GameObject& topRow(engine::World& world, GameObject* parent) {
-    auto& row = listRow(world, parent, "RowTopDEder", kTopRowHeight);
+// The rank, the name (cut short before the amount's widest form) and the amount.
+RowTopDEder& topRowParts(GameObject& row) {
     auto& r = row.addComponent<RowTopDEder>();
+    auto& lit = node(row, "highlight", {0, 0});
+    picture(lit, "round", {7.3f, kTopRowHeight - 0.12f}, Color::hex(0xFFD85C), 1);
+    lit.setActive(false);
+    r.highlight = &lit;
     r.lblNo = &text(node(row, "lblNo", {-3.15f, 0}), "", 17, palette::purple, true);
+    r.lblNo->sortingOrder = 2;
     r.lblName = &text(node(row, "lblName", {-2.55f, 0}), "", 18, palette::ink, false, engine::TextAlign::Left);
+    r.lblName->maxWidth = 3.7f;
+    r.lblName->sortingOrder = 2;
     r.lblDEderAmount =
         &text(node(row, "lblDEderAmount", {3.45f, 0}), "", 18, palette::blue, true, engine::TextAlign::Right);
+    r.lblDEderAmount->sortingOrder = 2;
+    return r;
+}
+
+GameObject& topRow(engine::World& world, GameObject* parent) {
+    auto& row = listRow(world, parent, "RowTopDEder", kTopRowHeight);
+    topRowParts(row);
     return row;
 }
 
@@ -35,12 +49,13 @@ GameObject& statisticRow(engine::World& world, GameObject* parent) {
     return row;
 }
 
-// A page of the dialog: its column captions over its list.
-engine::ScrollList& page(GameObject& group, const char* list, const char* first, const char* second, float rowHeight) {
+// A page of the dialog: its column captions over its list, which keeps `below` free under it.
+engine::ScrollList& page(GameObject& group, const char* list, const char* first, const char* second, float rowHeight,
+                         float below = 0) {
     auto& columns = node(group, "Columns", {0, 3.95f});
     text(node(columns, "lblFirst", {-2.55f, 0}), first, 14, palette::navyLight, true, engine::TextAlign::Left);
     text(node(columns, "lblSecond", {3.45f, 0}), second, 14, palette::navyLight, true, engine::TextAlign::Right);
-    return scrollList(group, list, {0, -0.75f}, kViewport, rowHeight);
+    return scrollList(group, list, {0, -0.75f + below / 2}, {kViewport.x, kViewport.y - below}, rowHeight);
 }
 
 }  // namespace
@@ -56,8 +71,14 @@ void installLeaderboard(GameSceneParts& parts) {
 
     auto& groupTop = node(object, "groupTop", {0, 0});
     top.groupTop = &groupTop;
-    top.gridTop200 = &page(groupTop, "gridTop200", "PLAYER", "DEDER", kTopRowHeight);
+    top.gridTop200 = &page(groupTop, "gridTop200", "PLAYER", "DEDER", kTopRowHeight, kTopRowHeight + 0.1f);
     top.topRowPrefab = [](engine::World& w, GameObject* under) -> GameObject& { return topRow(w, under); };
+    // The player's own place, under the list, when the list does not reach it.
+    auto& mine = listRow(parts.world, &groupTop, "MyRank", kTopRowHeight);
+    mine.transform().localPosition = {0, -0.75f - kViewport.y / 2 + kTopRowHeight / 2, 0};
+    top.myRankRow = &topRowParts(mine);
+    mine.setActive(false);
+    top.gameController = &parts.gameController;
     auto& groupStatistic = node(object, "groupStatistic", {0, 0});
     top.groupStatistic = &groupStatistic;
     top.gridStatistic = &page(groupStatistic, "gridStatistic", "VIP CAR", "ON THE ROADS", kStatisticRowHeight);
@@ -90,5 +111,7 @@ void installLeaderboard(GameSceneParts& parts) {
                                        {"DialogTop", "gridTop200", top.gridTop200},
                                        {"DialogTop", "gridStatistic", top.gridStatistic},
                                        {"DialogTop", "toggleTop", top.toggleTop},
-                                       {"DialogTop", "toggleStatistic", top.toggleStatistic}});
+                                       {"DialogTop", "toggleStatistic", top.toggleStatistic},
+                                       {"DialogTop", "myRankRow", top.myRankRow},
+                                       {"DialogTop", "gameController", top.gameController}});
 }

@@ -1,4 +1,4 @@
-// The top bar's offline marker, over the bar beside the account button.
+// The top bar's offline marker, between the level bar and the settings gear.
 #include "shell/offline_marker.h"
 #include "app/scene/installers.h"
 #include "app/scene_kit.h"
@@ -7,7 +7,7 @@
 using namespace scenekit;
 
 void installOfflineMarker(GameSceneParts& parts) {
-    auto& status = node(parts.root, "OfflineStatus", {2.3f, 7.47f});
+    auto& status = node(parts.root, "OfflineStatus", {1.2f, 7.47f});
     status.layer = engine::SortingLayers::value("UI");
     auto& watcher = status.addComponent<OfflineMarker>();
     auto& marker = node(status, "OfflineMarker", {0, 0});

@@ -27,14 +27,17 @@ engine::Slider& slider(GameObject& parent, const std::string& name, Vec2 pos, fl
     return s;
 }
 
-// A switch: grey with its knob on the left when off, green with it on the right when on.
+// A switch that says what it is: grey, "OFF", with its knob on the left when
+// off; green, "ON", with it on the right when on.
 engine::Toggle& toggle(GameObject& parent, const std::string& name, Vec2 pos) {
     auto& o = node(parent, name, pos);
     picture(o, "pill", {1.2f, 0.62f}, kOff, 1);
     picture(node(o, "knobOff", {-0.3f, 0}), "circle", {0.5f, 0.5f}, palette::white, 2);
+    text(node(o, "lblOff", {0.24f, 0.01f}), "OFF", 12, palette::ink, true).sortingOrder = 2;
     auto& on = node(o, "checkmark", {0, 0});
     picture(on, "pill", {1.2f, 0.62f}, palette::levelGreen, 3);
     picture(node(on, "knobOn", {0.3f, 0}), "circle", {0.5f, 0.5f}, palette::white, 4);
+    text(node(on, "lblOn", {-0.22f, 0.01f}), "ON", 12, palette::white, true).sortingOrder = 4;
     auto& t = o.addComponent<engine::Toggle>();
     t.hitSize = {1.7f, 0.9f};
     t.checkmark = &on;
@@ -53,11 +56,9 @@ void installSettings(GameSceneParts& parts) {
     auto& settings = d.addComponent<DialogSettings>();
     const float left = -3.3f;
     caption(d, "lblMusic", {left, 2.0f}, "Music");
-    caption(d, "lblMusicMute", {1.05f, 2.0f}, "Mute", 18);
     settings.toggleMusicMute = &toggle(d, "toggleMusicMute", {2.7f, 2.0f});
     settings.sliderMusic = &slider(d, "sliderMusic", {0, 1.1f}, 6.2f);
     caption(d, "lblSound", {left, 0.0f}, "Sound");
-    caption(d, "lblSoundMute", {1.05f, 0.0f}, "Mute", 18);
     settings.toggleSoundMute = &toggle(d, "toggleSoundMute", {2.7f, 0.0f});
     settings.sliderSound = &slider(d, "sliderSound", {0, -0.9f}, 6.2f);
     caption(d, "lblBatterySaver", {left, -2.1f}, "Battery saver");

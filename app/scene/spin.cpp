@@ -48,7 +48,7 @@ engine::Picture wheelPicture() {
     const auto at = [](float degrees, float r) {
         return engine::Vec2{0.5f + r * std::cos(degrees * kDegToRad), 0.5f - r * std::sin(degrees * kDegToRad)};
     };
-    const float half = 360.0f / 26;
+    const float half = DialogSpin::kSegmentDegrees / 2;
     for (int i = 1; i <= 13; ++i) {
         const float mid = segmentAngle(i);
         std::vector<engine::Vec2> fan{{0.5f, 0.5f}};
@@ -140,6 +140,8 @@ PopupReward& buildPopup(GameObject& parent, DialogSpin& spin) {
     reward.lblAmountOrCarLevel = &carText;
     reward.lblCoinAmount = &text(node(popup, "lblCoinAmount", {0, -1.2f}), "", 28, palette::orange, true);
     reward.lblCoinAmount->sortingOrder = 2;
+    reward.lblCarLifetime = &text(node(popup, "lblCarLifetime", {0, -1.8f}), "", 18, palette::purple, true);
+    reward.lblCarLifetime->sortingOrder = 2;
     popup.setActive(false);
     return reward;
 }
@@ -172,7 +174,8 @@ void installSpin(GameSceneParts& parts) {
                                             palette::teal, [&spin] { spin.getSpinWithAds(); });
     spin.lblDEderWatchTime = &spinButton(d, "btnSpinDEder", "lblDEderWatchTime", 1.95f, "0.5 DEder", "icon_diamond",
                                          palette::blue, [&spin] { spin.getSpinWithDEder(); });
-    text(node(d, "lblHint", {0, -5.15f}), "Watch an advert or pay 0.5 DEder to spin", 16, palette::ink);
+    spin.spinHint = "Watch an advert or pay 0.5 DEder to spin";
+    spin.lblRefill = &text(node(d, "lblHint", {0, -5.15f}), spin.spinHint, 16, palette::ink);
     spin.popupReward = &buildPopup(d, spin);
 
     checkWiring("installSpin", {{"UIController", "dialogSpin", ui.dialogSpin},
@@ -183,6 +186,7 @@ void installSpin(GameSceneParts& parts) {
                                 {"DialogSpin", "popupReward", spin.popupReward},
                                 {"DialogSpin", "lblFreeSpinWatchTime", spin.lblFreeSpinWatchTime},
                                 {"DialogSpin", "lblDEderWatchTime", spin.lblDEderWatchTime},
+                                {"DialogSpin", "lblRefill", spin.lblRefill},
                                 {"PopupReward", "lblAmountOrCarLevel", spin.popupReward->lblAmountOrCarLevel},
                                 {"PopupReward", "iconCar", spin.popupReward->iconCar}});
 }

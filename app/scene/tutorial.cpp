@@ -1,8 +1,9 @@
-// The first-time player's guide: Pip the mechanic and a speech bubble over
-// the bottom bar, and three overlay screens whose hand shows the purchase
-// button, the drive onto the road and a merge. It sits on its own layer
-// above the board and the bars and below every dialog; only the bubble and
-// the tutorial's purchase button take the pointer, so the board stays free.
+// The first-time player's guide: Pip the mechanic and a speech bubble between
+// the road and the board, and three overlay screens whose hand shows the
+// purchase button, the drive onto the road and a merge. It sits on its own
+// layer above the board and the bars and below every dialog; only the bubble
+// and the tutorial's purchase button take the pointer, and neither lies over
+// another control, so the bars and the board answer at every step.
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "core/button_purchase_car.h"
 #include "core/car_in_slot.h"
 #include "core/game_controller.h"
+#include "core/my_constant.h"
 #include "engine/anim/skeleton_animation.h"
 #include "engine/ui/render.h"
 #include "engine/ui/tween.h"
@@ -37,7 +39,14 @@ const std::vector<std::string> kChatSteps = {
     "Drag your car onto the road. It earns gold every 3 seconds.",
     "Nice! Now buy one more car.",
     "Drag one car onto the other of the same level to merge them.",
-    "A new car! Keep buying, merging and driving to earn more. Have fun!",
+    "Well done! Keep buying, merging and driving to earn more. Have fun!",
+};
+
+const DialogTutorial::ChatInstead kChatInstead = {
+    "The board is full: merge two cars of one level, or sell one in the bin.",
+    "No car to drive yet: buy one with the green button first.",
+    "A merge needs two cars of one level: buy one more first.",
+    "A new car! Drag it onto the road: it earns more gold.",
 };
 
 const Color kOutline = Color::hex(0x2B2D42);
@@ -144,12 +153,11 @@ std::shared_ptr<const engine::SkeletonData> handSkeleton() {
     return data;
 }
 
-engine::Vec3 worldOf(engine::GameObject& obj) { return obj.transform().position(); }
-
-// An overlay screen: a soft pulse on the target and the hand's loop from `from` to `to`.
-GameObject& overlayScreen(GameObject& dialog, const std::string& name, engine::Vec3 from, engine::Vec3 to) {
+// An overlay screen: a soft pulse where the hand's way ends and the hand's
+// loop; the guide sets the way from what is on the board.
+GameObject& overlayScreen(GameObject& dialog, const std::string& name) {
     auto& screen = node(dialog, name, {0, 0});
-    auto& pulse = node(screen, "Target", {to.x, to.y});
+    auto& pulse = node(screen, "Target", {0, 0});
     picture(pulse, "circle", {1.3f, 1.3f}, Color::hex(0xFFE58A, 0.35f));
     auto& beat = pulse.addComponent<engine::TweenScale>();
     beat.from = {0.8f, 0.8f, 1};
@@ -157,15 +165,14 @@ GameObject& overlayScreen(GameObject& dialog, const std::string& name, engine::V
     beat.duration = 0.6f;
     beat.style = engine::Tweener::Style::PingPong;
     beat.playOnEnable = true;
-    auto& hand = node(screen, "TutorialHand", {from.x, from.y});
+    auto& hand = node(screen, "TutorialHand", {0, 0});
     auto& skeleton = hand.addComponent<engine::SkeletonAnimation>();
     skeleton.skeletonData = handSkeleton();
     skeleton.sortingOrder = 5;
     auto& path = hand.addComponent<engine::TweenPosition>();
-    path.from = {from.x, from.y, 0};
-    path.to = {to.x, to.y, 0};
     path.duration = 1.0f;
     auto& loop = hand.addComponent<TutorialHand>();
+    loop.target = &pulse;
     path.addOnFinished(&loop, "drop", [&loop] { loop.drop(); });
     screen.setActive(false);
     return screen;
@@ -180,6 +187,7 @@ void installTutorial(GameSceneParts& parts) {
     root.layer = engine::SortingLayers::value("Tutorial");
     auto& tutorial = root.addComponent<DialogTutorial>();
     tutorial.chatSteps = kChatSteps;
+    tutorial.chatInstead = kChatInstead;
     gc.dialogTutorial = &tutorial;
 
     // A dim behind the chat steps; it lets the pointer through.
@@ -187,15 +195,14 @@ void installTutorial(GameSceneParts& parts) {
     picture(dim, "rect", {12, 22}, {0, 0, 0, 0.35f});
     tutorial.background = &dim;
 
-    // Where the hand points: the purchase button, the first slot, the second and the road's entry.
+    // The hand's ways follow the board; the tutorial reads it and the road's entry.
+    tutorial.gameController = &gc;
+    tutorial.roadEntry = parts.world.findWithTag(MyConstant::TAG_START_POINT);
     auto* purchaseObject = gc.buttonPurchaseCar;
     auto* realPurchase = purchaseObject ? purchaseObject->getComponent<ButtonPurchaseCar>() : nullptr;
-    const engine::Vec3 buy = purchaseObject ? worldOf(*purchaseObject) : engine::Vec3{};
-    const engine::Vec3 first = gc.listCarInSlot.size() > 1 ? worldOf(gc.listCarInSlot[0]->gameObject()) : buy;
-    const engine::Vec3 second = gc.listCarInSlot.size() > 1 ? worldOf(gc.listCarInSlot[1]->gameObject()) : buy;
-    const engine::Vec3 road{parts.layout.roadCentre.x, parts.layout.roadCentre.y, 0};
+    const engine::Vec3 buy = purchaseObject ? purchaseObject->transform().position() : engine::Vec3{};
 
-    auto& screen1 = overlayScreen(root, "tutorialScreen1", buy + engine::Vec3{1.1f, -0.9f, 0}, buy);
+    auto& screen1 = overlayScreen(root, "tutorialScreen1");
     auto& button = node(screen1, "TutorialPurchaseCar", {buy.x, buy.y});
     picture(button, BoardPictures::kButton, {2.6f, 1.1f}, palette::white);
     auto& purchase = button.addComponent<TutorialPurchaseCar>();
@@ -208,35 +215,36 @@ void installTutorial(GameSceneParts& parts) {
     // The hand is drawn over the button it points at.
     screen1.findChild("TutorialHand")->setAsLastSibling();
     tutorial.tutorialScreen1 = &screen1;
-    tutorial.tutorialScreen2 = &overlayScreen(root, "tutorialScreen2", first, road);
-    tutorial.tutorialScreen3 = &overlayScreen(root, "tutorialScreen3", second, first);
+    tutorial.tutorialScreen2 = &overlayScreen(root, "tutorialScreen2");
+    tutorial.tutorialScreen3 = &overlayScreen(root, "tutorialScreen3");
 
-    // Pip and the bubble, on a strip over the bottom bar.
-    auto& strip = node(root, "chatStrip", {0, -6.95f});
-    picture(strip, "rect", {9.2f, 2.3f}, palette::navy).raycastTarget = true;
-    auto& npc = node(root, "tutorialNPC", {-3.35f, -6.75f});
+    // Pip and the bubble in the strip between the road's entry and the board,
+    // where no control lies: the bars, the board and the buttons stay free.
+    constexpr float kChatY = 1.3f;
+    auto& npc = node(root, "tutorialNPC", {-3.72f, kChatY - 0.02f});
+    npc.transform().localScale = {0.74f, 0.74f, 1};
     auto& guide = npc.addComponent<engine::SkeletonAnimation>();
     guide.skeletonData = guideSkeleton();
     guide.sortingOrder = 2;
     guide.setAnimation(0, "idle", true);
     tutorial.tutorialNPC = &npc;
 
-    auto& bubble = node(root, "chatBubble", {0.95f, -6.7f});
-    auto& face = picture(bubble, "tutorial_bubble", {6.7f, 2.1f}, palette::white, 1);
-    face.raycastTarget = true;  // a tap on the bubble is not a tap on the bar beneath
-    picture(node(bubble, "Tail", {-3.45f, -0.35f}), "tutorial_tail", {0.5f, 0.45f}, palette::white, 1);
+    auto& bubble = node(root, "chatBubble", {0.72f, kChatY});
+    auto& face = picture(bubble, "tutorial_bubble", {7.3f, 1.74f}, palette::white, 1);
+    face.raycastTarget = true;  // a tap on the bubble is not a tap on the road beneath
+    picture(node(bubble, "Tail", {-3.82f, -0.3f}), "tutorial_tail", {0.45f, 0.4f}, palette::white, 1);
     auto& pop = bubble.addComponent<engine::TweenScale>();
     pop.from = {0.8f, 0.8f, 1};
     pop.to = {1, 1, 1};
     pop.duration = 0.25f;
     pop.animationCurve = engine::AnimationCurve::overshoot();
     tutorial.chatBubble = &bubble;
-    auto& chat = node(bubble, "chatText", {-3.0f, 0.25f});
-    auto& label = text(chat, kChatSteps.front(), 18, palette::ink, true, engine::TextAlign::Left);
-    label.wrapWidth = 6.0f;
+    auto& chat = node(bubble, "chatText", {-3.45f, 0.05f});
+    auto& label = text(chat, kChatSteps.front(), 17, palette::ink, true, engine::TextAlign::Left);
+    label.wrapWidth = 5.35f;
     label.sortingOrder = 2;
     tutorial.chatText = &chat;
-    auto& next = captionButton(bubble, "btnTutorialNext", {2.35f, -0.62f}, {1.6f, 0.6f}, "Next", palette::teal,
+    auto& next = captionButton(bubble, "btnTutorialNext", {2.85f, -0.42f}, {1.3f, 0.56f}, "Next", palette::teal,
                                [&tutorial] { tutorial.nextStep(); });
     next.gameObject().getComponent<engine::Sprite>()->sortingOrder = 2;
     next.gameObject().findChild("lblCaption")->getComponent<engine::Label>()->sortingOrder = 3;
@@ -250,6 +258,7 @@ void installTutorial(GameSceneParts& parts) {
                                     {"DialogTutorial", "chatBubble", tutorial.chatBubble},
                                     {"DialogTutorial", "chatText", tutorial.chatText},
                                     {"DialogTutorial", "background", tutorial.background},
+                                    {"DialogTutorial", "roadEntry", tutorial.roadEntry},
                                     {"TutorialPurchaseCar", "buttonPurchase", purchase.buttonPurchase},
                                     {"TutorialPurchaseCar", "lblCarRealPrice", purchase.lblCarRealPrice},
                                     {"TutorialPurchaseCar", "lblCarPriceTutorial", purchase.lblCarPriceTutorial}});

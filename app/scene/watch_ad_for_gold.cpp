@@ -23,8 +23,11 @@ void installWatchAdForGold(GameSceneParts& parts) {
     icon(b.gameObject(), "icon_play", {-1.2f, 0.03f}, 0.46f);
     text(node(b.gameObject(), "lblWatch", {0.25f, 0.03f}), "WATCH", 22, palette::white, true);
     watch.btnWatchAdActive = &b.gameObject();
+    watch.lblRefill = &text(node(d, "lblRefill", {0, -1.5f}), "", 17, palette::ink);
+    watch.lblRefill->gameObject().setActive(false);
 
     checkWiring("installWatchAdForGold", {{"UIController", "dialogWatchAdForGold", ui.dialogWatchAdForGold},
                                           {"DialogWatchAdForGold", "lblWatchTime", watch.lblWatchTime},
-                                          {"DialogWatchAdForGold", "btnWatchAdActive", watch.btnWatchAdActive}});
+                                          {"DialogWatchAdForGold", "btnWatchAdActive", watch.btnWatchAdActive},
+                                          {"DialogWatchAdForGold", "lblRefill", watch.lblRefill}});
 }

@@ -58,24 +58,52 @@ std::string Preferences::getString(const std::string& key, const std::string& fa
 
 void Preferences::setInt(const std::string& key, std::int32_t value) {
     values_[key] = value;
-    commit();
+    changed();
 }
 
 void Preferences::setFloat(const std::string& key, float value) {
     values_[key] = value;
-    commit();
+    changed();
 }
 
 void Preferences::setString(const std::string& key, const std::string& value) {
     values_[key] = value;
-    commit();
+    changed();
 }
 
 void Preferences::deleteKey(const std::string& key) {
-    if (values_.erase(key)) commit();
+    if (values_.erase(key)) changed();
 }
 
-void Preferences::commit() const {
+Preferences::~Preferences() { flush(); }
+
+void Preferences::batchWrites(FileWriter* writer, double intervalSeconds) {
+    batched_ = true;
+    writer_ = writer;
+    interval_ = intervalSeconds;
+}
+
+void Preferences::changed() {
+    dirty_ = true;
+    if (!batched_) commit();
+}
+
+bool Preferences::commitIfDue(double nowSeconds) {
+    if (!dirty_ || (everCommitted_ && nowSeconds - lastCommit_ < interval_)) return false;
+    everCommitted_ = true;
+    lastCommit_ = nowSeconds;
+    commit();
+    return true;
+}
+
+void Preferences::flush() {
+    if (dirty_) commit();
+    if (writer_) writer_->flush();
+}
+
+void Preferences::commit() {
+    dirty_ = false;
+    ++commits_;
     std::string ints, floats, strings;
     auto add = [](std::string& out, const std::string& key, const std::string& value) {
         if (!out.empty()) out += ',';
@@ -91,7 +119,11 @@ void Preferences::commit() const {
         else
             add(strings, key, json::write(std::get<std::string>(value)));
     }
-    writeFileAtomic(file_, "{\"int\":{" + ints + "},\"float\":{" + floats + "},\"string\":{" + strings + "}}");
+    std::string text = "{\"int\":{" + ints + "},\"float\":{" + floats + "},\"string\":{" + strings + "}}";
+    if (writer_)
+        writer_->write(file_, std::move(text));
+    else
+        writeFileAtomic(file_, text);
 }
 
 }  // namespace engine

@@ -326,6 +326,13 @@ void World::setApplicationPaused(bool paused) {
         Component* c = components_[i];
         if (c && c->enabledCalled_ && !c->destroyed_) c->onApplicationPause(paused);
     }
+    for (auto& [id, hook] : pauseHooks_) hook(paused);
+}
+
+std::uint64_t World::addPauseHook(std::function<void(bool)> hook) {
+    const auto id = nextHookId_++;
+    pauseHooks_.emplace_back(id, std::move(hook));
+    return id;
 }
 
 std::uint64_t World::addHook(Phase phase, Hook hook) {
@@ -336,6 +343,7 @@ std::uint64_t World::addHook(Phase phase, Hook hook) {
 
 void World::removeHook(std::uint64_t id) {
     for (auto& [phase, list] : hooks_) std::erase_if(list, [&](const auto& h) { return h.first == id; });
+    std::erase_if(pauseHooks_, [&](const auto& h) { return h.first == id; });
 }
 
 void World::runHooks(Phase phase) {

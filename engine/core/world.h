@@ -92,6 +92,9 @@ public:
 
     using Hook = std::function<void(World&)>;
     std::uint64_t addHook(Phase phase, Hook hook);
+    // Called by setApplicationPaused after the components: services outside the
+    // object tree (stores that batch their writes) act on a pause too.
+    std::uint64_t addPauseHook(std::function<void(bool)> hook);
     void removeHook(std::uint64_t id);
 
     // True when timers, routines, pending scenes or destroys mean the next
@@ -161,6 +164,7 @@ private:
     std::string pendingScene_;
 
     std::map<Phase, std::vector<std::pair<std::uint64_t, Hook>>> hooks_;
+    std::vector<std::pair<std::uint64_t, std::function<void(bool)>>> pauseHooks_;
     std::uint64_t nextHookId_ = 1;
 
     float deltaTime_ = 0;

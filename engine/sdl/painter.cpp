@@ -5,6 +5,7 @@
 #include <set>
 
 #include "engine/core/log.h"
+#include "engine/core/utf8.h"
 
 namespace engine::sdl {
 
@@ -161,6 +162,61 @@ void Painter::flushGeometry(SDL_Renderer* target) {
     indices_.clear();
 }
 
+Painter::TextKey Painter::textKey(const DrawItem& item, int px) {
+    const int wrap = static_cast<int>(std::lround(item.wrapPixels));
+    const int maxPx = wrap > 0 ? 0 : static_cast<int>(std::lround(item.maxPixels));
+    return {item.name, item.bold, px, wrap, wrap > 0 ? static_cast<int>(item.align) : 0, maxPx};
+}
+
+namespace {
+
+// The invisible parts of emoji sequences: joiners, presentation selectors and skin tones.
+bool joinsEmoji(char32_t cp) {
+    return cp == 0x200D || cp == 0xFE0E || cp == 0xFE0F || (cp >= 0x1F3FB && cp <= 0x1F3FF);
+}
+
+}  // namespace
+
+std::string Painter::withKnownGlyphs(TTF_Font* f, const std::string& text) {
+    const std::u32string points = decodeUtf8(text);
+    auto known = [f](char32_t cp) { return cp < 0x80 || TTF_GlyphIsProvided32(f, static_cast<Uint32>(cp)); };
+    if (std::all_of(points.begin(), points.end(), known)) return text;
+    // One mark per missing picture (a name of emoji keeps its length), in a form the font has.
+    const char32_t mark = known(0xFFFD) ? 0xFFFD : '?';
+    std::u32string out;
+    bool joined = false;  // a joiner follows a missing picture: the next one belongs to it
+    for (char32_t cp : points) {
+        if (joinsEmoji(cp)) {
+            joined = joined || cp == 0x200D;
+            continue;
+        }
+        if (known(cp))
+            out += cp;
+        else if (!joined)
+            out += mark;
+        joined = false;
+    }
+    return encodeUtf8(out);
+}
+
+std::string Painter::cutToWidth(TTF_Font* f, const std::string& text, int maxPx) {
+    int w = 0, h = 0;
+    if (TTF_SizeUTF8(f, text.c_str(), &w, &h) != 0 || w <= maxPx) return text;
+    const std::u32string points = decodeUtf8(text), ellipsis = U"\u2026";
+    // The longest start that fits with the ellipsis, found by halving.
+    std::size_t lo = 0, hi = points.size();
+    while (lo < hi) {
+        const std::size_t mid = (lo + hi + 1) / 2;
+        if (TTF_SizeUTF8(f, encodeUtf8(points.substr(0, mid) + ellipsis).c_str(), &w, &h) == 0 && w <= maxPx)
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    std::u32string head = points.substr(0, lo);
+    while (!head.empty() && head.back() == U' ') head.pop_back();
+    return encodeUtf8(head + ellipsis);
+}
+
 TTF_Font* Painter::font(bool bold, int px) {
     auto key = std::make_pair(bold, px);
     auto it = fonts_.find(key);
@@ -173,19 +229,20 @@ TTF_Font* Painter::font(bool bold, int px) {
 
 void Painter::drawText(const DrawItem& item, Vec2 origin) {
     const int px = std::clamp(static_cast<int>(std::lround(item.pixelSize)), 4, 400);
-    const int wrap = static_cast<int>(std::lround(item.wrapPixels));
-    TextKey key{item.name, item.bold, px, wrap, wrap > 0 ? static_cast<int>(item.align) : 0};
+    TextKey key = textKey(item, px);
     auto it = texts_.find(key);
     if (it == texts_.end()) {
         TTF_Font* f = font(item.bold, px);
         if (!f) return;
+        std::string shown = withKnownGlyphs(f, item.name);
+        if (key.maxPx > 0) shown = cutToWidth(f, shown, key.maxPx);
         const SDL_Color white{255, 255, 255, 255};
         // Wrapped lines line up on the same side as the label's anchor.
         TTF_SetFontWrappedAlign(f, item.align == TextAlign::Left    ? TTF_WRAPPED_ALIGN_LEFT
                                    : item.align == TextAlign::Right ? TTF_WRAPPED_ALIGN_RIGHT
                                                                     : TTF_WRAPPED_ALIGN_CENTER);
-        SDL_Surface* surface = wrap > 0 ? TTF_RenderUTF8_Blended_Wrapped(f, item.name.c_str(), white, wrap)
-                                        : TTF_RenderUTF8_Blended(f, item.name.c_str(), white);
+        SDL_Surface* surface = key.wrap > 0 ? TTF_RenderUTF8_Blended_Wrapped(f, shown.c_str(), white, key.wrap)
+                                            : TTF_RenderUTF8_Blended(f, shown.c_str(), white);
         if (!surface) return;
         TextEntry entry;
         entry.texture = SDL_CreateTextureFromSurface(renderer_, surface);
@@ -376,8 +433,7 @@ SDL_FRect Painter::bounds(const DrawItem& item, SDL_Rect area) {
     if (item.kind == DrawItem::Kind::Text) {
         // A text's size is known once it has been rendered; until then it may be anywhere.
         const int px = std::clamp(static_cast<int>(std::lround(item.pixelSize)), 4, 400);
-        const int wrap = static_cast<int>(std::lround(item.wrapPixels));
-        auto it = texts_.find({item.name, item.bold, px, wrap, wrap > 0 ? static_cast<int>(item.align) : 0});
+        auto it = texts_.find(textKey(item, px));
         if (it == texts_.end()) return {0, 0, static_cast<float>(area.w), static_cast<float>(area.h)};
         const float w = static_cast<float>(it->second.w), h = static_cast<float>(it->second.h);
         const float pivot = item.align == TextAlign::Left ? 0 : item.align == TextAlign::Right ? w : w / 2;

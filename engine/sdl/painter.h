@@ -47,6 +47,11 @@ public:
     static std::vector<Vec2> outline(const Shape& shape, float widthPx, float heightPx);
     // The part of a convex polygon left of x = limit.
     static std::vector<Vec2> clipRight(const std::vector<Vec2>& poly, float limit);
+    // Glyphs the font lacks (emoji, mostly) would draw as empty boxes: each
+    // picture shows as the replacement mark instead.
+    static std::string withKnownGlyphs(TTF_Font* f, const std::string& text);
+    // The longest start of `text` that fits `maxPx` with an ellipsis; the text itself when it fits.
+    static std::string cutToWidth(TTF_Font* f, const std::string& text, int maxPx);
 
     struct Stats {
         std::uint64_t pictureTextures = 0;  // pictures rasterised into a texture
@@ -62,7 +67,8 @@ private:
         int px;
         int wrap;
         int align;  // wrapped texts only: how the lines line up
-        auto tie() const { return std::tie(text, bold, px, wrap, align); }
+        int maxPx;  // one-line texts: the width past which the line is cut short
+        auto tie() const { return std::tie(text, bold, px, wrap, align, maxPx); }
         bool operator<(const TextKey& o) const { return tie() < o.tie(); }
     };
     struct TextEntry {
@@ -107,6 +113,7 @@ private:
                        Color background);
     void drawText(const DrawItem& item, Vec2 origin);
     TTF_Font* font(bool bold, int px);
+    static TextKey textKey(const DrawItem& item, int px);
     void evict();
 
     SDL_Renderer* renderer_;

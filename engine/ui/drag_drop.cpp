@@ -22,6 +22,7 @@ void copyLook(const Label& from, Label& to) {
     to.bold = from.bold;
     to.alignment = from.alignment;
     to.wrapWidth = from.wrapWidth;
+    to.maxWidth = from.maxWidth;
     to.sortingOrder = from.sortingOrder;
 }
 void copyInto(const GameObject& from, GameObject& to) {

@@ -28,6 +28,7 @@ public:
     bool bold = false;
     TextAlign alignment = TextAlign::Center;  // which end of the text sits at the object's position
     float wrapWidth = 0;                      // world units; 0 keeps the text on one line
+    float maxWidth = 0;                       // world units; a longer line ends in "…" (0: no limit)
     int sortingOrder = 0;
 };
 

@@ -84,7 +84,9 @@ ScreenRect boundsOf(const DrawItem& d) {
     const float run = static_cast<float>(d.name.size()) * d.pixelSize;
     const float lines = 1 + static_cast<float>(std::count(d.name.begin(), d.name.end(), '\n')) +
                         (d.wrapPixels > 0 ? std::floor(run / d.wrapPixels) : 0);
-    const float w = d.wrapPixels > 0 ? std::min(run, d.wrapPixels) : run, h = lines * d.pixelSize * 1.5f;
+    float w = d.wrapPixels > 0 ? std::min(run, d.wrapPixels) : run;
+    if (d.maxPixels > 0) w = std::min(w, d.maxPixels);
+    const float h = lines * d.pixelSize * 1.5f;
     if (std::fabs(d.axisX.y) > 0.01f * std::fabs(d.axisX.x)) {
         const float r = std::sqrt(w * w + h * h);
         return {d.center.x - r, d.center.y - r, d.center.x + r, d.center.y + r};
@@ -140,6 +142,7 @@ std::vector<DrawItem> buildDrawList(const World& world) {
             d.bold = l->bold;
             d.align = l->alignment;
             d.wrapPixels = l->wrapWidth * length(d.axisX);
+            d.maxPixels = l->maxWidth * length(d.axisX);
             d.clip = place.clip;
             d.layer = place.layer;
             d.order = l->sortingOrder;
@@ -162,8 +165,8 @@ std::uint64_t digest(const DrawItem& d) {
         for (std::size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
     };
     mix(d.name.data(), d.name.size());
-    const float v[] = {d.color.r, d.color.g, d.color.b, d.color.a, d.center.x,  d.center.y,  d.axisX.x,
-                       d.axisX.y, d.axisY.x, d.axisY.y, d.fill,    d.pixelSize, d.wrapPixels};
+    const float v[] = {d.color.r, d.color.g, d.color.b, d.color.a, d.center.x,  d.center.y,   d.axisX.x,
+                       d.axisX.y, d.axisY.x, d.axisY.y, d.fill,    d.pixelSize, d.wrapPixels, d.maxPixels};
     mix(v, sizeof v);
     const int k[] = {static_cast<int>(d.kind), d.bold, static_cast<int>(d.align), d.layer, d.order};
     mix(k, sizeof k);

@@ -66,6 +66,7 @@ struct DrawItem {
     bool bold = false;
     TextAlign align = TextAlign::Center;
     float wrapPixels = 0;
+    float maxPixels = 0;  // a one-line text wider than this is cut short with an ellipsis
     // Set inside a ClipRect: the painter draws only within it.
     std::optional<ScreenRect> clip;
     // Sort key.

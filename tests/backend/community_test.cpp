@@ -24,8 +24,30 @@ TEST_F(CommunityTest, TopListsRichestFirstAtMost200) {
     ASSERT_EQ(info.success.size(), 200u);
     EXPECT_EQ(info.success.front().deder, 202);
     EXPECT_EQ(info.success.back().deder, 3);
+    EXPECT_EQ(info.my_rank, 203);  // the poorest: past the list
     for (std::size_t i = 1; i < info.success.size(); ++i) EXPECT_GE(info.success[i - 1].deder, info.success[i].deder);
     EXPECT_FALSE(get("api/top200").contains("success"));
+}
+
+TEST_F(CommunityTest, TheListCarriesTheAskersOwnPlaceInItsOrder) {
+    // Equal balances rank by age, as the list does: the older account first.
+    const struct {
+        const char* email;
+        double deder;
+        std::int64_t rank;
+    } players[] = {{"a@example.com", 5, 2}, {"b@example.com", 5, 3}, {"c@example.com", 9, 1}, {"d@example.com", 0, 4}};
+    std::vector<Player> made;
+    for (const auto& p : players) {
+        made.push_back(newPlayer(p.email));
+        setDeder(made.back(), p.deder);
+    }
+    for (std::size_t i = 0; i < made.size(); ++i) {
+        TopInfo info;
+        ASSERT_TRUE(engine::json::read(get("api/top200", made[i].token).dump(), info));
+        EXPECT_EQ(info.my_rank, players[i].rank) << players[i].email;
+        ASSERT_EQ(info.success.size(), 4u);
+        EXPECT_EQ(info.success[static_cast<std::size_t>(players[i].rank - 1)].deder, players[i].deder);
+    }
 }
 
 TEST_F(CommunityTest, TotalCarCountsTheLiveVipCarsTheServerGranted) {

@@ -133,7 +133,7 @@ TEST_P(LedgerPropertyTest, RandomHonestAndForgedPlayKeepsTheInvariant) {
             case 4: {  // a merge that may draw a gift
                 ++f.merges;
                 const std::int32_t level = pick(3) == 0 ? 31 + pick(10) : 0;
-                ASSERT_TRUE(storage->recordMerge(f.id, now, rules, [&] { return level; }));
+                ASSERT_TRUE(storage->recordMerge(f.id, now, rules, level));
                 what = "merge";
                 break;
             }

@@ -52,7 +52,7 @@ TEST_P(StorageBothTest, AccountsRefuseTakenEmailsUnknownInvitesAndTakenCodes) {
 TEST_P(StorageBothTest, KeepsDataWhenOpenedAgainAndRefusesANewerSchema) {
     auto id = add(*storage, "keep@example.com");
     storage->storeSave(id, {"{}", "m", 7}, {{31, 500}}, 100, 20);
-    storage->recordMerge(id, 100, {}, [] { return 31; });
+    storage->recordMerge(id, 100, {}, 31);
     storage.reset();
     storage = database->open();
     ASSERT_TRUE(storage->latestSave(id));
@@ -69,10 +69,10 @@ TEST_P(StorageBothTest, GrantedCarsAreCountedWhileTheyLiveAndSavesAddNone) {
     auto count = [&](int level, std::int64_t at) {
         return storage->liveVipCars(at)[static_cast<std::size_t>(level - 31)];
     };
-    storage->recordMerge(a, 1000, {}, [] { return 31; });  // one hour
-    storage->recordMerge(a, 1000, {}, [] { return 35; });  // six hours
-    storage->recordMerge(b, 2000, {}, [] { return 31; });
-    storage->recordMerge(b, 2000, {}, [] { return 0; });  // no gift this time
+    storage->recordMerge(a, 1000, {}, 31);  // one hour
+    storage->recordMerge(a, 1000, {}, 35);  // six hours
+    storage->recordMerge(b, 2000, {}, 31);
+    storage->recordMerge(b, 2000, {}, 0);  // no gift this time
     // A save's cars are the game's word: they make no car of the server's.
     storage->storeSave(a, {"{}", "m", 1}, {{31, 99999}, {31, 99999}, {40, 99999}}, 2000, 20);
     const struct {
@@ -100,12 +100,7 @@ TEST_P(StorageBothTest, AccountsFromBeforeTheUpgradeKeepTheirNewestSavesCarsOnce
                        {{35, now + 999'999'999}, {33, now - 10} /* over */, {36, now + 500}}, 100, 20);
     database->exec("UPDATE accounts SET deder = 12, deder_credit = 3 WHERE id = " + std::to_string(a));
     storage.reset();
-    // Back to the schema before the upgrade.
-    std::string down = "DROP TABLE vip_gifts;";
-    for (const char* column : {"deder_earned", "deder_spent", "deder_in", "deder_out", "deder_wanted", "exp_believed",
-                               "exp_at", "spin_tickets", "merge_budget", "merge_at", "vip_logged", "exp_claimed"})
-        down += std::string(" ALTER TABLE accounts DROP COLUMN ") + column + ";";
-    database->exec(down + " UPDATE schema_version SET version = 4;");
+    database->exec(undoLedgerUpgrade());  // back to the schema before the upgrade
 
     for (int opening = 0; opening < 2; ++opening) {
         SCOPED_TRACE(opening);

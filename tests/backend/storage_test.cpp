@@ -12,6 +12,7 @@
 
 #include "backend/sqlite_storage.h"
 #include "records/player_data.h"
+#include "tests/backend/test_database.h"
 #include "tests/support/temp_folder.h"
 
 namespace backendtest {
@@ -184,19 +185,14 @@ TEST(StorageWriteTest, AnOldDatabaseKeepsItsSavesWithoutAutoincrement) {
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
     const std::string old =
+        backendtest::undoLedgerUpgrade() +
         "DROP TABLE request_answers; DROP TABLE saves; CREATE TABLE saves (id INTEGER PRIMARY KEY AUTOINCREMENT, "
         "account_id INTEGER NOT NULL REFERENCES accounts(id), data TEXT NOT NULL, msg TEXT NOT "
         "NULL, version INTEGER NOT NULL, saved_at INTEGER NOT NULL); "
         "CREATE INDEX saves_account ON saves(account_id, id); "
         "ALTER TABLE accounts DROP COLUMN deder_credit; ALTER TABLE accounts DROP COLUMN deder_at; "
         "ALTER TABLE accounts DROP COLUMN deder_cars; ALTER TABLE accounts DROP COLUMN deder_bonus; "
-        "ALTER TABLE accounts DROP COLUMN spins_credited; DROP TABLE vip_gifts; "
-        "ALTER TABLE accounts DROP COLUMN deder_earned; ALTER TABLE accounts DROP COLUMN deder_spent; "
-        "ALTER TABLE accounts DROP COLUMN deder_in; ALTER TABLE accounts DROP COLUMN deder_out; "
-        "ALTER TABLE accounts DROP COLUMN deder_wanted; ALTER TABLE accounts DROP COLUMN exp_believed; "
-        "ALTER TABLE accounts DROP COLUMN exp_at; ALTER TABLE accounts DROP COLUMN spin_tickets; "
-        "ALTER TABLE accounts DROP COLUMN merge_budget; ALTER TABLE accounts DROP COLUMN merge_at; "
-        "ALTER TABLE accounts DROP COLUMN vip_logged; ALTER TABLE accounts DROP COLUMN exp_claimed; "
+        "ALTER TABLE accounts DROP COLUMN spins_credited; "
         "INSERT INTO saves (id, account_id, data, msg, version, saved_at) VALUES (41, " +
         std::to_string(id) + ", '" + gameData(7) + "', 'old', 90, 1); UPDATE schema_version SET version = 1;";
     ASSERT_EQ(sqlite3_exec(db, old.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);

@@ -81,6 +81,41 @@ void TestDatabase::exec(const std::string& sql) const {
     if (!ok) throw std::runtime_error("test SQLite: " + message);
 }
 
+std::vector<std::string> TestDatabase::cells(const std::string& table) const {
+    std::vector<std::string> out;
+    const std::string sql = "SELECT * FROM " + table;
+    if (kind_ == StorageKind::Postgres) {
+        PGconn* c = PQconnectdb((postgresServer() + "/" + name_).c_str());
+        // Binary results: bytes as stored, not their hex escapes.
+        PGresult* r = PQexecParams(c, sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 1);
+        const bool ok = PQresultStatus(r) == PGRES_TUPLES_OK;
+        for (int row = 0; ok && row < PQntuples(r); ++row)
+            for (int col = 0; col < PQnfields(r); ++col)
+                out.emplace_back(PQgetvalue(r, row, col), static_cast<std::size_t>(PQgetlength(r, row, col)));
+        std::string error = ok ? "" : PQerrorMessage(c);
+        PQclear(r);
+        PQfinish(c);
+        if (!ok) throw std::runtime_error("test PostgreSQL: " + error);
+        return out;
+    }
+    sqlite3* db = nullptr;
+    sqlite3_stmt* q = nullptr;
+    if (sqlite3_open(address_.c_str(), &db) != SQLITE_OK ||
+        sqlite3_prepare_v2(db, sql.c_str(), -1, &q, nullptr) != SQLITE_OK) {
+        std::string message = db ? sqlite3_errmsg(db) : "out of memory";
+        sqlite3_close(db);
+        throw std::runtime_error("test SQLite: " + message);
+    }
+    while (sqlite3_step(q) == SQLITE_ROW)
+        for (int col = 0; col < sqlite3_column_count(q); ++col) {
+            const auto* bytes = static_cast<const char*>(sqlite3_column_blob(q, col));
+            out.emplace_back(bytes ? bytes : "", static_cast<std::size_t>(sqlite3_column_bytes(q, col)));
+        }
+    sqlite3_finalize(q);
+    sqlite3_close(db);
+    return out;
+}
+
 std::unique_ptr<backend::Storage> TestDatabase::open(int connections) const {
     return backend::openStorage(address_, connections);
 }

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "backend/storage.h"
 #include "tests/support/temp_folder.h"
@@ -26,6 +27,16 @@ const char* kindName(StorageKind kind);
 // Runs one fixed statement on a database of the test server; throws when it fails.
 void runOnPostgres(const std::string& database, const std::string& sql);
 
+// SQL that takes a database back from the schema of the server's own VIP cars and books (version 6)
+// to the one before it, for tests of the upgrades.
+inline std::string undoLedgerUpgrade() {
+    std::string sql = "DROP TABLE vip_gifts;";
+    for (const char* column : {"deder_earned", "deder_spent", "deder_in", "deder_out", "deder_wanted", "exp_believed",
+                               "exp_at", "spin_tickets", "merge_budget", "merge_at", "vip_logged", "exp_claimed"})
+        sql += std::string(" ALTER TABLE accounts DROP COLUMN ") + column + ";";
+    return sql + " UPDATE schema_version SET version = 5;";
+}
+
 class TestDatabase {
 public:
     TestDatabase(StorageKind kind, const std::filesystem::path& folder);
@@ -41,6 +52,8 @@ public:
     std::unique_ptr<backend::Storage> open(int connections = 2) const;
     // Runs one fixed statement on it, behind the storage's back.
     void exec(const std::string& sql) const;
+    // Every value of every row of `table`, as the bytes stored (what a reader of the table sees).
+    std::vector<std::string> cells(const std::string& table) const;
 
 private:
     StorageKind kind_;

@@ -102,7 +102,8 @@ TEST_F(TwoServersTest, ARequestSentAgainToTheOtherHasNoSecondEffect) {
     auto receiver = newPlayer("recv@example.com");
     setDeder(sender, 100);
     const std::string body = json{{"address", receiver.user["address"]}, {"coin", "60"}}.dump();
-    const httplib::Headers headers{{"Authorization", "Bearer " + sender.token}, {"Idempotency-Key", "resend-0001"}};
+    const httplib::Headers headers{{"Authorization", "Bearer " + sender.token},
+                                   {"Idempotency-Key", "resend-0000000001"}};
     std::string answers[2];
     for (auto& answer : answers) {
         auto r = client().Post("/api/transfer", headers, body, "application/json");

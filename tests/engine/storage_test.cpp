@@ -102,6 +102,42 @@ TEST(Preferences, ValuesSurviveAReloadAndKeepTheirKind) {
     EXPECT_EQ(p.getInt("absent", 10), 10);
 }
 
+TEST(Preferences, ABatchedStoreWritesAtMostOnceAnIntervalAndEverythingOnFlush) {
+    testsupport::TempFolder dir;
+    const auto onDisk = [&] { return Preferences(dir / "prefs.json").getInt("count", -1); };
+#ifdef __EMSCRIPTEN__
+    const FileWriter::Mode modes[] = {FileWriter::Mode::Immediate};  // no threads for a background writer
+#else
+    const FileWriter::Mode modes[] = {FileWriter::Mode::Immediate, FileWriter::Mode::Background};
+#endif
+    for (auto mode : modes) {
+        FileWriter writer(mode);
+        {
+            Preferences p(dir / "prefs.json");
+            p.batchWrites(&writer, 1.0);
+            p.setInt("count", 1);
+            EXPECT_EQ(onDisk(), -1);  // only marked
+            EXPECT_TRUE(p.commitIfDue(10.0));
+            for (int i = 2; i < 60; ++i) {  // a change every frame for most of a second
+                p.setInt("count", i);
+                EXPECT_FALSE(p.commitIfDue(10.0 + i / 60.0)) << i;
+            }
+            EXPECT_TRUE(p.commitIfDue(11.0));
+            EXPECT_FALSE(p.commitIfDue(13.0));  // nothing changed: nothing written
+            EXPECT_EQ(p.commits(), 2u);
+            p.flush();
+            EXPECT_EQ(onDisk(), 59);
+            p.setInt("count", 61);
+            p.flush();  // at once, whatever the interval
+            EXPECT_EQ(onDisk(), 61);
+            p.setInt("count", 62);
+        }
+        writer.flush();
+        EXPECT_EQ(onDisk(), 62);  // the store's end writes what was still dirty
+        std::filesystem::remove(dir / "prefs.json");
+    }
+}
+
 TEST(Preferences, ACorruptFileIsKeptAsideAndDefaultsUsed) {
     testsupport::TempFolder dir;
     for (const char* bad : {"", "{\"int\":{\"count\":", "not json"}) {

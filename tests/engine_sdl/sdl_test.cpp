@@ -165,6 +165,43 @@ TEST(Painter, OutlinesStayInTheirBoxAndClipAtTheFill) {
     EXPECT_TRUE(sdl::Painter::clipRight(square, -1).empty());
 }
 
+TEST(Painter, GlyphsTheFontLacksShowAsOneMarkEachAndLongLinesEndInAnEllipsis) {
+    ASSERT_EQ(TTF_Init(), 0);
+    TTF_Font* f = TTF_OpenFont(sdl::kFontRegular, 18);
+    ASSERT_NE(f, nullptr);
+    const struct {
+        const char* text;
+        const char* shown;
+    } glyphs[] = {
+        {"Road Runner", "Road Runner"},
+        {"Caf\u00e9 \u00fcber", "Caf\u00e9 \u00fcber"},                    // the font has these
+        {"Speedy\U0001F697", "Speedy\uFFFD"},                              // a car
+        {"\U0001F468\u200D\U0001F469\u200D\U0001F467 fam", "\uFFFD fam"},  // a family joined into one picture
+        {"\U0001F44D\U0001F3FD\U0001F44D", "\uFFFD\uFFFD"},                // a thumb with a skin tone, another without
+        {"\U0001F525\U0001F525", "\uFFFD\uFFFD"},
+    };
+    for (const auto& g : glyphs) EXPECT_EQ(sdl::Painter::withKnownGlyphs(f, g.text), g.shown) << g.text;
+
+    auto width = [f](const std::string& s) {
+        int w = 0, h = 0;
+        TTF_SizeUTF8(f, s.c_str(), &w, &h);
+        return w;
+    };
+    const std::string name = "Grand Prix Champion 2024";  // 24 characters
+    EXPECT_EQ(sdl::Painter::cutToWidth(f, name, width(name)), name);
+    for (int limit : {width(name) - 1, 120, 60, 12}) {
+        const std::string cut = sdl::Painter::cutToWidth(f, name, limit);
+        EXPECT_LE(width(cut), std::max(limit, width("\u2026"))) << limit;
+        ASSERT_GE(cut.size(), 3u);
+        EXPECT_EQ(cut.substr(cut.size() - 3), "\u2026") << limit;
+        const std::string head = cut.substr(0, cut.size() - 3);
+        EXPECT_EQ(name.compare(0, head.size(), head), 0) << cut;
+        EXPECT_NE(head.back(), ' ') << cut;  // no blank before the ellipsis
+    }
+    TTF_CloseFont(f);
+    TTF_Quit();
+}
+
 TEST(FramePacer, SleepsOnlyWhenNothingMoves) {
     using sdl::FrameActivity;
     struct Case {

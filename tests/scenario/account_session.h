@@ -19,6 +19,7 @@
 #include "login/group_signin.h"
 #include "shell/toast_message.h"
 #include "tests/support/fault_proxy.h"
+#include "tests/support/fixed_seed.h"
 #include "tests/support/temp_folder.h"
 
 class AccountSession : public ::testing::Test {
@@ -42,6 +43,7 @@ protected:
         app_.reset();
         resetClassState();
         GameOptions options{device_.path()};
+        options.seed = testsupport::kFixedSeed;
         options.serverURL = serverURL.empty() ? server_->baseUrl() : serverURL;
         options.timeServiceURL = options.serverURL;
         options.http = http_;

@@ -25,6 +25,7 @@
 #include "shell/toast_message.h"
 #include "shell/ui_controller.h"
 #include "tests/scenario/board_session.h"
+#include "tests/support/fixed_seed.h"
 #include "tests/support/scripted_server.h"
 #include "tests/support/temp_folder.h"
 
@@ -186,7 +187,7 @@ protected:
         GameApp::resetClassLevelState();
         for (const char* path : {"/api/savegame", "/api/updatexcoin", "/api/get_transfer_coin"})
             server.script(path, testsupport::ScriptedAnswer{200, R"({"success":true})"});
-        GameOptions options{folder.path(), &clock};
+        GameOptions options{folder.path(), &clock, testsupport::kFixedSeed};
         options.serverURL = server.baseUrl();
         options.timeServiceURL = server.baseUrl();
         app = std::make_unique<GameApp>(options);
@@ -269,6 +270,43 @@ TEST_F(LeaderboardTest, NamesAsSentAmountsInTheGeneralFormAndAnEmptyList) {
     ui->openDialogTop();  // each opening asks again: now nobody
     ASSERT_TRUE(answered());
     EXPECT_TRUE(topRows().empty());
+}
+
+TEST_F(LeaderboardTest, ThePlayersOwnRowIsLitAndAPlacePastTheListShowsUnderIt) {
+    ServerComunication::loginInfo = std::make_shared<LoginInfo>();
+    ServerComunication::loginInfo->user.name = "Me";
+    app->world().findWithTag(MyConstant::TAG_GAME_CONTROLLER)->getComponent<GameController>()->playerData->totalDEder =
+        0.25f;
+    std::string rows = R"({"name":"A","deder":3},{"name":"Me","deder":2},{"name":"C","deder":1})";
+    const struct {
+        const char* rank;   // the member as the server sends it, or nothing
+        int lit;            // the row lit, from 1; 0 for none
+        const char* under;  // the rank under the list, or nothing shown there
+    } cases[] = {
+        {R"(,"my_rank":2)", 2, nullptr},       {R"(,"my_rank":1)", 1, nullptr},
+        {R"(,"my_rank":3)", 3, nullptr},       {R"(,"my_rank":4)", 0, "4"},
+        {R"(,"my_rank":123456)", 0, "123456"}, {"", 0, nullptr},  // a server that does not say
+        {R"(,"my_rank":0)", 0, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rank);
+        server.script("/api/top200", testsupport::ScriptedAnswer{200, "{\"success\":[" + rows + "]" + c.rank + "}"});
+        ui->openDialogTop();
+        ASSERT_TRUE(answered());
+        auto shown = topRows();
+        ASSERT_EQ(shown.size(), 3u);
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(shown[i]->highlight->activeSelf(), i + 1 == c.lit) << i;
+        RowTopDEder& mine = *top().myRankRow;
+        EXPECT_EQ(mine.gameObject().activeSelf(), c.under != nullptr);
+        if (c.under) {
+            EXPECT_EQ(mine.lblNo->text, c.under);
+            EXPECT_EQ(mine.lblName->text, "Me");
+            EXPECT_EQ(mine.lblDEderAmount->text, "0.25");
+            EXPECT_TRUE(mine.highlight->activeSelf());
+        }
+        ui->closeDialogTop();
+        app->world().frame(0.5f);
+    }
 }
 
 TEST_F(LeaderboardTest, TheStatisticsTabHasTenLevelsWithTheServersCounts) {

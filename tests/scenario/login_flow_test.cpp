@@ -54,7 +54,26 @@ TEST_F(LoginFlow, RegisterSignInPlayAndComeBackToTheSameBoard) {
     EXPECT_TRUE(world().find("dialogConnecting"));  // the automatic login runs
     ASSERT_TRUE(onBoard());
     EXPECT_EQ(controller()->playerData->totalGold, 424242);
-    EXPECT_EQ(MyConstant::getTutorialStep(), 8);  // a returning player whose game came back
+    EXPECT_EQ(MyConstant::getTutorialStep(), 0);  // this device began the tutorial: it goes on
+}
+
+TEST_F(LoginFlow, AGameQuitMidTutorialResumesAtItsStep) {
+    launch();
+    registerAccount("cy@example.com", "secret-42");
+    signIn("cy@example.com", "secret-42");
+    ASSERT_TRUE(onBoard());
+    for (int i = 0; i < 4; ++i) controller()->dialogTutorial->nextStep();
+    ASSERT_EQ(MyConstant::getTutorialStep(), 4);
+    controller()->saveData("Add Gold");  // the server holds a saved game now
+    quit();
+
+    launch();  // the automatic login loads that game from the server
+    ASSERT_TRUE(onBoard());
+    frames(2);
+    DialogTutorial& tutorial = *controller()->dialogTutorial;
+    EXPECT_EQ(MyConstant::getTutorialStep(), 4);
+    EXPECT_TRUE(tutorial.gameObject().activeSelf());
+    EXPECT_TRUE(tutorial.tutorialScreen2->activeSelf());
 }
 
 TEST_F(LoginFlow, APlayerWhoseGameComesBackOnANewInstallationNeverSeesTheTutorial) {

@@ -12,8 +12,10 @@
 #include "core/button_purchase_car.h"
 #include "engine/core/files.h"
 #include "engine/core/log.h"
+#include "engine/ui/sprite.h"
 #include "server/server_comunication.h"
 #include "tests/scenario/account_session.h"
+#include "tests/support/fixed_seed.h"
 #include "tests/support/scripted_server.h"
 
 namespace {
@@ -50,6 +52,17 @@ PlayerData serversSave(int port, const std::string& token) {
     return record;
 }
 
+// The world box of an object's own picture: {left, bottom, right, top}.
+std::array<float, 4> pictureBox(const engine::GameObject& o) {
+    const auto* s = o.getComponent<engine::Sprite>();
+    const engine::Vec3 a = o.transform().transformPoint({-s->size.x / 2, -s->size.y / 2, 0});
+    const engine::Vec3 b = o.transform().transformPoint({s->size.x / 2, s->size.y / 2, 0});
+    return {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+}
+bool overlap(const std::array<float, 4>& p, const std::array<float, 4>& q) {
+    return p[0] < q[2] && q[0] < p[2] && p[1] < q[3] && q[1] < p[3];
+}
+
 TEST_F(NetworkFaults, ASaveDuringAnOutageWaitsAndLandsWhenTheServerIsBack) {
     launchBehindProxy();
     signin().requestPlayAsGuest();
@@ -62,7 +75,12 @@ TEST_F(NetworkFaults, ASaveDuringAnOutageWaitsAndLandsWhenTheServerIsBack) {
     const double end = world().time() + 6.5;  // two gold ticks, each with its save
     ASSERT_TRUE(until(
         [&] {
-            markerCame = markerCame || world().find("OfflineMarker");
+            if (auto* marker = world().find("OfflineMarker"); marker && !markerCame) {
+                markerCame = true;
+                // The badge covers none of the top bar's controls or its level bar.
+                for (const char* other : {"btnSettings", "btnAccount", "LevelBar", "LevelBadge"})
+                    EXPECT_FALSE(overlap(pictureBox(*marker), pictureBox(*world().find(other)))) << other;
+            }
             return world().time() > end;
         },
         30));
@@ -161,6 +179,7 @@ TEST(NetworkSettings, TheTransferTimeOutOfTheSettingsFileReachesTheClient) {
     testsupport::ScriptedServer silent;
     silent.script("/UnixTime/tounix", testsupport::ScriptedAnswer{200, "1", 4000});
     GameOptions options{folder.path()};
+    options.seed = testsupport::kFixedSeed;
     options.serverURL = options.timeServiceURL = silent.baseUrl();
     options.http = http;
     {

@@ -5,6 +5,7 @@
 #include <numeric>
 
 #include "features/dialog_spin.h"
+#include "features/free_count_report.h"
 #include "features/popup_reward.h"
 #include "tests/scenario/reward_fixture.h"
 
@@ -25,9 +26,11 @@ TEST(SpinOdds, EveryOutcomeHasExactlyItsWeightsChancesByEnumeration) {
     for (std::size_t i = 0; i < wheel.size(); ++i) EXPECT_EQ(wheel[i], GameController::defaultSpinRate[i]) << i + 1;
 }
 
-TEST(SpinOdds, TheStopAngleOfEachSegmentKeepsItsRule) {
-    EXPECT_FLOAT_EQ(DialogSpin::stopAngle(1), 13.5f);
-    EXPECT_FLOAT_EQ(DialogSpin::stopAngle(13), 343.5f);
+TEST(SpinOdds, TheThirteenSegmentsShareTheWholeTurnAndEachStopIsASegmentsMiddle) {
+    const float width = 360.0f / 13;
+    EXPECT_NEAR(DialogSpin::stopAngle(1), width / 2, 1e-4f);
+    for (int s = 1; s < 13; ++s) EXPECT_NEAR(DialogSpin::stopAngle(s + 1) - DialogSpin::stopAngle(s), width, 1e-4f);
+    EXPECT_NEAR(DialogSpin::stopAngle(13) + width / 2, 360.0f, 1e-3f);  // the last ends where the first begins
 }
 
 class SpinScene : public RewardScene {
@@ -95,10 +98,10 @@ TEST_F(SpinScene, PressesThatMayNotSpinChangeNothing) {
         const char* name;
         float deder;
         int dederSpins;
-        const char* toast;
+        const char* toast;  // nullptr: when the used-up spins come back
     } const cases[] = {
         {"too little DEder", 0.49f, 5, "You don't have enough DEder!"},
-        {"no DEder spins left", 3.0f, 0, ""},
+        {"no DEder spins left", 3.0f, 0, nullptr},
     };
     open(&UIController::openDialogSpin);
     for (const auto& c : cases) {
@@ -111,7 +114,8 @@ TEST_F(SpinScene, PressesThatMayNotSpinChangeNothing) {
         EXPECT_EQ(s.record().totalDEder, c.deder);
         EXPECT_EQ(MyConstant::getDEderSpinCount(), c.dederSpins);
         EXPECT_FALSE(spin().isSprinning);
-        EXPECT_EQ(s.toast(), c.toast);
+        EXPECT_EQ(s.toast(),
+                  c.toast ? c.toast : "DEder spins are back in " + timeLeftText(secondsToCounterRefill(s.gc())));
         EXPECT_EQ(spinsIn(log), 0);
     }
 }

@@ -12,12 +12,14 @@
 #include "engine/anim/skeleton_animation.h"
 #include "engine/core/physics.h"
 #include "engine/ui/drag_drop.h"
+#include "engine/ui/input.h"
 #include "engine/ui/label.h"
 #include "engine/ui/tween.h"
 #include "shell/dialog_tutorial.h"
 #include "shell/tutorial_hand.h"
 #include "shell/ui_controller.h"
 #include "tests/scenario/board_session.h"
+#include "tests/support/fixed_seed.h"
 
 namespace {
 
@@ -67,22 +69,27 @@ TEST(Tutorial, ANewInstallationStartsAtTheFirstTextWithoutAScreen) {
     EXPECT_EQ(npcAnimation(t), "idle (loop)");
 }
 
-TEST(Tutorial, TheContinueControlWalksTheStepsAndTheirScreens) {
+TEST(Tutorial, TheContinueControlWalksTheStepsAndTheirScreensSayingWhatAnEmptyBoardAllows) {
     BoardSession s;
     DialogTutorial& t = tutorialOf(s);
     auto* pop = t.chatBubble->getComponent<engine::TweenScale>();
-    // What each step shows after one more press of the continue control.
+    // What each step shows after one more press of the continue control. With
+    // nothing bought, the road and the merge steps ask for a purchase first.
+    using Instead = std::string DialogTutorial::ChatInstead::*;
     const struct {
         std::int32_t step;
         int screen;
         bool background;
-    } expected[] = {{1, 0, true},  {2, 0, true},  {3, 1, false}, {4, 2, false},
-                    {5, 1, false}, {6, 3, false}, {7, 0, true}};
+        Instead instead;
+    } expected[] = {{1, 0, true, nullptr},  {2, 0, true, nullptr},
+                    {3, 1, false, nullptr}, {4, 2, false, &DialogTutorial::ChatInstead::noCarToDrive},
+                    {5, 1, false, nullptr}, {6, 3, false, &DialogTutorial::ChatInstead::noPairToMerge},
+                    {7, 0, true, nullptr}};
     for (const auto& e : expected) {
         SCOPED_TRACE(e.step);
         s.press(s.object("btnTutorialNext"));
         EXPECT_EQ(MyConstant::getTutorialStep(), e.step);
-        EXPECT_EQ(chatOf(t), t.chatSteps.at(static_cast<std::size_t>(e.step)));
+        EXPECT_EQ(chatOf(t), e.instead ? t.chatInstead.*e.instead : t.chatSteps.at(static_cast<std::size_t>(e.step)));
         EXPECT_EQ(screenShown(t), e.screen);
         EXPECT_EQ(t.background->activeSelf(), e.background);
         EXPECT_TRUE(pop->isPlaying());  // the bubble pops up with each new text
@@ -92,6 +99,115 @@ TEST(Tutorial, TheContinueControlWalksTheStepsAndTheirScreens) {
     s.press(s.object("btnTutorialNext"));
     EXPECT_EQ(MyConstant::getTutorialStep(), DialogTutorial::kFinished);
     EXPECT_FALSE(t.gameObject().activeSelf());
+}
+
+namespace {
+// Where the hand's way starts and ends: a slot (1 to 10, the slot's place as
+// the scene set it up), the road's entry (-1) or the purchase button's car (0).
+engine::Vec3 pointOf(BoardSession& s, int where) {
+    if (where == -1) return s.object("StartPoint").transform().position();
+    if (where == 0) return s.object("ButtonPurchaseCar").findChild("imgCarImage")->transform().position();
+    return s.slot(where - 1).gameObject().transform().position();
+}
+}  // namespace
+
+TEST(Tutorial, TheTextAndTheHandFollowWhatIsOnTheBoard) {
+    using Instead = std::string DialogTutorial::ChatInstead::*;
+    const std::array<std::int32_t, 10> full = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    const struct {
+        const char* name;
+        std::int32_t step;
+        std::array<std::int32_t, 10> board;
+        std::vector<std::int32_t> onRoad;
+        Instead instead;  // nullptr: the step's own text
+        int screen;
+        int from, to;  // where the hand's way starts and ends; from 0 to 0 is a tap on the purchase button
+    } cases[] = {
+        {"a car to drive", 4, {1, 0, 0, 0, 0, 0, 0, 0, 0, 0}, {}, nullptr, 2, 1, -1},
+        {"the car is not in the first slot", 4, {0, 0, 3, 0, 0, 0, 0, 0, 0, 0}, {}, nullptr, 2, 3, -1},
+        {"the only car drives already",
+         4,
+         {1, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+         {1},
+         &DialogTutorial::ChatInstead::noCarToDrive,
+         2,
+         0,
+         0},
+        {"two cars to merge", 6, {1, 1, 0, 0, 0, 0, 0, 0, 0, 0}, {}, nullptr, 3, 2, 1},
+        {"a pair off the road keeps the driving car", 6, {1, 0, 1, 1, 0, 0, 0, 0, 0, 0}, {1}, nullptr, 3, 4, 3},
+        {"the car off the road onto the driving one", 6, {1, 1, 0, 0, 0, 0, 0, 0, 0, 0}, {1}, nullptr, 3, 2, 1},
+        {"no two cars of one level",
+         6,
+         {2, 1, 0, 0, 0, 0, 0, 0, 0, 0},
+         {},
+         &DialogTutorial::ChatInstead::noPairToMerge,
+         3,
+         0,
+         0},
+        {"a full board without a pair", 5, full, {}, &DialogTutorial::ChatInstead::boardFull, 1, 0, 0},
+        {"a full board with a pair",
+         3,
+         {1, 2, 3, 4, 5, 6, 7, 8, 9, 9},
+         {},
+         &DialogTutorial::ChatInstead::boardFull,
+         1,
+         10,
+         9},
+        {"the new car waits to drive",
+         7,
+         {2, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+         {},
+         &DialogTutorial::ChatInstead::driveNewCar,
+         2,
+         1,
+         -1},
+        {"the best car is the one to drive",
+         7,
+         {1, 0, 3, 0, 0, 0, 0, 0, 0, 0},
+         {},
+         &DialogTutorial::ChatInstead::driveNewCar,
+         2,
+         3,
+         -1},
+        {"a car drives", 7, {2, 0, 0, 0, 0, 0, 0, 0, 0, 0}, {1}, nullptr, 0, 0, 0},
+        {"nothing to drive", 7, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, {}, nullptr, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlayerData record = boardOf(c.board, 10);
+        record.listCarOnRoadSlotNumber = c.onRoad;
+        BoardSession s(record, c.step);
+        s.step(0.2f);
+        DialogTutorial& t = tutorialOf(s);
+        EXPECT_EQ(chatOf(t), c.instead ? t.chatInstead.*c.instead : t.chatSteps.at(static_cast<std::size_t>(c.step)));
+        ASSERT_EQ(screenShown(t), c.screen);
+        EXPECT_EQ(t.background->activeSelf(), c.screen == 0);
+        if (c.screen == 0) continue;
+        engine::GameObject* screen = std::array{t.tutorialScreen1, t.tutorialScreen2, t.tutorialScreen3}[c.screen - 1];
+        auto* path = handOf(*screen).getComponent<engine::TweenPosition>();
+        const engine::Vec3 from = screen->transform().transformPoint(path->from);
+        const engine::Vec3 to = screen->transform().transformPoint(path->to);
+        const engine::Vec3 wantTo = pointOf(s, c.to);
+        EXPECT_NEAR(to.x, wantTo.x, 1e-3f);
+        EXPECT_NEAR(to.y, wantTo.y, 1e-3f);
+        if (c.from == 0) continue;  // a tap comes in from beside its target
+        const engine::Vec3 wantFrom = pointOf(s, c.from);
+        EXPECT_NEAR(from.x, wantFrom.x, 1e-3f);
+        EXPECT_NEAR(from.y, wantFrom.y, 1e-3f);
+    }
+}
+
+TEST(Tutorial, APurchaseWithTheRealButtonTurnsTheRoadStepBackToItsOwnText) {
+    BoardSession s({}, 4);
+    DialogTutorial& t = tutorialOf(s);
+    ASSERT_EQ(chatOf(t), t.chatInstead.noCarToDrive);
+    s.press(s.object("ButtonPurchaseCar"));
+    s.step(0.2f);
+    ASSERT_GT(s.slot(0).carID, 0);
+    EXPECT_EQ(chatOf(t), t.chatSteps.at(4));
+    auto* path = handOf(*t.tutorialScreen2).getComponent<engine::TweenPosition>();
+    EXPECT_NEAR(t.tutorialScreen2->transform().transformPoint(path->from).x, pointOf(s, 1).x, 1e-3f);
+    EXPECT_NEAR(t.tutorialScreen2->transform().transformPoint(path->to).y, pointOf(s, -1).y, 1e-3f);
 }
 
 TEST(Tutorial, SendingACarOntoTheRoadMovesItOnOnlyUpToStepSix) {
@@ -114,24 +230,46 @@ TEST(Tutorial, SendingACarOntoTheRoadMovesItOnOnlyUpToStepSix) {
     }
 }
 
-TEST(Tutorial, AnUnlockingMergeStepsAsideAndTheLastTextFollowsTheUnlockScreen) {
-    BoardSession s(boardOf({1, 1, 0, 0, 0, 0, 0, 0, 0, 0}, 1), 6);
-    DialogTutorial& t = tutorialOf(s);
-    ASSERT_EQ(screenShown(t), 3);
-    s.drag(s.at(1), s.at(2).gameObject());
-    EXPECT_EQ(MyConstant::getTutorialStep(), 7);
-    EXPECT_FALSE(t.gameObject().activeSelf());
-    EXPECT_FALSE(t.tutorialScreen3->activeSelf());
-    EXPECT_TRUE(s.gc().unlockNewCarScreen->activeSelf());
+TEST(Tutorial, AnUnlockingMergeStepsAsideAndTheLastStepEndsWithACarDriving) {
+    // With another car on the road the last text follows the unlock screen;
+    // with none, the last step first asks to drive the new car.
+    const struct {
+        const char* name;
+        std::array<std::int32_t, 10> board;
+        std::vector<std::int32_t> onRoad;
+    } cases[] = {{"nothing drives", {1, 1, 0, 0, 0, 0, 0, 0, 0, 0}, {}},
+                 {"another car drives", {1, 1, 1, 0, 0, 0, 0, 0, 0, 0}, {3}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlayerData record = boardOf(c.board, 1);
+        record.listCarOnRoadSlotNumber = c.onRoad;
+        BoardSession s(record, 6);
+        DialogTutorial& t = tutorialOf(s);
+        ASSERT_EQ(screenShown(t), 3);
+        s.drag(s.at(2), s.at(1).gameObject());
+        EXPECT_EQ(MyConstant::getTutorialStep(), 7);
+        EXPECT_FALSE(t.gameObject().activeSelf());
+        EXPECT_FALSE(t.tutorialScreen3->activeSelf());
+        EXPECT_TRUE(s.gc().unlockNewCarScreen->activeSelf());
 
-    s.step(2.5f);  // the reveal ends
-    s.clickUnlockScreen();
-    EXPECT_FALSE(s.gc().unlockNewCarScreen->activeSelf());
-    EXPECT_TRUE(t.gameObject().activeSelf());
-    EXPECT_TRUE(t.background->activeSelf());
-    EXPECT_EQ(chatOf(t), t.chatSteps.back());
-    EXPECT_EQ(screenShown(t), 0);
-    EXPECT_EQ(npcAnimation(t), "hoan-thanh (loop)");
+        s.step(2.5f);  // the reveal ends
+        s.clickUnlockScreen();
+        EXPECT_FALSE(s.gc().unlockNewCarScreen->activeSelf());
+        EXPECT_TRUE(t.gameObject().activeSelf());
+        EXPECT_EQ(npcAnimation(t), "hoan-thanh (loop)");
+        if (c.onRoad.empty()) {
+            EXPECT_EQ(chatOf(t), t.chatInstead.driveNewCar);
+            EXPECT_EQ(screenShown(t), 2);
+            EXPECT_FALSE(t.background->activeSelf());
+            s.drag(s.at(1), s.object("StartPoint"));
+            s.step(0.2f);
+            EXPECT_EQ(MyConstant::getTutorialStep(), 7);  // the last text stays for the player to read
+        }
+        EXPECT_GT(s.gc().getTotalGoldPerSec(), 0);
+        EXPECT_EQ(chatOf(t), t.chatSteps.back());
+        EXPECT_TRUE(t.background->activeSelf());
+        EXPECT_EQ(screenShown(t), 0);
+    }
 }
 
 TEST(Tutorial, AMergeIntoAReachedLevelLeavesTheStep) {
@@ -207,7 +345,7 @@ TEST(Tutorial, AFirstTimePlayerWhoFollowsTheHandFinishesIt) {
     testsupport::TempFolder folder;
     engine::ManualClock clock;
     GameApp::resetClassLevelState();
-    GameApp app(GameOptions{folder.path(), &clock});
+    GameApp app(GameOptions{folder.path(), &clock, testsupport::kFixedSeed});
     app.startOnLocalRecord();
     auto play = [&app](const std::string& script) {
         auto steps = parseScript(script);
@@ -250,10 +388,63 @@ TEST(Tutorial, AFirstTimePlayerWhoFollowsTheHandFinishesIt) {
     }
     EXPECT_EQ(MyConstant::getTutorialStep(), DialogTutorial::kFinished) << ::testing::PrintToString(actions);
     EXPECT_FALSE(t.gameObject().activeSelf());
-    // It bought, drove and merged on its way.
+    // It bought, drove, merged and drove the new car on its way, and the road earns.
     EXPECT_EQ(gc->playerData->highestCarUnlocked, 2);
     EXPECT_EQ(gc->playerData->purchasedCarCount, 3);
     int drags = 0;
     for (const auto& a : actions) drags += a.rfind("drag", 0) == 0;
-    EXPECT_EQ(drags, 2) << ::testing::PrintToString(actions);
+    EXPECT_EQ(drags, 3) << ::testing::PrintToString(actions);
+    EXPECT_GT(gc->getTotalGoldPerSec(), 0);
+}
+
+// The guide never stands in the way: at every step each control of the bars
+// and the board takes a press anywhere on it (the tutorial's own purchase
+// button stands for the real one while it shows), and the bottom bar opens
+// its dialogs.
+TEST(Tutorial, AtEveryStepTheBarsAndTheBoardAnswer) {
+    std::vector<std::string> controls = {"btnSpin",    "btnShop",     "btnTop",       "btnMenu",
+                                         "btnAccount", "btnSettings", "btnGoldForAd", "ButtonPurchaseCar"};
+    for (int i = 1; i <= 10; ++i) controls.push_back("CarInSlotPrefab" + std::to_string(i));
+    for (std::int32_t step = 0; step <= DialogTutorial::kLastStep; ++step) {
+        SCOPED_TRACE(step);
+        BoardSession s(boardOf({1, 1, 2, 0, 0, 0, 0, 0, 0, 0}, 2), step);
+        s.step(0.5f);
+        ASSERT_TRUE(tutorialOf(s).gameObject().activeSelf());
+        auto* cam = engine::Camera::main(s.world());
+        for (const auto& name : controls) {
+            SCOPED_TRACE(name);
+            engine::GameObject& control = s.object(name);
+            auto* own = control.getComponent<engine::Interactable>();
+            ASSERT_NE(own, nullptr);
+            const bool standIn = name == "ButtonPurchaseCar" && (step == 3 || step == 5);
+            const std::string expected = standIn ? "TutorialPurchaseCar" : name;
+            const engine::Vec2 size = own->hitRectSize();
+            const engine::Vec2 half{size.x * 0.45f, size.y * 0.45f};
+            for (const engine::Vec2 corner : {engine::Vec2{0, 0}, engine::Vec2{-1, -1}, engine::Vec2{-1, 1},
+                                              engine::Vec2{1, -1}, engine::Vec2{1, 1}}) {
+                const engine::Vec3 world =
+                    control.transform().transformPoint({corner.x * half.x, corner.y * half.y, 0});
+                engine::Interactable* hit = s.input().widgetAt(cam->worldToScreenPoint(world));
+                ASSERT_NE(hit, nullptr);
+                EXPECT_EQ(hit->gameObject().name, expected);
+            }
+        }
+        auto& ui = *s.gc().uiController;
+        const struct {
+            const char* button;
+            engine::GameObject* dialog;
+            void (UIController::*close)();
+        } bar[] = {{"btnSpin", ui.dialogSpin, &UIController::closeDialogSpin},
+                   {"btnShop", ui.dialogShop, &UIController::closeDialogShop},
+                   {"btnTop", ui.dialogTop, &UIController::closeDialogTop},
+                   {"btnMenu", ui.dialogMenu, &UIController::closeDialogMenu}};
+        for (const auto& b : bar) {
+            SCOPED_TRACE(b.button);
+            s.press(s.object(b.button));
+            s.step(0.4f);
+            EXPECT_TRUE(b.dialog->activeSelf());
+            (ui.*b.close)();
+            s.step(0.1f);
+        }
+    }
 }
