@@ -322,7 +322,27 @@ std::string GameApi::userRecord(std::int64_t accountId) {
     };
     fill(storage_.referredTier1(accountId), u.totalref_deder.level1, u.totalref_deder.totalCoin_l1);
     fill(storage_.referredTier2(accountId), u.totalref_deder.level2, u.totalref_deder.totalCoin_l2);
-    return engine::json::write(u);
+    // "deder" is single precision, as the game has always read it; the ledger's own
+    // figure goes along whole, for the game to show.
+    std::string out = engine::json::write(u);
+    out.pop_back();
+    out += ",\"" + std::string(kDEderBalanceMember) + "\":" + json(account->deder).dump();
+    return out + "}";
+}
+
+std::optional<double> GameApi::ledgerBalance(std::int64_t accountId) {
+    auto account = storage_.accountForDay(accountId, engine::DeviceClock::floorDiv(now(), 86400), freshCounters());
+    if (!account) return std::nullopt;
+    return account->deder;
+}
+
+std::string GameApi::withBalance(std::string answer, std::int64_t accountId) {
+    // Every answer about DEder says what the ledger holds now, so the game never shows more.
+    const auto balance = ledgerBalance(accountId);
+    if (!balance || answer.empty() || answer.back() != '}') return answer;
+    answer.pop_back();
+    answer += ",\"" + std::string(kDEderBalanceMember) + "\":" + json(*balance).dump();
+    return answer + "}";
 }
 
 // ---- accounts ----
@@ -592,11 +612,11 @@ std::string GameApi::updateDEder(const Request& r) {
         return refusal("error", "The DEder balance is not valid.");
     auto outcome = storage_.reportDeder(*id, *coin, settings_.ledgerRules(), now());
     if (!outcome) return refusal("error", kSessionExpired);
-    // The game is not told: it learns the server's balance from its next user record.
     if (outcome->clamped)
         Log::warning("Server: DEder report of account " + std::to_string(*id) + " cut to " +
                      std::to_string(outcome->balance));
-    return R"({"success":true})";
+    // The game shows the server's balance, whether or not the report was cut.
+    return R"({"success":true,")" + std::string(kDEderBalanceMember) + "\":" + json(outcome->balance).dump() + "}";
 }
 
 std::string GameApi::updateFreeCount(const Request& r) {
@@ -653,7 +673,7 @@ std::string GameApi::takeTransferred(const Request& r) {
     if (!id) return refusal("error", kSessionExpired);
     std::string out = R"({"success":{"deder_transfer_recieved":)";
     engine::json::appendFloat(out, static_cast<float>(storage_.takeReceived(*id)));
-    return out + "}}";
+    return withBalance(out + "}}", *id);
 }
 
 std::string GameApi::userDetail(const Request& r) {
@@ -702,7 +722,7 @@ std::string GameApi::transfer(const Request& r) {
         case TransferResult::Done:
             break;
     }
-    return R"({"success":{"error":0,"message":"DEder sent."}})";
+    return withBalance(R"({"success":{"error":0,"message":"DEder sent."}})", *id);
 }
 
 // ---- serving ----

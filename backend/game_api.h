@@ -77,6 +77,9 @@ private:
     std::optional<std::int64_t> authorise(const Request& r, SessionKind kind = SessionKind::Login);
     std::string startSession(std::int64_t accountId, SessionKind kind);
     std::string userRecord(std::int64_t accountId);
+    // The ledger's balance of the account, and an answer object with it added as kDEderBalanceMember.
+    std::optional<double> ledgerBalance(std::int64_t accountId);
+    std::string withBalance(std::string answer, std::int64_t accountId);
     DailyCounters freshCounters() const;
     // The level of the experience the server believes (deder_ledger.h), 0 without an account.
     std::int32_t believedLevel(std::int64_t id);

@@ -88,6 +88,7 @@ void GameController::onEnable() {
         this, [this](const std::string& m, bool s) { onTransferDEder(m, s); });
     ServerComunication::onGetRealTime.subscribe(this, [this](const std::string& t, bool s) { onGetRealTime(t, s); });
     ServerComunication::onRequestAnswered.subscribe(this, [this] { onRequestAnswered(); });
+    ServerComunication::onDEderBalance.subscribe(this, [this](double b, double r) { onDEderBalance(b, r); });
 }
 
 void GameController::onDisable() {
@@ -99,6 +100,7 @@ void GameController::onDisable() {
     ServerComunication::onGetTransferredDEder.unsubscribe(this);
     ServerComunication::onGetRealTime.unsubscribe(this);
     ServerComunication::onRequestAnswered.unsubscribe(this);
+    ServerComunication::onDEderBalance.unsubscribe(this);
 }
 
 void GameController::start() {
@@ -127,6 +129,11 @@ void GameController::loadSavedDataToScene() {
         // for a cloud save the server lost.
         if (ServerComunication::loginInfo && !ServerComunication::loginInfo->user.email.empty())
             playerData->playerEmail = ServerComunication::loginInfo->user.email;
+        // The server's balance, not the saved one: a save may hold DEder the server never allowed.
+        if (!std::isnan(ServerComunication::loginDEder))
+            playerData->totalDEder = static_cast<float>(ServerComunication::loginDEder);
+        // What the board earns from here on is counted against that figure.
+        ServerComunication::reportedDEder = ServerComunication::loginDEder;
         Log::info("Data: " + playerData->toJson());
     } else {
         world().loadScene("Login");
@@ -378,10 +385,20 @@ void GameController::onTransferDEder(const std::string& msg, bool success) {
         Log::warning("Transferred DEder is not a number: \"" + msg + "\"; nothing added");
         return;
     }
-    playerData->totalDEder += amount;
+    // A server that tells its balance has put the amount in it already.
+    if (!ServerComunication::serverTellsBalance) playerData->totalDEder += amount;
     char text[64];
     std::snprintf(text, sizeof text, "You've received %.6f DEder", static_cast<double>(amount));
     if (uiController && uiController->toastMessage) uiController->toastMessage->show(text);
+    updatePlayerCurrentDEder();
+}
+
+void GameController::onDEderBalance(double balance, double reported) {
+    // Nothing to count against yet (the device's record was never reported):
+    // the answer to its first report settles it.
+    if (std::isnan(reported)) return;
+    const double since = playerData->totalDEder - reported;
+    playerData->totalDEder = static_cast<float>(std::max(0.0, balance + since));
     updatePlayerCurrentDEder();
 }
 

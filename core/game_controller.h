@@ -127,6 +127,9 @@ public:
     static constexpr std::int64_t kEarliestServerTime = 1'704'067'200;  // 2024-01-01: before it, no answer is a time
     void onCarMerge(int carID, bool success);
     void onTransferDEder(const std::string& msg, bool success);
+    // The server's balance, with what the board earned (or spent) since the
+    // report it answers on top as a forecast; never below zero.
+    void onDEderBalance(double balance, double reported);
     // VIP cars: a new one of level carID (31 to 40), its identifier and lifetime.
     void addVipCarToInventory(std::int32_t carID);
     std::string GetUniqueID() const;

@@ -198,7 +198,8 @@ void DialogMenu::onTransferDEder(const std::string& msg, bool success) {
     checkDelay_ = 0;
     closeDialogLoading();
     if (success && gameController) {
-        gameController->playerData->totalDEder -= done.amount;
+        // A server that tells its balance has already given the one after the transfer.
+        if (!ServerComunication::serverTellsBalance) gameController->playerData->totalDEder -= done.amount;
         gameController->saveData("Transfer DEder");
         toast("Transfer succeed!");
         gameController->updatePlayerCurrentDEder();

@@ -1,5 +1,7 @@
 #include "login/group_signin.h"
 
+#include <limits>
+
 #include <nlohmann/json.hpp>
 
 #include "core/my_constant.h"
@@ -237,6 +239,8 @@ void GroupSignin::preferUnsentLocalSave() {
     if (auto local = SaveData::localGameOf(email)) {
         engine::Log::info("This device's save never reached the server; playing on from it");
         ServerComunication::onlinePlayerData = local;
+        // Its DEder was never reported: the first report's answer says what the server takes.
+        ServerComunication::loginDEder = std::numeric_limits<double>::quiet_NaN();
     }
     MyConstant::setUnsentSaveAccount("");  // the game marks it again if it still cannot send it
 }
@@ -249,6 +253,7 @@ bool GroupSignin::adoptRecordWithoutCloudSave() {
     if (auto local = SaveData::localGameOf(email)) {
         engine::Log::info("No cloud save for this account; playing on from the save on this device");
         ServerComunication::onlinePlayerData = local;
+        ServerComunication::loginDEder = std::numeric_limits<double>::quiet_NaN();
         return true;
     }
     ServerComunication::onlinePlayerData = std::make_shared<PlayerData>();

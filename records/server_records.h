@@ -3,12 +3,18 @@
 // names, in declaration order; both the game and the stand-in server use them.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
 #include "engine/core/json_record.h"
 
 #define MR_FIELD(Type, name) engine::json::field(#name, &Type::name)
+
+// The member the server adds to every answer about DEder (updatexcoin,
+// transfer, get_transfer_coin) and to the user record: the ledger's balance
+// as it stands, which the game shows. A server without it answers as before.
+inline constexpr std::string_view kDEderBalanceMember = "deder_balance";
 
 struct ObjectUserLogin {
     std::string email;

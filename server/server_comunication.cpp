@@ -274,7 +274,24 @@ void errorCodeWithMessage(Plan& s, ServerComunication::OnMessage& event) {
     };
 }
 
+// The server's balance where an answer carries it (the user record's, or the
+// answer's own member), told to the game against the report it answers.
+void tellBalance(const ServerAnswer::Value* balance, double reported) {
+    if (!balance || !balance->is_number()) return;
+    ServerComunication::serverTellsBalance = true;
+    ServerComunication::onDEderBalance.raise(balance->get<double>(), reported);
+}
+void tellBalance(const ServerAnswer& a) {
+    tellBalance(a.member({kDEderBalanceMember}), ServerComunication::reportedDEder);
+}
+
 void adoptLogin(const ServerAnswer::Value& success) {
+    ServerComunication::loginDEder = std::numeric_limits<double>::quiet_NaN();
+    if (auto it = success.find("user"); it != success.end() && it->is_object())
+        if (auto b = it->find(kDEderBalanceMember); b != it->end() && b->is_number()) {
+            ServerComunication::serverTellsBalance = true;
+            ServerComunication::loginDEder = b->get<double>();
+        }
     auto info = std::make_shared<LoginInfo>();
     engine::json::readValue(success, *info);
     ServerComunication::loginInfo = info;
@@ -571,6 +588,11 @@ RequestTask ServerComunication::mergeCar(const MergeCarAPI& carMerge) {
 RequestTask ServerComunication::updateDEder(const UpdateDEder& coin) {
     auto s = changesState(post("updateDEder", "api/updatexcoin", Credential::StoredToken, engine::json::write(coin)));
     s->line = &dederLine;
+    s->handle = [reported = static_cast<double>(coin.coin)](const ServerAnswer& a) {
+        if (!a.has(kDEderBalanceMember)) return;
+        reportedDEder = reported;
+        tellBalance(a.member({kDEderBalanceMember}), reported);
+    };
     return RequestTask(s);
 }
 
@@ -639,6 +661,7 @@ RequestTask ServerComunication::getTransferredDEder() {
         }
         const auto* amount = a.need({"success", "deder_transfer_recieved"});
         if (!amount) return;
+        tellBalance(a);
         onGetTransferredDEder.raise(plain(amount), true);
     };
     return RequestTask(s);
@@ -662,6 +685,7 @@ RequestTask ServerComunication::getUserDetail() {
         engine::json::readValue(*success, user);
         if (!loginInfo) loginInfo = std::make_shared<LoginInfo>();
         loginInfo->user = std::move(user);
+        tellBalance(a.member({"success", kDEderBalanceMember}), reportedDEder);
         onGetUserDetail.raise("", true);
     };
     return RequestTask(s);
@@ -680,6 +704,11 @@ RequestTask ServerComunication::transferDEder(const TransferInfo& transferInfo, 
     if (!requestKey.empty()) s->requestId = requestKey;
     failWith(*s, onTransferDEder, kNetworkError);
     successMarker(*s, onTransferDEder);
+    // The balance after the transfer first: the wallet then knows it need not subtract.
+    s->handle = [marker = std::move(s->handle)](const ServerAnswer& a) {
+        tellBalance(a);
+        marker(a);
+    };
     return RequestTask(s);
 }
 
@@ -743,5 +772,8 @@ const bool ServerComunication::registered_ = engine::ClassLevelState::add("Serve
         e->clear();
     onGetRealTime.clear();
     onCarMerge.clear();
+    onDEderBalance.clear();
+    serverTellsBalance = false;
+    loginDEder = reportedDEder = std::numeric_limits<double>::quiet_NaN();
     onRequestAnswered.clear();
 });

@@ -16,6 +16,7 @@
 // The app binds the HTTP client (bindHttp) and the two base addresses once.
 // The server address must be https:// (plain http:// only to a loopback host).
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -51,6 +52,9 @@ public:
     using OnGetTransferredDEder = OnMessage;
     using OnGetRealTime = engine::Event<const std::string& /*timeString*/, bool /*success*/>;
     using OnCarMerge = engine::Event<int /*carID*/, bool /*success*/>;
+    // The server's DEder balance, from an answer that carries it, and the
+    // balance the game had reported when the server made it (NaN: none yet).
+    using OnDEderBalance = engine::Event<double /*balance*/, double /*reported*/>;
 
     // The message of a call that failed in transport (no answer, or an error status).
     static inline const std::string kNetworkError = "Network or connection error.";
@@ -84,6 +88,15 @@ public:
     static inline OnTransferDEder onTransferDEder;
     static inline OnCarMerge onCarMerge;
     static inline OnGetTransferredDEder onGetTransferredDEder;
+    static inline OnDEderBalance onDEderBalance;
+    // True once an answer carried the server's balance: the server keeps the
+    // book, and the game takes its figure instead of adding and subtracting.
+    static inline bool serverTellsBalance = false;
+    // The balance in the login's user record, for the game scene's start (NaN: none).
+    static inline double loginDEder = std::numeric_limits<double>::quiet_NaN();
+    // The balance the server's answers are counted against: its figure at the
+    // game's start, then the last report it answered (NaN: none yet).
+    static inline double reportedDEder = std::numeric_limits<double>::quiet_NaN();
     // Raised after any request got an answer through (the network works), once
     // that answer's own event is handled; what waits for the network goes now.
     static inline engine::Event<> onRequestAnswered;

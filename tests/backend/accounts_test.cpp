@@ -20,7 +20,11 @@ TEST_F(AccountsTest, LoginAnswersTokenAndEveryUserField) {
     LoginInfo info;
     ASSERT_TRUE(engine::json::read(success.dump(), info));
     EXPECT_EQ(info.token, success["token"]);
-    EXPECT_EQ(json::parse(engine::json::write(info.user)), success["user"]);
+    // Beside the record, the ledger's balance whole (the record's "deder" is single precision).
+    json user = success["user"];
+    EXPECT_EQ(user["deder_balance"], user["deder"]);
+    user.erase("deder_balance");
+    EXPECT_EQ(json::parse(engine::json::write(info.user)), user);
     EXPECT_EQ(info.user.email, "ann@example.com");
     EXPECT_EQ(info.user.name, "ann");
     EXPECT_EQ(info.user.ref_code.size(), 8u);

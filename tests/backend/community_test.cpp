@@ -119,7 +119,8 @@ TEST_F(CommunityTest, ReferralTiersAndTheLevelBonusOnce) {
 
     // Bonuses are credited and announced as received DEder.
     EXPECT_EQ(userDetail(root)["success"]["deder"], 7);
-    EXPECT_EQ(get("api/get_transfer_coin", root.token), json::parse(R"({"success":{"deder_transfer_recieved":7}})"));
+    EXPECT_EQ(get("api/get_transfer_coin", root.token),
+              json::parse(R"({"success":{"deder_transfer_recieved":7},"deder_balance":7})"));
 }
 
 TEST_F(CommunityTest, TransferMovesDEderAndIsReceivedOnce) {
@@ -128,14 +129,18 @@ TEST_F(CommunityTest, TransferMovesDEderAndIsReceivedOnce) {
     setDeder(sender, 100);
     std::string address = receiver.user["address"];
 
-    EXPECT_TRUE(post("api/transfer", json{{"address", address}, {"coin", "75.5"}}, sender.token).contains("success"));
+    EXPECT_EQ(post("api/transfer", json{{"address", address}, {"coin", "75.5"}}, sender.token),
+              json::parse(R"({"success":{"error":0,"message":"DEder sent."},"deder_balance":24.5})"));
     EXPECT_EQ(userDetail(sender)["success"]["deder"], 24.5);
+    EXPECT_EQ(userDetail(sender)["success"]["deder_balance"], 24.5);
     EXPECT_EQ(userDetail(receiver)["success"]["deder"], 75.5);
+    // Every answer about DEder carries the ledger's balance as it stands.
     EXPECT_EQ(get("api/get_transfer_coin", receiver.token),
-              json::parse(R"({"success":{"deder_transfer_recieved":75.5}})"));
+              json::parse(R"({"success":{"deder_transfer_recieved":75.5},"deder_balance":75.5})"));
     EXPECT_EQ(get("api/get_transfer_coin", receiver.token),
-              json::parse(R"({"success":{"deder_transfer_recieved":0}})"));
-    EXPECT_EQ(get("api/get_transfer_coin", sender.token), json::parse(R"({"success":{"deder_transfer_recieved":0}})"));
+              json::parse(R"({"success":{"deder_transfer_recieved":0},"deder_balance":75.5})"));
+    EXPECT_EQ(get("api/get_transfer_coin", sender.token),
+              json::parse(R"({"success":{"deder_transfer_recieved":0},"deder_balance":24.5})"));
 }
 
 TEST_F(CommunityTest, AnAddressCopiedInCapitalsIsTheSameWallet) {

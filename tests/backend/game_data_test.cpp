@@ -124,7 +124,7 @@ TEST_F(GameDataTest, MergeWithoutGiftAndRefusedLevels) {
 
 TEST_F(GameDataTest, DEderBalanceIsStoredAndBadOnesRefused) {
     auto p = newPlayer("coin@example.com");
-    EXPECT_EQ(setDeder(p, 12.5), json::parse(R"({"success":true})"));
+    EXPECT_EQ(setDeder(p, 12.5), json::parse(R"({"success":true,"deder_balance":12.5})"));
     EXPECT_EQ(userDetail(p)["success"]["deder"], 12.5);
     for (const char* body : {R"({"coin":-1})", R"({"coin":"5"})", R"({"coin":1e300})", R"({})", "1e999"}) {
         auto answer = post("api/updatexcoin", body, p.token);

@@ -178,16 +178,23 @@ TEST_F(LedgerTest, TheBonusIsAllowedOnceAtABelievedLevel6AndTheAnswerKeepsItsFor
     PlayerData game;
     game.totalExp = 975;
     post("api/savegame", json{{"data", game.toJson()}, {"msg", "Merge Car"}, {"version", 100}}, a.token);
-    EXPECT_EQ(reportDeder(a, 5), json::parse(R"({"success":true})"));
+    // Each answer says what the ledger made of the report: here, 5 cut to nothing.
+    auto answer = reportDeder(a, 5);
+    EXPECT_EQ(answer["success"], true);
+    EXPECT_NEAR(answer["deder_balance"].get<double>(), 0, 1e-4);
     EXPECT_NEAR(serverBalance(a), 0, 1e-4);
     // Time enough for that experience: the next save is believed, and the report cut before now fits.
     clock.advanceSeconds(60);
     post("api/savegame", json{{"data", game.toJson()}, {"msg", "Add Gold"}, {"version", 100}}, a.token);
     EXPECT_NEAR(serverBalance(a), 5, 1e-4);
-    EXPECT_EQ(reportDeder(a, 0), json::parse(R"({"success":true})"));
+    answer = reportDeder(a, 0);
+    EXPECT_EQ(answer["success"], true);
+    EXPECT_NEAR(answer["deder_balance"].get<double>(), 0, 1e-4);
     EXPECT_NEAR(serverBalance(a), 0, 1e-4);
     // Giving DEder back and reporting it again is no gain: the bonus is not paid twice.
-    EXPECT_EQ(reportDeder(a, 10), json::parse(R"({"success":true})"));
+    answer = reportDeder(a, 10);
+    EXPECT_EQ(answer["success"], true);
+    EXPECT_NEAR(answer["deder_balance"].get<double>(), 5, 1e-4);  // a forged 10 is answered with 5
     EXPECT_NEAR(serverBalance(a), 5, 1e-4);
 }
 

@@ -112,7 +112,8 @@ TEST_F(TwoServersTest, ARequestSentAgainToTheOtherHasNoSecondEffect) {
         switchServer();
     }
     EXPECT_EQ(answers[0], answers[1]);
-    EXPECT_EQ(json::parse(answers[0]), json::parse(R"({"success":{"error":0,"message":"DEder sent."}})"));
+    EXPECT_EQ(json::parse(answers[0]),
+              json::parse(R"({"success":{"error":0,"message":"DEder sent."},"deder_balance":40})"));
     EXPECT_EQ(userDetail(sender)["success"]["deder"], 40);
     EXPECT_EQ(userDetail(receiver)["success"]["deder"], 60);
 }

@@ -6,6 +6,8 @@
 
 #include <httplib.h>
 
+#include <cstdio>
+
 #include <nlohmann/json.hpp>
 
 #include "app/settings.h"
@@ -143,6 +145,48 @@ TEST_F(NetworkFaults, ASaveTheServerItselfRefusesStillEndsTheSession) {
     world().find("ButtonPurchaseCar")->getComponent<ButtonPurchaseCar>()->purchaseCar();
     ASSERT_TRUE(inScene("Login"));
     EXPECT_EQ(MyConstant::getSecure(MyConstant::KEY_TOKEN), "");
+}
+
+// The server's DEder balance, as its user record tells it.
+double serversBalance(int port, const std::string& token) {
+    httplib::Client http("127.0.0.1", port);
+    auto answer = http.Get("/api/userdetail", {{"Authorization", "Bearer " + token}});
+    return nlohmann::json::parse(answer->body)["success"]["deder_balance"].get<double>();
+}
+
+TEST_F(NetworkFaults, TheScreenShowsTheServersDederWhateverTheReportClaimedOrLost) {
+    launchBehindProxy();
+    signin().requestPlayAsGuest();
+    ASSERT_TRUE(onBoard());
+    const std::string token = MyConstant::getSecure(MyConstant::KEY_TOKEN);
+    auto settled = [&] {
+        return until([&] { return ServerComunication::cloudSaveIdle() && app_->http().inFlight() == 0; });
+    };
+    // A balance the server never allowed (a wrong time answer, a forged file), its
+    // report's answer lost once: the report goes again and the screen takes the cut.
+    controller()->playerData->totalDEder = 809483;
+    proxy().replaceAnswers("/api/updatexcoin", 504, "<html>Gateway Timeout</html>");
+    controller()->saveData("Add Gold");
+    ASSERT_TRUE(settled());
+    const double onServer = serversBalance(server_->port(), token);
+    EXPECT_LT(onServer, 10);
+    EXPECT_NEAR(controller()->playerData->totalDEder, onServer, 1e-3);
+    char shown[32];
+    std::snprintf(shown, sizeof shown, "%.5f", static_cast<double>(controller()->playerData->totalDEder));
+    EXPECT_EQ(controller()->lblTotalDEder->text, shown);
+
+    // The next start shows the server's figure at once, whatever the saved game holds.
+    quit();
+    PlayerData forged = serversSave(server_->port(), token);
+    forged.totalDEder = 809483;
+    httplib::Client http("127.0.0.1", server_->port());
+    const nlohmann::json save = {{"data", forged.toJson()}, {"msg", "Add Gold"}, {"version", 100}};
+    ASSERT_TRUE(http.Post("/api/savegame", {{"Authorization", "Bearer " + token}}, save.dump(), "application/json"));
+    engine::writeFileAtomic(device_.path() / "PlayerData.json", forged.toJson());
+    launchBehindProxy();
+    ASSERT_TRUE(onBoard());
+    EXPECT_EQ(serversSave(server_->port(), token).totalDEder, 809483);
+    EXPECT_NEAR(controller()->playerData->totalDEder, serversBalance(server_->port(), token), 1e-3);
 }
 
 TEST_F(NetworkFaults, AMergeReportResentAfterAResetConnectionHasOneEffect) {
