@@ -184,12 +184,21 @@ protected:
         click("btnWallet");
     }
     WalletSubMenu& wallet() { return *menu().walletMenu->getComponent<WalletSubMenu>(); }
-    // Bea's balance as the server holds it.
-    double beasBalance() {
+    // A player's balance as the server holds it.
+    double serversBalance(const std::string& email) {
         httplib::Client http("127.0.0.1", server_->port());
-        auto answer =
-            http.Post("/api/login", R"({"email":"bea@example.com","password":"secret-42"})", "application/json");
-        return nlohmann::json::parse(answer->body)["success"]["user"]["deder"].get<double>();
+        const nlohmann::json login = {{"email", email}, {"password", "secret-42"}};
+        auto answer = http.Post("/api/login", login.dump(), "application/json");
+        return nlohmann::json::parse(answer->body)["success"]["user"]["deder_balance"].get<double>();
+    }
+    double beasBalance() { return serversBalance("bea@example.com"); }
+    // The screen shows the server's balance (Ann has no VIP car earning between them).
+    void expectTheServersBalance() {
+        ASSERT_TRUE(synced());
+        EXPECT_NEAR(controller()->playerData->totalDEder, serversBalance("ann@example.com"), 1e-3);
+        char shown[32];
+        std::snprintf(shown, sizeof shown, "%.5f", static_cast<double>(controller()->playerData->totalDEder));
+        EXPECT_EQ(controller()->lblTotalDEder->text, shown);
     }
     std::string bea_;
 };
@@ -227,10 +236,35 @@ TEST_F(WalletFaults, ATransferWhoseAnswerIsLostIsCheckedWithItsKeyAndMadeOnce) {
         EXPECT_TRUE(checking);
         EXPECT_EQ(toast(), "Transfer succeed!");
         EXPECT_GE(proxy().forwarded("/api/transfer"), before + 2);
-        EXPECT_FLOAT_EQ(controller()->playerData->totalDEder, 1000 - 52.0f * made);
-        ASSERT_TRUE(synced());
+        expectTheServersBalance();
     }
     EXPECT_DOUBLE_EQ(beasBalance(), 52.0 * made);  // each transfer made once
+}
+
+TEST_F(WalletFaults, DederReceivedWhileTheNoticeIsLostIsNeitherLostNorDoubled) {
+    wallet().ipToID->setText(bea_);
+    wallet().ipDEder->setText("51");
+    click("btnTransfer");
+    ASSERT_TRUE(answered());
+    ASSERT_EQ(toast(), "Transfer succeed!");
+    click("btnClose");
+    click("btnLogout");
+    ASSERT_TRUE(inScene("Login"));
+    // Bea's start: the notice of what she received never reaches her game.
+    proxy().replaceAnswers("/api/get_transfer_coin", 504, "<html>Gateway Timeout</html>");
+    signIn("bea@example.com", "secret-42");
+    ASSERT_TRUE(onBoard());
+    ASSERT_TRUE(synced());
+    EXPECT_NEAR(controller()->playerData->totalDEder, 51, 1e-3);  // the server's book holds it
+    controller()->saveData("Add Gold");
+    ASSERT_TRUE(synced());
+    EXPECT_NEAR(controller()->playerData->totalDEder, 51, 1e-3);
+    EXPECT_NEAR(beasBalance(), 51, 1e-3);
+    quit();
+    launchBehindProxy();  // a later start with the notice answered adds nothing on top
+    ASSERT_TRUE(onBoard());
+    ASSERT_TRUE(synced());
+    EXPECT_NEAR(controller()->playerData->totalDEder, 51, 1e-3);
 }
 
 TEST_F(WalletFaults, AWaitOnAHungServerCanBeEndedAndTheSamePressLaterMakesTheTransferOnce) {
@@ -247,16 +281,17 @@ TEST_F(WalletFaults, AWaitOnAHungServerCanBeEndedAndTheSamePressLaterMakesTheTra
     proxy().holdAnswers("/api/transfer", false);
     ASSERT_TRUE(synced());
     frames(5);
-    // The answer was dropped with the wait; the server made the transfer all the same.
+    // The answer was dropped with the wait; the server made the transfer all the
+    // same, and the next report's answer shows its balance.
     EXPECT_NE(toast(), "Transfer succeed!");
-    EXPECT_FLOAT_EQ(controller()->playerData->totalDEder, 1000);
+    controller()->saveData("Add Gold");
+    expectTheServersBalance();
 
     // The player presses again: the same transfer, the same key, no second one.
     click("btnTransfer");
     ASSERT_TRUE(answered());
     EXPECT_EQ(toast(), "Transfer succeed!");
-    EXPECT_FLOAT_EQ(controller()->playerData->totalDEder, 948);
-    ASSERT_TRUE(synced());
+    expectTheServersBalance();
     EXPECT_DOUBLE_EQ(beasBalance(), 52);
 }
 
