@@ -32,3 +32,34 @@ Module.preRun.push(function () {
 Module.mrTextFocus = function (kind, text) {
   if (Module.onTextFocus) Module.onTextFocus(kind, text);
 };
+
+// Sound: a browser lets a page's audio start only inside a real activation (a
+// touch or click that ends, a key); a touchstart is none. Every such event
+// tries again until the context runs, as a phone may also stop it later. A
+// hidden page goes silent and sounds again when shown, as the game pauses.
+(function () {
+  function audio() { return Module.SDL2 && Module.SDL2.audioContext; }
+  function wake() {
+    var context = audio();
+    if (context && context.state !== 'running' && !document.hidden) context.resume();
+  }
+  ['pointerup', 'touchend', 'click', 'keydown'].forEach(function (type) {
+    window.addEventListener(type, wake, true);
+  });
+  document.addEventListener('visibilitychange', function () {
+    var context = audio();
+    if (!context) return;
+    if (document.hidden) context.suspend();
+    else wake();
+  });
+})();
+
+// Back online: the save waiting for the network goes now, not at the end of its back-off.
+window.addEventListener('online', function () {
+  if (Module.calledRun) Module.ccall('mr_online', null, [], []);
+});
+
+// The game's log lines: 0 information, 1 warning, 2 error.
+Module.mrLog = function (level, text) {
+  (level === 2 ? console.error : level === 1 ? console.warn : console.log)(text);
+};
