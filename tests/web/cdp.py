@@ -117,10 +117,11 @@ class Browser:
                 return answer.get("result", {})
             self.events.append(answer)
 
-    def new_page(self, width=390, height=844, ratio=3):
-        """A page in a context of its own (its own storage) with a phone's screen and touch."""
-        context = self.call("Target.createBrowserContext")["browserContextId"]
-        target = self.call("Target.createTarget", url="about:blank", browserContextId=context)["targetId"]
+    def new_page(self, width=390, height=844, ratio=3, own_storage=True):
+        """A page with a phone's screen and touch, in a context of its own (its own storage), or in the
+        profile's own context (where pages can be installed: the others are like private windows)."""
+        where = {"browserContextId": self.call("Target.createBrowserContext")["browserContextId"]} if own_storage else {}
+        target = self.call("Target.createTarget", url="about:blank", **where)["targetId"]
         session = self.call("Target.attachToTarget", targetId=target, flatten=True)["sessionId"]
         page = Page(self, session)
         for domain in ("Page", "Runtime", "Network"):

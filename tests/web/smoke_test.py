@@ -14,7 +14,8 @@ game server serving the page from its own origin.
      server must know exactly that e-mail and password, and neither the
      page's console nor the server's log may show the password;
   5. a link naming a game server the build does not allow starts no game;
-  6. a download that fails says so and offers to try again; a phone on its side shows a hint to turn it.
+  6. a download that fails says so and offers to try again; a phone on its side shows a hint to turn it;
+  7. the page is installable and, once played, opens with the network off.
 
   tests/web/smoke_test.py --server build/debug/backend/mergeroad-server --web-root build/web [--screenshots DIR]
 """
@@ -213,6 +214,31 @@ def honest_loading(browser, url):
     print(f"loading: a failed download stops the bar at {filled:.0f} %, says so, and trying again starts the game")
 
 
+def installed_offline(browser, url, db):
+    """The page is installable (manifest, icons, worker); once a guest played
+    on it, it opens with the network off, and logs in when the network is back."""
+    page = browser.new_page(own_storage=False)
+    open_game(page, url)
+    page.wait_for("navigator.serviceWorker.controller !== null", 30, "the service worker to take the page")
+    errors = page.call("Page.getInstallabilityErrors")["installabilityErrors"]
+    assert errors == [], f"not installable: {errors}"
+    caches = page.evaluate("caches.keys()")
+    assert len([c for c in caches if c.startswith("mergeroad-")]) == 1, f"caches {caches}"
+    page.tap("btnPlayAsGuest")
+    page.find("btnTutorialNext", 30)
+    page.wait_for("!Module.mrSyncPending()", 10, "the data folder to reach IndexedDB")
+    page.set_offline(True)
+    page.evaluate("window.beforeReload = true")
+    page.call("Page.reload")
+    page.wait_for("!window.beforeReload && window.Module && Module.calledRun", 60, "the game to open offline")
+    # The login cannot reach the server: it says so and offers to try again.
+    page.find("btnRetry", 30)
+    page.set_offline(False)
+    page.tap("btnRetry")
+    page.find("btnTutorialNext", 30)
+    print("installed: no installability errors; opens with the network off, and logs in once it is back")
+
+
 def landscape(browser, url):
     """A phone on its side: a hint to turn it, over a game that still plays."""
     page = browser.new_page(width=844, height=390)
@@ -293,6 +319,7 @@ def main():
             foreign_server(browser, base + "mergeroad.html")
             honest_loading(browser, base + "mergeroad.html")
             landscape(browser, base + "mergeroad.html")
+            installed_offline(browser, base + "mergeroad.html", db)
         finally:
             if browser:
                 browser.close()
