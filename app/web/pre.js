@@ -12,19 +12,36 @@ Module.preRun.push(function () {
 });
 
 // After each save the files go to IndexedDB; a save while a sync runs waits
-// for it and is covered by one more, so two syncs never run at once.
+// for it and is covered by one more, so two syncs never run at once. The sync
+// walks the whole folder: it runs when the page is idle, off the frame that
+// saved (saves close together share one), and at once in a page being hidden,
+// which may never run again.
 (function () {
-  var syncing = false, again = false;
-  Module.mrSyncData = function () {
+  var syncing = false, again = false, idle = null;
+  function syncNow() {
     if (syncing) { again = true; return; }
     syncing = true;
     FS.syncfs(false, function (err) {
       syncing = false;
       if (err) console.error('Merge Road: saving to the browser failed: ' + err);
-      if (again) { again = false; Module.mrSyncData(); }
+      if (again) { again = false; syncNow(); }
     });
+  }
+  function cancelIdle() {
+    if (idle === null) return;
+    (window.cancelIdleCallback || clearTimeout)(idle);
+    idle = null;
+  }
+  Module.mrSyncData = function () {
+    if (document.hidden) { cancelIdle(); syncNow(); return; }
+    if (idle !== null) return;
+    var run = function () { idle = null; syncNow(); };
+    idle = window.requestIdleCallback ? requestIdleCallback(run, { timeout: 1000 }) : setTimeout(run, 0);
   };
-  Module.mrSyncPending = function () { return syncing || again; };
+  window.addEventListener('pagehide', function () {
+    if (idle !== null) { cancelIdle(); syncNow(); }
+  });
+  Module.mrSyncPending = function () { return syncing || again || idle !== null; };
 })();
 
 // The game calls this when a text field gains ("text", "email", "password")
