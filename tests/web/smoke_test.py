@@ -23,6 +23,7 @@ import argparse
 import json
 import os
 import re
+import shutil
 import socket
 import sqlite3
 import subprocess
@@ -214,7 +215,7 @@ def honest_loading(browser, url):
     print(f"loading: a failed download stops the bar at {filled:.0f} %, says so, and trying again starts the game")
 
 
-def installed_offline(browser, url, db):
+def installed_offline(browser, url, db, web_root):
     """The page is installable (manifest, icons, worker); once a guest played
     on it, it opens with the network off, and logs in when the network is back."""
     page = browser.new_page(own_storage=False)
@@ -236,7 +237,21 @@ def installed_offline(browser, url, db):
     page.set_offline(False)
     page.tap("btnRetry")
     page.find("btnTutorialNext", 30)
-    print("installed: no installability errors; opens with the network off, and logs in once it is back")
+
+    # A newer build on the server: its worker takes over and the older build's cache goes.
+    worker = os.path.join(web_root, "sw.js")
+    with open(worker, encoding="utf-8") as f:
+        text, found = re.subn(r"/\*build\*/.*?/\*build\*/", "/*build*/'0000000000000000'/*build*/", f.read())
+    assert found == 1, "sw.js names no build"
+    with open(worker, "w", encoding="utf-8") as f:
+        f.write(text)
+    page.evaluate("window.beforeReload = true")
+    page.call("Page.reload")
+    page.wait_for("!window.beforeReload && window.Module && Module.calledRun", 60, "the game to start again")
+    page.wait_for("caches.keys().then(k => JSON.stringify(k.filter(n => n.startsWith('mergeroad-'))) === "
+                  "'[\"mergeroad-0000000000000000\"]')", 30, "the newer build's cache to replace the older one")
+    print("installed: no installability errors; opens with the network off, logs in once it is back, "
+          "and a newer build's cache replaces the older one")
 
 
 def landscape(browser, url):
@@ -303,12 +318,14 @@ def main():
     args = parser.parse_args()
 
     with tempfile.TemporaryDirectory(prefix="mergeroad-web-") as tmp:
+        web_root = os.path.join(tmp, "web")  # a copy: a test puts a newer build in it
+        shutil.copytree(args.web_root, web_root)
         db = os.path.join(tmp, "server.db")
         port = free_port()
         log_path = os.path.join(tmp, "server.log")
         with open(log_path, "w") as log:
             server = subprocess.Popen([args.server, "--listen", f"127.0.0.1:{port}", "--db", db, "--web-root",
-                                       args.web_root], stdout=log, stderr=subprocess.STDOUT)
+                                       web_root], stdout=log, stderr=subprocess.STDOUT)
         base = f"http://127.0.0.1:{port}/"
         browser = None
         try:
@@ -319,7 +336,7 @@ def main():
             foreign_server(browser, base + "mergeroad.html")
             honest_loading(browser, base + "mergeroad.html")
             landscape(browser, base + "mergeroad.html")
-            installed_offline(browser, base + "mergeroad.html", db)
+            installed_offline(browser, base + "mergeroad.html", db, web_root)
         finally:
             if browser:
                 browser.close()
