@@ -386,9 +386,7 @@ void GameController::onTransferDEder(const std::string& msg, bool success) {
 }
 
 std::int64_t GameController::vipLifeTimeInSeconds(std::int32_t carID) {
-    static constexpr std::array<std::int64_t, 10> lifetimes = {3600,  7200,   10800,   14400,    21600,
-                                                               86400, 604800, 2592000, 31536000, 3153600000};
-    return carID >= 31 && carID <= 40 ? lifetimes[static_cast<std::size_t>(carID - 31)] : 0;
+    return carID >= 31 && carID <= 40 ? balance::vipLifeTimeInSeconds[static_cast<std::size_t>(carID - 31)] : 0;
 }
 
 std::string GameController::GetUniqueID() const {
