@@ -23,6 +23,7 @@
 #include "features/row_car_statistic.h"
 #include "features/row_top_deder.h"
 #include "features/wallet_sub_menu.h"
+#include "records/deder_amount.h"
 #include "server/server_comunication.h"
 #include "tests/scenario/account_menu_session.h"
 
@@ -117,11 +118,7 @@ TEST_F(AccountMenu, WalletChecksTransfersAndTheReceiverGetsThem) {
         {kLevel15Exp - 1, bea.c_str(), "60", "You must reach level 15.", 200},
         {kLevel15Exp, bea.c_str(), "50", "DEder amount must greater than 50", 200},
         {kLevel15Exp, bea.c_str(), "abc", "DEder amount must greater than 50", 200},
-        {kLevel15Exp, bea.c_str(), "60abc", "DEder amount must greater than 50", 200},
-        // The server's own rule: none of these is an amount there either.
-        {kLevel15Exp, bea.c_str(), "1e2", "DEder amount must greater than 50", 200},
-        {kLevel15Exp, bea.c_str(), "+60", "DEder amount must greater than 50", 200},
-        {kLevel15Exp, bea.c_str(), "60.", "DEder amount must greater than 50", 200},
+        {kLevel15Exp, bea.c_str(), "5\u00e90", "DEder amount must greater than 50", 200},  // the field keeps "50"
         {kLevel15Exp, bea.c_str(), "200.5", "You don't have enough DEder.", 200},
         {kLevel15Exp, bea.c_str(), "50.5", "Transfer succeed!", 149.5f, true},
         {kLevel15Exp, "0xNOBODY", "60", "The wallet address is not valid.", 149.5f, true},  // the server's reason
@@ -420,6 +417,24 @@ TEST_F(AccountMenu, AGuestConfirmsTheLogoutFirst) {
 }  // namespace
 
 namespace {
+
+// The field takes digits and a point only, but the amount is read again before
+// it is sent, by the server's own rule: a text from anywhere else must not
+// pass as a number either.
+TEST(WalletAmount, OnlyAWholeDecimalNumberReads) {
+    const struct {
+        const char* text;
+        std::optional<double> amount;
+    } cases[] = {
+        {"60", 60.0},          {"50.5", 50.5},         {"1e2", std::nullopt},  {"60abc", std::nullopt},
+        {"abc", std::nullopt}, {"", std::nullopt},     {"0x3C", std::nullopt}, {"inf", std::nullopt},
+        {"nan", std::nullopt}, {"1e99", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(readDEderAmount(c.text), c.amount);
+    }
+}
 
 TEST(MenuLinkSettings, TheSettingsFileGivesTheLinksAndMissingOnesKeepTheirDefaults) {
     testsupport::TempFolder folder;
