@@ -99,7 +99,8 @@ int main(int argc, char** argv) {
 
     std::unique_ptr<backend::Storage> storage;
     try {
-        storage = backend::openStorage(db, settings.workerThreads + settings.passwordHashThreads());
+        storage =
+            backend::openStorage(db, settings.workerThreads + settings.passwordHashThreads(), settings.walLimitBytes);
     } catch (const std::exception& e) {
         Log::error("Server: the database " + backend::redactedAddress(db) + " cannot be used: " + e.what());
         return 1;

@@ -90,6 +90,7 @@ std::string BackendSettings::problem() const {
     if (connectionsPerAddress < 0) return "connectionsPerAddress must not be negative";
     if (payloadLimit < 1024) return "payloadLimit must be at least 1024";
     if (saveDataLimit < 1 || saveDataLimit > payloadLimit) return "saveDataLimit must be 1 to payloadLimit";
+    if (walLimitBytes < 1024 * 1024) return "walLimitBytes must be at least 1048576 (1 MiB)";
     if (sessionIdleSeconds < 60) return "sessionIdleSeconds must be at least 60";
     for (const auto& origin : pageOrigins)
         if (!isPageOrigin(origin))

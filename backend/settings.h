@@ -40,6 +40,9 @@ struct BackendSettings {
     std::int32_t saveDataLimit = 32 * 1024;
     // Take the client's address from X-Forwarded-For (only behind a trusted proxy).
     bool trustForwardedFor = false;
+    // An SQLite database's write-ahead log is started over once it passes this length, so it
+    // stays within about this much plus one batch of writes however long the server runs.
+    std::int64_t walLimitBytes = 64LL * 1024 * 1024;
     // Origins of game pages served elsewhere that may call the API from a
     // browser ("https://play.example.org", no path); none: only this server's own.
     std::vector<std::string> pageOrigins;
@@ -108,7 +111,8 @@ struct BackendSettings {
             field("readTimeoutSeconds", &S::readTimeoutSeconds),
             field("connectionsPerAddress", &S::connectionsPerAddress), field("payloadLimit", &S::payloadLimit),
             field("saveDataLimit", &S::saveDataLimit), field("trustForwardedFor", &S::trustForwardedFor),
-            field("pageOrigins", &S::pageOrigins), field("sessionIdleSeconds", &S::sessionIdleSeconds),
+            field("walLimitBytes", &S::walLimitBytes), field("pageOrigins", &S::pageOrigins),
+            field("sessionIdleSeconds", &S::sessionIdleSeconds),
             field("requireEmailVerification", &S::requireEmailVerification),
             field("passwordHashOps", &S::passwordHashOps), field("passwordHashMemory", &S::passwordHashMemory),
             field("concurrentPasswordHashes", &S::concurrentPasswordHashes),

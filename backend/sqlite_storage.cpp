@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <iterator>
 #include <random>
 #include <stdexcept>
@@ -156,7 +157,7 @@ static_assert(std::size(kMigrations) == SqliteStorage::kSchemaVersion);
 
 class SqliteStorage::Connection {
 public:
-    explicit Connection(const std::filesystem::path& file) {
+    Connection(const std::filesystem::path& file, std::int64_t walLimitBytes) {
         if (sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                             nullptr) != SQLITE_OK) {
             std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
@@ -167,6 +168,8 @@ public:
         exec("PRAGMA journal_mode=WAL");
         exec("PRAGMA synchronous=NORMAL");
         exec("PRAGMA foreign_keys=ON");
+        // When the WAL starts over, its file is cut back to the limit rather than kept at its longest.
+        exec(("PRAGMA journal_size_limit=" + std::to_string(walLimitBytes)).c_str());
     }
     ~Connection() {
         for (auto& [sql, stmt] : cache_) sqlite3_finalize(stmt);
@@ -435,6 +438,7 @@ void SqliteStorage::writerLoop() {
         writing_ = false;
         stats_.writes += batch.size();
         stats_.commits += 1;
+        stats_.walBytes = walPages_ * pageSize_;
         lock.unlock();
         // A wake costs the waker several microseconds here, so the writer sets only one
         // caller's mark and each caller, once awake, sets two more: a tree, log2(n) deep.
@@ -443,8 +447,31 @@ void SqliteStorage::writerLoop() {
             for (std::size_t k = 0; k < 2; ++k)
                 if (2 * i + 1 + k < n) batch[i]->wakes[k] = batch[2 * i + 1 + k];
         batch[0]->done.set();
+        restartWalIfLong();
         lock.lock();
     }
+}
+
+void SqliteStorage::restartWalIfLong() {
+    if (walPages_ * pageSize_ < walLimitBytes_) return;
+    // The checkpointer has copied all but the last few commits already, so the writes queued
+    // meanwhile wait only for those and for the readers still on the WAL. SQLite would refuse a
+    // second checkpoint at once, not wait: the writer waits for the checkpointer's end itself.
+    const auto start = std::chrono::steady_clock::now();
+    int rc = SQLITE_OK;
+    {
+        std::lock_guard copying(copyingWal_);
+        rc = sqlite3_wal_checkpoint_v2(writer_->db(), nullptr, SQLITE_CHECKPOINT_RESTART, nullptr, nullptr);
+    }
+    if (rc != SQLITE_OK) return;  // readers held on past the busy time-out: the next batch tries again
+    const auto took =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
+    walPages_ = 0;
+    std::lock_guard lock(writeMutex_);
+    stats_.walRestarts += 1;
+    stats_.walRestartMicros += static_cast<std::uint64_t>(took);
+    stats_.longestWalRestartMicros = std::max<std::uint64_t>(stats_.longestWalRestartMicros, took);
+    stats_.walBytes = 0;
 }
 
 void SqliteStorage::writeBatch(const std::vector<std::shared_ptr<PendingWrite>>& batch) {
@@ -505,12 +532,16 @@ void SqliteStorage::checkpointLoop(std::unique_ptr<Connection> c) {
         walFull_ = false;
         lock.unlock();
         // Passive: it copies what no reader still needs and never blocks the writer.
-        sqlite3_wal_checkpoint_v2(c->db(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        {
+            std::lock_guard copying(copyingWal_);
+            sqlite3_wal_checkpoint_v2(c->db(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        }
         lock.lock();
     }
 }
 
-SqliteStorage::SqliteStorage(const std::filesystem::path& file, int connections) {
+SqliteStorage::SqliteStorage(const std::filesystem::path& file, int connections, std::int64_t walLimitBytes)
+    : walLimitBytes_(walLimitBytes) {
     // Memory statistics put one process-wide mutex on every allocation of every connection.
     // Only possible before SQLite's first use; later calls are refused, harmlessly.
     static const bool configured [[maybe_unused]] = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
@@ -531,7 +562,7 @@ SqliteStorage::SqliteStorage(const std::filesystem::path& file, int connections)
                 instance_ = candidate;
         }
     }
-    writer_ = std::make_unique<Connection>(file);
+    writer_ = std::make_unique<Connection>(file, walLimitBytes_);
     {
         Connection& c = *writer_;
         c.exec("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)");
@@ -559,6 +590,7 @@ SqliteStorage::SqliteStorage(const std::filesystem::path& file, int connections)
         writer_->db(),
         [](void* self, sqlite3*, const char*, int pages) {
             auto* s = static_cast<SqliteStorage*>(self);
+            s->walPages_ = pages;
             // While readers keep the WAL from starting over it stays long: the checkpointer is
             // woken again only after another quarter of the pages, not after every commit.
             if (pages < kCheckpointPages) {
@@ -572,8 +604,13 @@ SqliteStorage::SqliteStorage(const std::filesystem::path& file, int connections)
             return SQLITE_OK;
         },
         this);
-    for (int i = 0; i < connections; ++i) idle_.push_back(std::make_unique<Connection>(file));
-    checkpointer_ = std::thread(&SqliteStorage::checkpointLoop, this, std::make_unique<Connection>(file));
+    {
+        Query q(*writer_, "PRAGMA page_size");
+        if (q.step()) pageSize_ = q.i64(0);
+    }
+    for (int i = 0; i < connections; ++i) idle_.push_back(std::make_unique<Connection>(file, walLimitBytes_));
+    checkpointer_ =
+        std::thread(&SqliteStorage::checkpointLoop, this, std::make_unique<Connection>(file, walLimitBytes_));
     writerThread_ = std::thread(&SqliteStorage::writerLoop, this);
 }
 

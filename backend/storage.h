@@ -187,7 +187,10 @@ public:
 // Opens the storage named by `database`: a "postgresql://…" or "postgres://…"
 // address, or else an SQLite file (its folder made when missing). Throws
 // std::runtime_error, never naming the address's password, when it cannot.
-std::unique_ptr<Storage> openStorage(const std::string& database, int connections);
+// `walLimitBytes` bounds an SQLite file's write-ahead log.
+constexpr std::int64_t kDefaultWalLimitBytes = 64LL * 1024 * 1024;
+std::unique_ptr<Storage> openStorage(const std::string& database, int connections,
+                                     std::int64_t walLimitBytes = kDefaultWalLimitBytes);
 bool isPostgresAddress(const std::string& database);
 // The address with its password replaced by "***", for logs.
 std::string redactedAddress(const std::string& database);

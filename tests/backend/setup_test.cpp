@@ -38,6 +38,7 @@ TEST(SettingsFileTest, ReadsKnownKeysAndRefusesTheRest) {
         {"budget below one hash", R"({"passwordHashMemoryBudget":1048576})"},
         {"no time for headers", R"({"headerTimeoutSeconds":0})"},
         {"negative connection bound", R"({"connectionsPerAddress":-1})"},
+        {"WAL limit too small", R"({"walLimitBytes":4096})"},
     };
     for (const auto& [label, text] : bad) {
         error.clear();
