@@ -7,7 +7,6 @@
 #include <cmath>
 #include <ctime>
 #include <string_view>
-#include <thread>
 #include <type_traits>
 #include <unordered_map>
 
@@ -259,9 +258,10 @@ GameApi::PasswordCheck GameApi::checkPassword(const Request& r, const std::strin
         int excess =
             storage_.eventCount(accountKey, now(), settings_.rateWindowSeconds) - settings_.failedLoginsPerAccount;
         if (excess >= 0) {
-            auto delay = std::min<std::int64_t>(settings_.failedLoginDelayMaxMillis,
-                                                std::int64_t{settings_.failedLoginDelayMillis} * (excess + 1));
-            std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+            // The answer waits on the event loop, not this thread: the hashing threads are
+            // everyone's logins, and an attacker must not hold them.
+            r.answerDelay = std::chrono::milliseconds(std::min<std::int64_t>(
+                settings_.failedLoginDelayMaxMillis, std::int64_t{settings_.failedLoginDelayMillis} * (excess + 1)));
         }
     }
     bool ok = account ? verify(account->passwordHash, password) : (verify(dummyHash(), password), false);
@@ -712,7 +712,11 @@ HttpResponse GameApi::answerOnce(const HttpRequest& http, const Request& r, cons
     auto run = [&] { return (this->*(route.handler))(r); };
     std::optional<KeyOwner> owner;
     if (!http.idempotencyKey.empty() && RequestMemory::validKey(http.idempotencyKey)) owner = keyOwner(http, r);
-    if (!owner) return {200, "application/json", run()};
+    if (!owner) {
+        HttpResponse answer{200, "application/json", run()};
+        answer.delay = r.answerDelay;
+        return answer;
+    }
     // The whole request: the same key with anything else is another request.
     std::string request = http.method + ' ' + http.path + '?' + http.query + '\n' + http.body;
     auto reply = requests_.once(owner->owner, owner->scope, http.idempotencyKey, request, now(), run);
@@ -746,7 +750,7 @@ HttpResponse GameApi::handle(const HttpRequest& http) {
         if (!route) {
             answer = {404, "text/plain", "not found"};
         } else {
-            Request r{http.body, http.authorization, http.peerAddress, {}};
+            Request r{http.body, http.authorization, http.peerAddress, {}, {}};
             if (settings_.trustForwardedFor && !http.forwardedFor.empty()) {
                 // The proxy appends the peer it saw; earlier entries are the client's own claims.
                 const std::string& chain = http.forwardedFor;

@@ -5,6 +5,7 @@
 // Two answers about an "Idempotency-Key" are meant as such: 409 (the first is
 // still running: send it again, as the game does after a failure) and 422 (the
 // key came with another request, which the game never does).
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -40,6 +41,7 @@ private:
         std::string clientAddress;
         // The login session of `authorization` once looked up, so that one request looks once.
         mutable std::optional<std::optional<std::int64_t>> loginSession;
+        mutable std::chrono::milliseconds answerDelay{0};  // how long the answer waits before it is sent
     };
 
     // ---- the paths (each returns the JSON answer) ----

@@ -6,6 +6,7 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/ssl.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
@@ -214,6 +215,18 @@ private:
     }
 
     void write(HttpResponse answer, bool keepAlive) {
+        if (answer.delay.count() <= 0) return send(std::move(answer), keepAlive);
+        // Waiting is no work: a shutdown does not wait for it.
+        if (std::exchange(answering_, false)) server_.end();
+        auto timer = std::make_shared<asio::steady_timer>(tcp().get_executor(), answer.delay);
+        answer.delay = {};
+        timer->async_wait(
+            [self = this->shared_from_this(), timer, answer = std::move(answer), keepAlive](error_code ec) mutable {
+                if (!ec && !self->server_.closing.load()) self->send(std::move(answer), keepAlive);
+            });
+    }
+
+    void send(HttpResponse answer, bool keepAlive) {
         auto response =
             std::make_shared<http::response<http::string_body>>(static_cast<http::status>(answer.status), 11);
         response->set(http::field::content_type, answer.contentType);
@@ -347,7 +360,10 @@ void HttpServer::stop() {
     if (!impl_ || impl_->threads.empty()) return;
     for (auto& loop : impl_->loops) loop->stop();
     for (auto& t : impl_->threads) t.join();
-    impl_->longThreads.join();  // their answers go nowhere now, but what they did stays done
+    // Hashes queued are dropped (their requests were never answered); those running finish,
+    // and what they did stays done, though their answers go nowhere now.
+    impl_->longThreads.stop();
+    impl_->longThreads.join();
     // Every connection closes with the loop that owns it.
     impl_.reset();
 }

@@ -282,4 +282,37 @@ TEST_F(HttpServerTest, AShutdownAnswersTheRequestsReadAndClosesTheRest) {
     EXPECT_FALSE(client().Get("/after")) << "a stopped server takes no new connection";
 }
 
+// Answers held back (a failed login's delay) hold no thread: on one thread, others are
+// answered meanwhile, and a shutdown does not wait for them.
+TEST_F(HttpServerTest, DelayedAnswersHoldNoThreadAndNoShutdown) {
+    limits.threads = 1;
+    limits.longThreads = 1;
+    server = std::make_unique<HttpServer>(
+        limits,
+        [](const HttpRequest& r) {
+            auto answer = echo(r);
+            if (r.path == "/held") answer.delay = 60s;
+            return answer;
+        },
+        [](const HttpRequest& r) { return r.path == "/held" || r.path == "/long"; });
+    port = server->bind("127.0.0.1", 0);
+    ASSERT_GT(port, 0);
+    server->start();
+    std::vector<std::unique_ptr<RawClient>> held;
+    for (int i = 0; i < 5; ++i) {
+        held.push_back(std::make_unique<RawClient>("127.0.0.4", port));
+        ASSERT_TRUE(held.back()->send("POST /held HTTP/1.1\r\nHost: x\r\nContent-Length: 1\r\n\r\nx"));
+    }
+    // The one event-loop thread and the one long thread are free for everyone else.
+    for (const char* path : {"/quick", "/long"}) {
+        auto r = client().Post(path, "b", "text/plain");
+        ASSERT_TRUE(r) << path;
+        EXPECT_EQ(r->body, std::string("POST ") + path + "? from 127.0.0.1: b");
+    }
+    EXPECT_TRUE(held.front()->received().empty());
+    server->shutdown(60s);  // would last a minute if it waited for the held answers
+    for (auto& c : held) EXPECT_TRUE(c->closedWithin(1s));
+    EXPECT_TRUE(held.front()->received().empty()) << held.front()->received();
+}
+
 }  // namespace
