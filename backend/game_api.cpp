@@ -222,10 +222,11 @@ std::optional<std::int64_t> GameApi::authorise(const Request& r, SessionKind kin
     return id;
 }
 
-std::string GameApi::startSession(std::int64_t accountId, SessionKind kind) {
+std::string GameApi::startSession(std::int64_t accountId, SessionKind kind, const std::string& replaces) {
     std::string token = security::newToken();
     auto t = now();
-    storage_.createSession(security::tokenHash(token), accountId, kind, t, t - settings_.sessionIdleSeconds);
+    storage_.createSession(security::tokenHash(token), accountId, kind, t, t - settings_.sessionIdleSeconds, replaces,
+                           settings_.sessionsPerAccount);
     return token;
 }
 
@@ -401,8 +402,12 @@ std::string GameApi::login(const Request& r) {
                           {{"error", 1},
                            {"msg", "Please verify your email address first."},
                            {"token", startSession(account->id, SessionKind::Resend)}}}});
+    // The game's automatic login sends the token it holds: that session is the one this login replaces.
+    std::string replaces;
+    if (auto session = authorise(r); session && *session == account->id)
+        replaces = security::tokenHash(bearerToken(r.authorization));
     std::string out = R"({"success":{"error":0,"token":)";
-    engine::json::appendString(out, startSession(account->id, SessionKind::Login));
+    engine::json::appendString(out, startSession(account->id, SessionKind::Login, replaces));
     out += R"(,"user":)" + userRecord(account->id) + "}}";
     return out;
 }

@@ -77,7 +77,7 @@ private:
 
     std::int64_t now() const;
     std::optional<std::int64_t> authorise(const Request& r, SessionKind kind = SessionKind::Login);
-    std::string startSession(std::int64_t accountId, SessionKind kind);
+    std::string startSession(std::int64_t accountId, SessionKind kind, const std::string& replaces = {});
     std::string userRecord(std::int64_t accountId);
     DailyCounters freshCounters() const;
     bool rateLimited(const std::string& key, int limit);

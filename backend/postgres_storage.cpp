@@ -601,9 +601,20 @@ void PostgresStorage::setCounters(std::int64_t id, const DailyCounters& counters
 }
 
 void PostgresStorage::createSession(const std::string& tokenHash, std::int64_t accountId, SessionKind kind,
-                                    std::int64_t now, std::int64_t staleBefore) {
+                                    std::int64_t now, std::int64_t staleBefore, const std::string& replaces, int keep) {
     transaction([&](Connection& c) {
         c.run("DELETE FROM sessions WHERE last_used < $1", staleBefore);
+        if (!replaces.empty())
+            c.run("DELETE FROM sessions WHERE token_hash = $1 AND account_id = $2", Bytes{replaces}, accountId);
+        // The account's rows are locked first, so two logins at once cannot both keep too many.
+        if (keep > 0) {
+            c.run("SELECT 1 FROM accounts WHERE id = $1 FOR UPDATE", accountId);
+            c.run(
+                "DELETE FROM sessions WHERE account_id = $1 AND kind = $2 AND token_hash NOT IN "
+                "(SELECT token_hash FROM sessions WHERE account_id = $1 AND kind = $2 "
+                "ORDER BY created_at DESC, last_used DESC LIMIT $3)",
+                accountId, static_cast<int>(kind), keep - 1);
+        }
         c.run("INSERT INTO sessions (token_hash, account_id, kind, created_at, last_used) VALUES ($1, $2, $3, $4, $4)",
               Bytes{tokenHash}, accountId, static_cast<int>(kind), now);
     });

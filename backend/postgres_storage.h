@@ -42,7 +42,7 @@ public:
                      const LedgerRules& rules, std::int64_t now) override;
 
     void createSession(const std::string& tokenHash, std::int64_t accountId, SessionKind kind, std::int64_t now,
-                       std::int64_t staleBefore) override;
+                       std::int64_t staleBefore, const std::string& replaces = {}, int keep = 0) override;
     std::optional<std::int64_t> useSession(const std::string& tokenHash, SessionKind kind, std::int64_t now,
                                            std::int64_t idleSeconds) override;
     void deleteSession(const std::string& tokenHash) override;

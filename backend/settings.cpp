@@ -92,6 +92,7 @@ std::string BackendSettings::problem() const {
     if (saveDataLimit < 1 || saveDataLimit > payloadLimit) return "saveDataLimit must be 1 to payloadLimit";
     if (walLimitBytes < 1024 * 1024) return "walLimitBytes must be at least 1048576 (1 MiB)";
     if (sessionIdleSeconds < 60) return "sessionIdleSeconds must be at least 60";
+    if (sessionsPerAccount < 1 || sessionsPerAccount > 1000) return "sessionsPerAccount must be 1 to 1000";
     for (const auto& origin : pageOrigins)
         if (!isPageOrigin(origin))
             return "pageOrigins holds \"" + origin + "\", not an origin like https://host[:port]";

@@ -49,6 +49,8 @@ struct BackendSettings {
 
     // ---- accounts and sessions ----
     std::int64_t sessionIdleSeconds = 30 * 24 * 3600;
+    // Sessions one account keeps at once (of each kind); a new login ends the oldest beyond.
+    std::int32_t sessionsPerAccount = 10;
     bool requireEmailVerification = false;
     // argon2id cost; never below 19 MiB and 2 passes outside tests.
     std::int64_t passwordHashOps = 2;
@@ -112,7 +114,7 @@ struct BackendSettings {
             field("connectionsPerAddress", &S::connectionsPerAddress), field("payloadLimit", &S::payloadLimit),
             field("saveDataLimit", &S::saveDataLimit), field("trustForwardedFor", &S::trustForwardedFor),
             field("walLimitBytes", &S::walLimitBytes), field("pageOrigins", &S::pageOrigins),
-            field("sessionIdleSeconds", &S::sessionIdleSeconds),
+            field("sessionIdleSeconds", &S::sessionIdleSeconds), field("sessionsPerAccount", &S::sessionsPerAccount),
             field("requireEmailVerification", &S::requireEmailVerification),
             field("passwordHashOps", &S::passwordHashOps), field("passwordHashMemory", &S::passwordHashMemory),
             field("concurrentPasswordHashes", &S::concurrentPasswordHashes),

@@ -781,9 +781,19 @@ void SqliteStorage::setCounters(std::int64_t id, const DailyCounters& counters, 
 }
 
 void SqliteStorage::createSession(const std::string& tokenHash, std::int64_t accountId, SessionKind kind,
-                                  std::int64_t now, std::int64_t staleBefore) {
+                                  std::int64_t now, std::int64_t staleBefore, const std::string& replaces, int keep) {
     write([&](Connection& c) {
         Query(c, "DELETE FROM sessions WHERE last_used < ?1", staleBefore).run();
+        if (!replaces.empty())
+            Query(c, "DELETE FROM sessions WHERE token_hash = ?1 AND account_id = ?2", Query::blob(replaces), accountId)
+                .run();
+        if (keep > 0)
+            Query(c,
+                  "DELETE FROM sessions WHERE account_id = ?1 AND kind = ?2 AND token_hash NOT IN "
+                  "(SELECT token_hash FROM sessions WHERE account_id = ?1 AND kind = ?2 "
+                  "ORDER BY created_at DESC, last_used DESC LIMIT ?3)",
+                  accountId, static_cast<int>(kind), keep - 1)
+                .run();
         Query(c,
               "INSERT INTO sessions (token_hash, account_id, kind, created_at, last_used) VALUES (?1, ?2, ?3, ?4, ?4)",
               Query::blob(tokenHash), accountId, static_cast<int>(kind), now)

@@ -111,9 +111,11 @@ public:
                              const DailyCounters& fresh, const LedgerRules& rules, std::int64_t now) = 0;
 
     // ---- sessions (only the SHA-256 of a token is ever stored) ----
-    // Also drops every session last used before `staleBefore`.
+    // Also drops every session last used before `staleBefore`, the session of the account
+    // whose token hash is `replaces` (when not empty), and the account's oldest sessions of
+    // this kind beyond its newest `keep` (0: no bound), the new one among them.
     virtual void createSession(const std::string& tokenHash, std::int64_t accountId, SessionKind kind, std::int64_t now,
-                               std::int64_t staleBefore) = 0;
+                               std::int64_t staleBefore, const std::string& replaces = {}, int keep = 0) = 0;
     // The session's account when it exists, has this kind and was used within
     // `idleSeconds`; the use is recorded. An idle one is removed.
     virtual std::optional<std::int64_t> useSession(const std::string& tokenHash, SessionKind kind, std::int64_t now,

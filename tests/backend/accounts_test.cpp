@@ -318,5 +318,35 @@ TEST_F(AccountsTest, FailuresElsewhereNeverLockTheOwnerOut) {
     EXPECT_EQ(loginFrom("203.0.113.5", "wrong-pass", p.token)["error"], 1);
 }
 
+TEST_F(AccountsTest, AnAutomaticLoginReplacesItsSessionAndAnAccountKeepsItsNewestSessions) {
+    settings.sessionsPerAccount = 3;
+    restart(settings);
+    auto p = newPlayer("kim@example.com");
+    auto live = [&](const std::string& token) { return userDetail(Player{{}, {}, token, {}}).contains("success"); };
+    auto loginWith = [&](const std::string& token) {
+        clock.advanceSeconds(1);
+        httplib::Headers headers;
+        if (!token.empty()) headers.emplace("Authorization", "Bearer " + token);
+        auto r = client().Post("/api/login", headers, json{{"email", p.email}, {"password", "secret1"}}.dump(),
+                               "application/json");
+        EXPECT_TRUE(r);
+        return r ? json::parse(r->body, nullptr, false)["success"].value("token", "") : std::string();
+    };
+    // Eight starts of the game, each presenting the token of the one before: one session.
+    std::vector<std::string> started{p.token};
+    for (int i = 0; i < 8; ++i) started.push_back(loginWith(started.back()));
+    for (std::size_t i = 0; i + 1 < started.size(); ++i) EXPECT_FALSE(live(started[i])) << "start " << i;
+    EXPECT_TRUE(live(started.back()));
+    // Logins on other devices keep the newest three; the oldest go first.
+    std::vector<std::string> devices{started.back()};
+    for (int i = 0; i < 3; ++i) devices.push_back(loginWith({}));
+    EXPECT_FALSE(live(devices[0]));
+    for (std::size_t i = 1; i < devices.size(); ++i) EXPECT_TRUE(live(devices[i])) << "device " << i;
+    // A token of another account replaces nothing of it.
+    auto other = newPlayer("lee@example.com");
+    EXPECT_FALSE(loginWith(other.token).empty());
+    EXPECT_TRUE(live(other.token));
+}
+
 }  // namespace
 }  // namespace backendtest
