@@ -702,7 +702,13 @@ bool GameApi::hashesPassword(const HttpRequest& request) {
 std::optional<GameApi::KeyOwner> GameApi::keyOwner(const HttpRequest& http, const Request& r) {
     // A key counts within its path and its account: a made-up token stores nothing.
     const SessionKind kind = http.path == "/api/email/resend" ? SessionKind::Resend : SessionKind::Login;
-    if (auto id = authorise(r, kind)) {
+    auto id = authorise(r, kind);
+    // An automatic login ends the session it presents: sent again after a lost answer, it
+    // no longer has that session, yet it is still the same account's request.
+    if (!id && http.path == "/api/login" && bearerToken(r.authorization).size() == 64)
+        if (auto email = member<std::string>(bodyObject(r.body), "email"))
+            if (auto account = storage_.accountByEmail(*email)) id = account->id;
+    if (id) {
         const std::string owner = "account:" + std::to_string(*id);
         return KeyOwner{owner, http.path + "|" + owner};
     }

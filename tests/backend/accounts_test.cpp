@@ -342,6 +342,20 @@ TEST_F(AccountsTest, AnAutomaticLoginReplacesItsSessionAndAnAccountKeepsItsNewes
     for (int i = 0; i < 3; ++i) devices.push_back(loginWith({}));
     EXPECT_FALSE(live(devices[0]));
     for (std::size_t i = 1; i < devices.size(); ++i) EXPECT_TRUE(live(devices[i])) << "device " << i;
+    // Sent again after its answer was lost, an automatic login gets the first answer, though
+    // the session it presented has ended.
+    auto keyed = [&](const std::string& token) {
+        httplib::Headers headers{{"Authorization", "Bearer " + token}, {"Idempotency-Key", "auto-login-00000001"}};
+        auto r = client().Post("/api/login", headers, json{{"email", p.email}, {"password", "secret1"}}.dump(),
+                               "application/json");
+        EXPECT_TRUE(r);
+        return r ? json::parse(r->body, nullptr, false)["success"].value("token", "") : std::string();
+    };
+    const auto replaced = devices.back(), first = keyed(replaced);
+    EXPECT_FALSE(first.empty());
+    EXPECT_EQ(keyed(replaced), first);
+    EXPECT_FALSE(live(replaced));
+    EXPECT_TRUE(live(first));
     // A token of another account replaces nothing of it.
     auto other = newPlayer("lee@example.com");
     EXPECT_FALSE(loginWith(other.token).empty());

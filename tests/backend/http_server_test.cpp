@@ -315,4 +315,43 @@ TEST_F(HttpServerTest, DelayedAnswersHoldNoThreadAndNoShutdown) {
     EXPECT_TRUE(held.front()->received().empty()) << held.front()->received();
 }
 
+// Requests whose framing two readers could take differently are refused and their
+// connection closed; plain and chunked bodies still pass.
+TEST_F(HttpServerTest, RequestsFramedAmbiguouslyAreRefusedAndClosed) {
+    start();
+    const char* head = "POST /f HTTP/1.1\r\nHost: x\r\n";
+    struct Case {
+        const char* label;
+        std::string rest;
+        const char* status;
+    };
+    const Case cases[] = {
+        {"chunked then identity", "Transfer-Encoding: chunked, identity\r\n\r\n2\r\nab\r\n0\r\n\r\n", "400"},
+        {"not chunked at all", "Transfer-Encoding: xchunked\r\nContent-Length: 2\r\n\r\nab", "400"},
+        {"length and chunked", "Content-Length: 2\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nab\r\n0\r\n\r\n", "400"},
+        {"two chunked fields", "Transfer-Encoding: chunked\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n", "400"},
+        {"a coding under the chunks", "Transfer-Encoding: gzip, chunked\r\n\r\n0\r\n\r\n", "501"},
+        {"conflicting lengths", "Content-Length: 2\r\nContent-Length: 3\r\n\r\nabc", "400"},
+        {"a list of lengths", "Content-Length: 2, 3\r\n\r\nabc", "400"},
+        {"a folded line", "X-Note: one\r\n two\r\nContent-Length: 2\r\n\r\nab", "400"},
+        {"a folded line with a tab", "Content-Length: 2\r\nX-Note: a\r\n\tb\r\n\r\nab", "400"},
+        {"a length", "Content-Length: 2\r\n\r\nab", "200"},
+        {"chunked", "Transfer-Encoding: Chunked\r\n\r\n2\r\nab\r\n0\r\n\r\n", "200"},
+    };
+    for (const auto& c : cases) {
+        RawClient raw("127.0.0.5", port);
+        ASSERT_TRUE(raw.send(head + c.rest)) << c.label;
+        const bool refused = std::string(c.status) != "200";
+        // A refusal closes the connection; an answered request leaves it open for the next.
+        if (refused) {
+            EXPECT_TRUE(raw.closedWithin(2s)) << c.label;
+        } else {
+            EXPECT_FALSE(raw.closedWithin(300ms)) << c.label;
+            EXPECT_NE(raw.received().find("POST /f? from 127.0.0.5: ab"), std::string::npos) << c.label;
+        }
+        EXPECT_EQ(raw.received().substr(0, 12), std::string("HTTP/1.1 ") + c.status)
+            << c.label << ": " << raw.received();
+    }
+}
+
 }  // namespace
