@@ -10,6 +10,7 @@
 #include <type_traits>
 #include <unordered_map>
 
+#include "backend/address_range.h"
 #include "backend/security.h"
 #include "engine/core/clock.h"
 #include "engine/core/log.h"
@@ -176,6 +177,21 @@ std::string bearerToken(const std::string& header) {
     constexpr std::string_view kPrefix = "Bearer ";
     if (header.size() <= kPrefix.size() || header.compare(0, kPrefix.size(), kPrefix) != 0) return {};
     return header.substr(kPrefix.size());
+}
+
+// Each proxy appends the peer it saw: from the right, the first entry that is not one of
+// the trusted proxies is the client; what stands before it is the client's own claim.
+std::string forwardedClient(std::string_view chain, const std::vector<std::string>& proxies) {
+    std::string entry;
+    while (true) {
+        auto comma = chain.rfind(',');
+        auto piece = chain.substr(comma == std::string_view::npos ? 0 : comma + 1);
+        while (!piece.empty() && (piece.front() == ' ' || piece.front() == '\t')) piece.remove_prefix(1);
+        while (!piece.empty() && (piece.back() == ' ' || piece.back() == '\t')) piece.remove_suffix(1);
+        entry = std::string(piece);
+        if (comma == std::string_view::npos || !inAddressRanges(entry, proxies)) return entry;
+        chain = chain.substr(0, comma);
+    }
 }
 
 }  // namespace
@@ -762,13 +778,8 @@ HttpResponse GameApi::handle(const HttpRequest& http) {
             answer = {404, "text/plain", "not found"};
         } else {
             Request r{http.body, http.authorization, http.peerAddress, {}, {}};
-            if (settings_.trustForwardedFor && !http.forwardedFor.empty()) {
-                // The proxy appends the peer it saw; earlier entries are the client's own claims.
-                const std::string& chain = http.forwardedFor;
-                auto comma = chain.rfind(',');
-                r.clientAddress = chain.substr(comma == std::string::npos ? 0 : comma + 1);
-                while (!r.clientAddress.empty() && r.clientAddress.front() == ' ') r.clientAddress.erase(0, 1);
-            }
+            if (!http.forwardedFor.empty() && inAddressRanges(http.peerAddress, settings_.trustedProxies))
+                r.clientAddress = forwardedClient(http.forwardedFor, settings_.trustedProxies);
             answer = answerOnce(http, r, *route);
         }
     } catch (const std::exception& e) {

@@ -85,6 +85,10 @@ int main(int argc, char** argv) {
         settings = *loaded;
     }
     if (behindProxy) settings.trustForwardedFor = true;
+    if (auto problem = settings.problem(); !problem.empty()) {
+        Log::error("Server: " + problem);
+        return 2;
+    }
     if (printSettings) {
         std::printf("%s\n", engine::json::write(settings).c_str());
         return 0;

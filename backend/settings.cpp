@@ -6,6 +6,7 @@
 #include <cmath>
 #include <thread>
 
+#include "backend/address_range.h"
 #include "backend/web_access.h"
 #include "engine/core/files.h"
 
@@ -93,6 +94,12 @@ std::string BackendSettings::problem() const {
     if (walLimitBytes < 1024 * 1024) return "walLimitBytes must be at least 1048576 (1 MiB)";
     if (sessionIdleSeconds < 60) return "sessionIdleSeconds must be at least 60";
     if (sessionsPerAccount < 1 || sessionsPerAccount > 1000) return "sessionsPerAccount must be 1 to 1000";
+    for (const auto& proxy : trustedProxies)
+        if (!isAddressRange(proxy))
+            return "trustedProxies holds \"" + proxy + "\", not an address or a range like 10.0.0.0/8";
+    if (trustForwardedFor && trustedProxies.empty())
+        return "behind a proxy (--behind-tls-proxy, trustForwardedFor) the settings must name trustedProxies: the "
+               "addresses or ranges (10.0.0.0/8) of the proxies whose X-Forwarded-For names the client";
     for (const auto& origin : pageOrigins)
         if (!isPageOrigin(origin))
             return "pageOrigins holds \"" + origin + "\", not an origin like https://host[:port]";

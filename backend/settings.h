@@ -38,8 +38,12 @@ struct BackendSettings {
     std::int32_t connectionsPerAddress = 64;
     std::int32_t payloadLimit = 64 * 1024;
     std::int32_t saveDataLimit = 32 * 1024;
-    // Take the client's address from X-Forwarded-For (only behind a trusted proxy).
+    // A proxy stands in front (--behind-tls-proxy): every connection may come from it.
+    // Needs trustedProxies.
     bool trustForwardedFor = false;
+    // The proxies ("10.0.0.5", "10.0.0.0/8", "2001:db8::/32") whose X-Forwarded-For names the
+    // client; from anyone else the header is ignored.
+    std::vector<std::string> trustedProxies;
     // An SQLite database's write-ahead log is started over once it passes this length, so it
     // stays within about this much plus one batch of writes however long the server runs.
     std::int64_t walLimitBytes = 64LL * 1024 * 1024;
@@ -113,8 +117,9 @@ struct BackendSettings {
             field("readTimeoutSeconds", &S::readTimeoutSeconds),
             field("connectionsPerAddress", &S::connectionsPerAddress), field("payloadLimit", &S::payloadLimit),
             field("saveDataLimit", &S::saveDataLimit), field("trustForwardedFor", &S::trustForwardedFor),
-            field("walLimitBytes", &S::walLimitBytes), field("pageOrigins", &S::pageOrigins),
-            field("sessionIdleSeconds", &S::sessionIdleSeconds), field("sessionsPerAccount", &S::sessionsPerAccount),
+            field("trustedProxies", &S::trustedProxies), field("walLimitBytes", &S::walLimitBytes),
+            field("pageOrigins", &S::pageOrigins), field("sessionIdleSeconds", &S::sessionIdleSeconds),
+            field("sessionsPerAccount", &S::sessionsPerAccount),
             field("requireEmailVerification", &S::requireEmailVerification),
             field("passwordHashOps", &S::passwordHashOps), field("passwordHashMemory", &S::passwordHashMemory),
             field("concurrentPasswordHashes", &S::concurrentPasswordHashes),

@@ -4,6 +4,7 @@
 #include <linux/futex.h>
 #include <pthread.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <iterator>
 #include <random>
 #include <stdexcept>
@@ -149,6 +151,18 @@ CREATE INDEX request_answers_at ON request_answers(at);
 };
 static_assert(std::size(kMigrations) == SqliteStorage::kSchemaVersion);
 
+// Makes an existing file readable and writable by its owner only; throws, naming it, when it cannot.
+void makePrivate(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        if (errno == ENOENT) return;
+    } else if ((st.st_mode & 07777) == 0600 || ::chmod(path.c_str(), 0600) == 0) {
+        return;
+    }
+    throw std::runtime_error("cannot make " + path +
+                             " readable by this user only (mode 0600): " + std::strerror(errno));
+}
+
 [[noreturn]] void fail(sqlite3* db, std::string_view what) {
     throw std::runtime_error(std::string(what) + ": " + (db ? sqlite3_errmsg(db) : "out of memory"));
 }
@@ -162,7 +176,7 @@ public:
                             nullptr) != SQLITE_OK) {
             std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
             sqlite3_close(db_);
-            throw std::runtime_error("cannot open the database: " + message);
+            throw std::runtime_error("cannot open " + file.string() + ": " + message);
         }
         sqlite3_busy_timeout(db_, 5000);
         exec("PRAGMA journal_mode=WAL");
@@ -546,8 +560,11 @@ SqliteStorage::SqliteStorage(const std::filesystem::path& file, int connections,
     // Only possible before SQLite's first use; later calls are refused, harmlessly.
     static const bool configured [[maybe_unused]] = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
     // It holds password hashes and e-mails: only the server's user may read it. SQLite gives
-    // the WAL and shared-memory files the database file's mode.
+    // the WAL and shared-memory files the database file's mode; a restored copy may come with
+    // another, and so may its -wal and -shm.
     if (int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600); fd >= 0) ::close(fd);
+    const std::string wal = file.string() + "-wal", shm = file.string() + "-shm";
+    for (const std::string& f : {file.string(), wal, shm, file.string() + "-processes"}) makePrivate(f);
     processesFile_.fd = ::open((file.string() + "-processes").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (processesFile_.fd < 0) throw std::runtime_error("cannot open the database's processes file");
     {
@@ -563,6 +580,7 @@ SqliteStorage::SqliteStorage(const std::filesystem::path& file, int connections,
         }
     }
     writer_ = std::make_unique<Connection>(file, walLimitBytes_);
+    for (const std::string& f : {wal, shm}) makePrivate(f);
     {
         Connection& c = *writer_;
         c.exec("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)");

@@ -140,12 +140,21 @@ TEST_F(AccountsTest, ForwardedAddressesCountOnlyBehindATrustedProxy) {
     EXPECT_TRUE(guestFrom("198.51.100.7"));
     EXPECT_FALSE(guestFrom("198.51.100.8"));  // the claim is ignored: both came from loopback
 
+    // Behind a proxy that is not on this machine, loopback's claims still count for nothing.
     settings.trustForwardedFor = true;
+    settings.trustedProxies = {"10.0.0.0/8", "2001:db8::/32"};
+    restart(settings);
+    EXPECT_FALSE(guestFrom("198.51.100.9"));  // a fresh address claimed, yet loopback's bound holds
+
+    settings.trustedProxies = {"10.0.0.0/8", "127.0.0.1"};
     restart(settings);
     EXPECT_TRUE(guestFrom("203.0.113.1, 198.51.100.7"));
     EXPECT_TRUE(guestFrom("198.51.100.8"));
-    // Only the entry the proxy added counts, not what the client put before it.
+    // Only the entry the proxy added counts, not what the client put before it...
     EXPECT_FALSE(guestFrom("203.0.113.99, 198.51.100.7"));
+    // ...and behind two trusted proxies, the one the outer proxy added.
+    EXPECT_TRUE(guestFrom("203.0.113.99, 198.51.100.20, 10.1.2.3"));
+    EXPECT_FALSE(guestFrom("198.51.100.20, 10.9.9.9"));
 }
 
 TEST_F(AccountsTest, GuestBindingNeedsAGuestTokenAndAFreeEmail) {
@@ -294,6 +303,7 @@ TEST_F(AccountsTest, BindingAGuestEndsItsOtherSessions) {
 
 TEST_F(AccountsTest, FailuresElsewhereNeverLockTheOwnerOut) {
     settings.trustForwardedFor = true;  // so one test may log in from several addresses
+    settings.trustedProxies = {"127.0.0.1"};
     settings.failedLoginsPerAccount = 3;
     settings.failedLoginsPerAddress = 100;
     settings.failedLoginDelayMillis = 1;

@@ -28,11 +28,11 @@ struct Run {
     std::string output;
 };
 
-// Runs the server in `folder` with --db `database`; stdout and stderr together.
-Run runServer(const std::filesystem::path& folder, const std::string& database) {
+// Runs the server in `folder` with --db `database` and `more` options; stdout and stderr together.
+Run runServer(const std::filesystem::path& folder, const std::string& database, const std::string& more = {}) {
     const std::string command = "cd '" + folder.string() +
-                                "' && exec '" MERGEROAD_SERVER_BIN "' --listen 127.0.0.1:1 --db '" + database +
-                                "' 2>&1";
+                                "' && exec '" MERGEROAD_SERVER_BIN "' --listen 127.0.0.1:1 --db '" + database + "' " +
+                                more + " 2>&1";
     Run run;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return run;
@@ -76,6 +76,14 @@ TEST(ServerStartTest, AnAddressThatCannotBeUsedIsOneErrorLineAndStatusOne) {
         }
         EXPECT_TRUE(std::filesystem::is_empty(folder.path())) << c.label << ": made a file in place of the database";
     }
+}
+
+TEST(ServerStartTest, BehindAProxyTheProxiesMustBeNamed) {
+    testsupport::TempFolder folder;
+    auto run = runServer(folder.path(), (folder / "s.db").string(), "--behind-tls-proxy");
+    EXPECT_EQ(run.status, 2) << run.output;
+    EXPECT_NE(run.output.find("trustedProxies"), std::string::npos) << run.output;
+    EXPECT_FALSE(std::filesystem::exists(folder / "s.db"));
 }
 
 TEST(ServerStartTest, RedactedAddressesHideOnlyThePassword) {

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <thread>
 
 #include "backend/sqlite_storage.h"
@@ -253,6 +254,33 @@ TEST(StorageWriteTest, ANewDatabaseAndItsWalAreForTheServersUserOnly) {
         ASSERT_EQ(::stat(path.c_str(), &st), 0) << path;
         EXPECT_EQ(st.st_mode & 0777, 0600u) << path;
     }
+}
+
+TEST(StorageWriteTest, ARestoredDatabaseAndItsWalAreMadePrivateAtOpen) {
+    testsupport::TempFolder folder;
+    auto file = folder / "restored.db";
+    std::int64_t id = 0;
+    {
+        SqliteStorage storage(file, 1);
+        id = addAccount(storage, "kept@example.com");
+        storage.storeSave(id, game(7), {}, 100, 20);
+    }
+    // A copy as a restore may leave it: readable by everyone, its -wal and -shm too.
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        auto path = file.string() + suffix;
+        if (!std::filesystem::exists(path)) std::ofstream(path).flush();
+        ASSERT_EQ(::chmod(path.c_str(), 0644), 0) << path;
+    }
+    SqliteStorage storage(file, 1);
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        auto path = file.string() + suffix;
+        struct stat st {};
+        ASSERT_EQ(::stat(path.c_str(), &st), 0) << path;
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << path;
+    }
+    auto latest = storage.latestSave(id);
+    ASSERT_TRUE(latest);
+    EXPECT_EQ(goldOf(*latest), 7);
 }
 
 TEST(StorageWriteTest, TheWalIsCheckpointedWhileTheStorageIsOpen) {
