@@ -197,7 +197,11 @@ std::string forwardedClient(std::string_view chain, const std::vector<std::strin
 }  // namespace
 
 GameApi::GameApi(Storage& storage, const BackendSettings& settings)
-    : storage_(storage), settings_(settings), hashing_(settings.passwordHashThreads()), requests_(storage) {
+    : storage_(storage),
+      settings_(settings),
+      hashing_(settings.passwordHashThreads()),
+      requests_(storage),
+      metrics_(countedPaths()) {
     security::init();
     if (settings_.spinPercent.empty()) {
         for (auto w : balance::defaultSpinRate) {
@@ -580,6 +584,7 @@ std::string GameApi::updateDEder(const Request& r) {
     auto outcome = storage_.reportDeder(*id, *coin, settings_.ledgerRules(), now());
     if (!outcome) return refusal("error", kSessionExpired);
     // The game is not told: it learns the server's balance from its next user record.
+    if (outcome->clamped) metrics_.countClamp();
     if (outcome->clamped)
         Log::warning("Server: DEder report of account " + std::to_string(*id) + " cut to " +
                      std::to_string(outcome->next.balance));
@@ -683,7 +688,7 @@ struct GameApi::Route {
     bool hashes;
 };
 
-const GameApi::Route* GameApi::routeOf(const HttpRequest& r) {
+const std::unordered_map<std::string_view, GameApi::Route>& GameApi::routes() {
     static const std::unordered_map<std::string_view, Route> kRoutes = {
         {"POST /api/register", {&GameApi::registerAccount, true}},
         {"GET /api/guestregister", {&GameApi::registerGuest, true}},
@@ -706,8 +711,13 @@ const GameApi::Route* GameApi::routeOf(const HttpRequest& r) {
         {"POST /api/ref_level6", {&GameApi::referralLevel, false}},
         {"POST /api/transfer", {&GameApi::transfer, false}},
     };
-    auto it = kRoutes.find(r.method + " " + r.path);
-    return it == kRoutes.end() ? nullptr : &it->second;
+    return kRoutes;
+}
+
+const GameApi::Route* GameApi::routeOf(const HttpRequest& r) {
+    const auto& all = routes();
+    auto it = all.find(r.method + " " + r.path);
+    return it == all.end() ? nullptr : &it->second;
 }
 
 bool GameApi::hashesPassword(const HttpRequest& request) {
@@ -766,30 +776,56 @@ HttpResponse GameApi::answerOnce(const HttpRequest& http, const Request& r, cons
     return {200, "application/json", std::move(reply.answer)};
 }
 
+std::vector<std::string> GameApi::countedPaths() {
+    std::vector<std::string> paths = {"/UnixTime/tounix", "/metrics", "/healthz"};
+    for (const auto& [name, route] : routes()) paths.emplace_back(name.substr(name.find(' ') + 1));
+    return paths;
+}
+
+std::string GameApi::metricsText() {
+    Metrics::Gauges g;
+    g.writes = storage_.batchedWrites();
+    g.liveSessions = storage_.liveSessions(now() - settings_.sessionIdleSeconds);
+    g.hashesWaiting = hashing_.waiting();
+    g.hashesRunning = hashing_.inside();
+    return metrics_.text(g);
+}
+
 HttpResponse GameApi::handle(const HttpRequest& http) {
-    HttpResponse answer;
+    const auto start = std::chrono::steady_clock::now();
+    HttpResponse answer = answerAny(http);
+    metrics_.count(http.path, answer.status, std::chrono::steady_clock::now() - start);
+    if (answer.status >= 400)
+        Log::warning("Server: " + http.method + " " + http.path + " -> " + std::to_string(answer.status));
+    return answer;
+}
+
+HttpResponse GameApi::answerAny(const HttpRequest& http) {
     try {
+        std::string client = http.peerAddress;
+        if (!http.forwardedFor.empty() && inAddressRanges(http.peerAddress, settings_.trustedProxies))
+            client = forwardedClient(http.forwardedFor, settings_.trustedProxies);
         if (http.method == "GET" && http.path == "/UnixTime/tounix") {
             if (!hasParameter(http.query, "date", "now")) return {400, "text/plain", "only date=now is served"};
             return {200, "text/plain", std::to_string(now())};
         }
-        auto* route = routeOf(http);
-        if (!route) {
-            answer = {404, "text/plain", "not found"};
-        } else {
-            Request r{http.body, http.authorization, http.peerAddress, {}, {}};
-            if (!http.forwardedFor.empty() && inAddressRanges(http.peerAddress, settings_.trustedProxies))
-                r.clientAddress = forwardedClient(http.forwardedFor, settings_.trustedProxies);
-            answer = answerOnce(http, r, *route);
+        if (http.method == "GET" && http.path == "/healthz") {
+            storage_.liveSessions(now());  // throws when the database does not answer
+            return {200, "text/plain", "ok\n"};
         }
+        // Others are not told the path exists.
+        if (http.method == "GET" && http.path == "/metrics" && inAddressRanges(client, settings_.metricsFrom))
+            return {200, "text/plain; version=0.0.4", metricsText()};
+        auto* route = routeOf(http);
+        if (!route) return {404, "text/plain", "not found"};
+        Request r{http.body, http.authorization, client, {}, {}};
+        return answerOnce(http, r, *route);
     } catch (const std::exception& e) {
         // Only the path: bodies and headers may hold passwords or tokens.
         Log::error("Server: " + http.path + " failed: " + e.what());
-        answer = {500, "application/json", R"({"error":"The server could not answer."})"};
+        if (http.path == "/healthz") return {503, "text/plain", "the database does not answer\n"};
+        return {500, "application/json", R"({"error":"The server could not answer."})"};
     }
-    if (answer.status >= 400)
-        Log::warning("Server: " + http.method + " " + http.path + " -> " + std::to_string(answer.status));
-    return answer;
 }
 
 }  // namespace backend

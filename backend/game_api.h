@@ -11,8 +11,12 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "backend/http_server.h"
+#include "backend/metrics.h"
 #include "backend/request_memory.h"
 #include "backend/security.h"
 #include "backend/settings.h"
@@ -33,7 +37,11 @@ public:
 
 private:
     struct Route;
+    static const std::unordered_map<std::string_view, Route>& routes();
     static const Route* routeOf(const HttpRequest& request);
+    static std::vector<std::string> countedPaths();
+    HttpResponse answerAny(const HttpRequest& request);
+    std::string metricsText();
 
     struct Request {
         std::string body;
@@ -98,6 +106,7 @@ private:
     std::string dummyHash_;  // verified against when an e-mail is unknown, so both cases cost the same
     std::string spinPercent_;
     RequestMemory requests_;  // answers to requests that may come again
+    Metrics metrics_;
 };
 
 }  // namespace backend

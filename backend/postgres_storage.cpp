@@ -890,4 +890,10 @@ std::int64_t PostgresStorage::rankOf(std::int64_t accountId) {
     return rows.empty() ? 0 : rows.i64(0, 0);
 }
 
+std::int64_t PostgresStorage::liveSessions(std::int64_t usedSince) {
+    auto c = lease();
+    auto rows = c->run("SELECT count(*) FROM sessions WHERE kind = 0 AND last_used >= $1", usedSince);
+    return rows.i64(0, 0);
+}
+
 }  // namespace backend

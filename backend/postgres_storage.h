@@ -72,6 +72,7 @@ public:
     void answerRequest(const std::string& id, const std::string& answer) override;
     void dropRequest(const std::string& id) override;
 
+    std::int64_t liveSessions(std::int64_t usedSince) override;
     std::int64_t rankOf(std::int64_t accountId) override;
 
     class Connection;

@@ -97,6 +97,9 @@ std::string BackendSettings::problem() const {
     for (const auto& proxy : trustedProxies)
         if (!isAddressRange(proxy))
             return "trustedProxies holds \"" + proxy + "\", not an address or a range like 10.0.0.0/8";
+    for (const auto& reader : metricsFrom)
+        if (!isAddressRange(reader))
+            return "metricsFrom holds \"" + reader + "\", not an address or a range like 10.0.0.0/8";
     if (trustForwardedFor && trustedProxies.empty())
         return "behind a proxy (--behind-tls-proxy, trustForwardedFor) the settings must name trustedProxies: the "
                "addresses or ranges (10.0.0.0/8) of the proxies whose X-Forwarded-For names the client";

@@ -44,6 +44,8 @@ struct BackendSettings {
     // The proxies ("10.0.0.5", "10.0.0.0/8", "2001:db8::/32") whose X-Forwarded-For names the
     // client; from anyone else the header is ignored.
     std::vector<std::string> trustedProxies;
+    // Who may read GET /metrics (addresses or ranges, as trustedProxies): this machine by default.
+    std::vector<std::string> metricsFrom = {"127.0.0.1", "::1"};
     // An SQLite database's write-ahead log is started over once it passes this length, so it
     // stays within about this much plus one batch of writes however long the server runs.
     std::int64_t walLimitBytes = 64LL * 1024 * 1024;
@@ -117,9 +119,9 @@ struct BackendSettings {
             field("readTimeoutSeconds", &S::readTimeoutSeconds),
             field("connectionsPerAddress", &S::connectionsPerAddress), field("payloadLimit", &S::payloadLimit),
             field("saveDataLimit", &S::saveDataLimit), field("trustForwardedFor", &S::trustForwardedFor),
-            field("trustedProxies", &S::trustedProxies), field("walLimitBytes", &S::walLimitBytes),
-            field("pageOrigins", &S::pageOrigins), field("sessionIdleSeconds", &S::sessionIdleSeconds),
-            field("sessionsPerAccount", &S::sessionsPerAccount),
+            field("trustedProxies", &S::trustedProxies), field("metricsFrom", &S::metricsFrom),
+            field("walLimitBytes", &S::walLimitBytes), field("pageOrigins", &S::pageOrigins),
+            field("sessionIdleSeconds", &S::sessionIdleSeconds), field("sessionsPerAccount", &S::sessionsPerAccount),
             field("requireEmailVerification", &S::requireEmailVerification),
             field("passwordHashOps", &S::passwordHashOps), field("passwordHashMemory", &S::passwordHashMemory),
             field("concurrentPasswordHashes", &S::concurrentPasswordHashes),

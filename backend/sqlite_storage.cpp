@@ -452,6 +452,9 @@ void SqliteStorage::writerLoop() {
         writing_ = false;
         stats_.writes += batch.size();
         stats_.commits += 1;
+        std::size_t bucket = 0;
+        while (bucket + 1 < stats_.batchSizes.size() && (std::size_t{1} << bucket) < batch.size()) ++bucket;
+        stats_.batchSizes[bucket] += 1;
         stats_.walBytes = walPages_ * pageSize_;
         lock.unlock();
         // A wake costs the waker several microseconds here, so the writer sets only one
@@ -529,7 +532,7 @@ void SqliteStorage::writeBatch(const std::vector<std::shared_ptr<PendingWrite>>&
     }
 }
 
-SqliteStorage::WriteStats SqliteStorage::writeStats() const {
+WriteStats SqliteStorage::writeStats() const {
     std::lock_guard lock(writeMutex_);
     WriteStats s = stats_;
     s.waiting = pending_.size();
@@ -1141,6 +1144,12 @@ std::int64_t SqliteStorage::rankOf(std::int64_t accountId) {
         "SELECT 1 + (SELECT COUNT(*) FROM accounts o WHERE o.deder > a.deder OR (o.deder = a.deder AND o.id < a.id)) "
         "FROM accounts a WHERE a.id = ?1",
         accountId);
+    return q.step() ? q.i64(0) : 0;
+}
+
+std::int64_t SqliteStorage::liveSessions(std::int64_t usedSince) {
+    auto c = lease();
+    Query q(*c, "SELECT count(*) FROM sessions WHERE kind = 0 AND last_used >= ?1", usedSince);
     return q.step() ? q.i64(0) : 0;
 }
 

@@ -85,16 +85,9 @@ public:
     std::int64_t rankOf(std::int64_t accountId) override;
 
     // How the writes of this object went so far.
-    struct WriteStats {
-        std::uint64_t writes = 0;       // write operations finished (done or failed)
-        std::uint64_t commits = 0;      // transactions they took
-        std::size_t waiting = 0;        // writes queued behind the batch being written now
-        bool writing = false;           // a batch is being written
-        std::uint64_t walRestarts = 0;  // checkpoints that started the WAL over from its beginning
-        std::uint64_t walRestartMicros = 0, longestWalRestartMicros = 0;  // the writes waited that long for them
-        std::int64_t walBytes = 0;                                        // the WAL's length after the last commit
-    };
     WriteStats writeStats() const;
+    std::optional<WriteStats> batchedWrites() const override { return writeStats(); }
+    std::int64_t liveSessions(std::int64_t usedSince) override;
 
     class Connection;
 

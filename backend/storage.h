@@ -3,6 +3,8 @@
 // can take SQLite's place. Every operation is atomic and durable when it
 // returns (writes waiting together may share one commit); the server processes
 // keep nothing else, so several may share one database (PostgreSQL).
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -88,6 +90,19 @@ struct RequestTicket {
 // (done, or still running), or nobody (the key came with another request).
 enum class RequestClaim { Mine, Answered, Running, OtherRequest };
 enum class GuestUpdateResult { Done, NotGuest, EmailTaken };
+
+// How the writes of a storage that commits them in batches went so far.
+struct WriteStats {
+    std::uint64_t writes = 0;   // write operations finished (done or failed)
+    std::uint64_t commits = 0;  // transactions they took
+    std::size_t waiting = 0;    // writes queued behind the batch being written now
+    bool writing = false;       // a batch is being written
+    // Batches of at most 1, 2, 4 … 256 writes (each counted once, in the first that holds it).
+    std::array<std::uint64_t, 9> batchSizes{};
+    std::uint64_t walRestarts = 0;  // checkpoints that started the WAL over from its beginning
+    std::uint64_t walRestartMicros = 0, longestWalRestartMicros = 0;  // the writes waited that long for them
+    std::int64_t walBytes = 0;                                        // the WAL's length after the last commit
+};
 
 class Storage {
 public:
@@ -180,6 +195,12 @@ public:
     virtual void dropRequest(const std::string& id) = 0;
     // The game gives up on any request after a minute: one still running then is stuck.
     static constexpr std::int64_t kClaimTimeoutSeconds = 60;
+
+    // ---- for the operator ----
+    // Login sessions used since then; throws when the database does not answer.
+    virtual std::int64_t liveSessions(std::int64_t usedSince) = 0;
+    // The batches' figures, where writes go in batches.
+    virtual std::optional<WriteStats> batchedWrites() const { return std::nullopt; }
 
     // ---- the leaderboard's own row ----
     // The account's place in top()'s order (1 = first); 0 for an unknown account.

@@ -1,0 +1,87 @@
+// What an operator reads: GET /metrics in the Prometheus text format (checked
+// with promtool on a scrape taken while saves run), only for the addresses
+// the settings allow, and GET /healthz.
+#include <atomic>
+#include <cstdio>
+#include <fstream>
+#include <thread>
+#include <vector>
+
+#include "tests/backend/server_fixture.h"
+
+namespace backendtest {
+namespace {
+
+class OperatorTest : public ServerTest {};
+
+// promtool's verdict on an exposition: empty when it passes.
+std::string promtoolProblems(const testsupport::TempFolder& folder, const std::string& text) {
+    std::ofstream(folder / "scrape.txt") << text;
+    const std::string command = "promtool check metrics < '" + (folder / "scrape.txt").string() + "' 2>&1";
+    std::string output;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return "promtool did not run";
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
+    const int status = pclose(pipe);
+    return status == 0 ? std::string() : "status " + std::to_string(status) + ": " + output;
+}
+
+TEST_F(OperatorTest, MetricsCountRequestsInTheirFormatWhileSavesRun) {
+    auto p = newPlayer("ops@example.com");
+    reportDeder(p, 1e9);  // far more than the account earned: cut
+    std::atomic<bool> saving{true};
+    std::vector<std::thread> savers;
+    for (int t = 0; t < 4; ++t)
+        savers.emplace_back([&, t] {
+            for (std::int64_t gold = 1; saving; ++gold) save(p, gold * 10 + t);
+        });
+    std::string scrape;
+    for (int i = 0; i < 3; ++i) {
+        auto r = client().Get("/metrics");
+        ASSERT_TRUE(r);
+        ASSERT_EQ(r->status, 200);
+        scrape = r->body;
+    }
+    saving = false;
+    for (auto& t : savers) t.join();
+    EXPECT_EQ(promtoolProblems(folder, scrape), "") << scrape;
+    for (const char* wanted :
+         {"mergeroad_requests_total{path=\"/api/login\",status=\"200\"} 1\n",
+          "mergeroad_request_duration_seconds_bucket{path=\"/api/savegame\",le=\"+Inf\"}",
+          "mergeroad_deder_clamps_total 1\n", "mergeroad_live_sessions 1\n", "mergeroad_password_hashes_waiting 0\n"})
+        EXPECT_NE(scrape.find(wanted), std::string::npos) << wanted << "\n" << scrape;
+    if (database->kind() == StorageKind::Sqlite) {
+        for (const char* wanted :
+             {"mergeroad_write_batch_size_count ", "mergeroad_wal_bytes ", "mergeroad_wal_restarts_total 0\n"})
+            EXPECT_NE(scrape.find(wanted), std::string::npos) << wanted;
+    }
+    // The saves all counted, each under its path and status.
+    auto after = client().Get("/metrics");
+    ASSERT_TRUE(after);
+    EXPECT_EQ(promtoolProblems(folder, after->body), "");
+    EXPECT_EQ(after->body.find("path=\"other\""), std::string::npos) << "only unknown paths count as other";
+}
+
+TEST_F(OperatorTest, MetricsAnswerOnlyTheAddressesAllowedAndHealthAnswersEveryone) {
+    settings.metricsFrom = {"10.0.0.0/8"};
+    settings.trustForwardedFor = true;
+    settings.trustedProxies = {"127.0.0.1"};
+    restart(settings);
+    auto fromProxy = [&](const char* client) {
+        auto r = this->client().Get("/metrics", {{"X-Forwarded-For", client}});
+        return r ? r->status : -1;
+    };
+    EXPECT_EQ(fromProxy("10.2.3.4"), 200);
+    EXPECT_EQ(fromProxy("198.51.100.4"), 404);  // its proxy is allowed nothing for it
+    auto direct = client().Get("/metrics");
+    ASSERT_TRUE(direct);
+    EXPECT_EQ(direct->status, 404);
+    auto health = client().Get("/healthz");
+    ASSERT_TRUE(health);
+    EXPECT_EQ(health->status, 200);
+    EXPECT_EQ(health->body, "ok\n");
+}
+
+}  // namespace
+}  // namespace backendtest
