@@ -10,6 +10,7 @@ class EmbeddedServer {};
 #endif
 
 #include <chrono>
+#include <random>
 
 #include "app/art.h"
 #include "app/palette.h"
@@ -30,6 +31,13 @@ class EmbeddedServer {};
 #ifndef MERGEROAD_VERSION_NUMBER
 #define MERGEROAD_VERSION_NUMBER 100
 #endif
+
+namespace {
+std::uint64_t entropySeed() {
+    std::random_device entropy;
+    return (std::uint64_t{entropy()} << 32) ^ entropy();
+}
+}  // namespace
 
 GameApp::GameApp(GameOptions options) {
     platform_.dataFolder = options.dataFolder.empty() ? engine::defaultDataFolder(kDataFolderName) : options.dataFolder;
@@ -52,7 +60,12 @@ GameApp::GameApp(GameOptions options) {
     platform_.clipboard = &clipboard_;
     platform_.versionText = std::to_string(MERGEROAD_VERSION_NUMBER);
     MyConstant::bind(platform_);
-    world_ = std::make_unique<engine::World>(*platform_.clock, options.seed);
+    seed_ = options.seed ? *options.seed : entropySeed();
+    engine::Log::info("Random seed: " + std::to_string(seed_) + " (--seed " + std::to_string(seed_) +
+                      " repeats this run's draws)");
+    world_ = std::make_unique<engine::World>(*platform_.clock, seed_);
+    // The advert fills follow the run's seed too, on a stream of their own.
+    options.ads.seed = seed_ ^ engine::AdSettings{}.seed;
     defineGameSounds(clips_);
     useAudioDevice(std::make_unique<engine::audio::SilentDevice>(*world_));
     engine::Button::clickFeedback = [] { SoundManager::PlaySound(GameSounds::Click, false); };
@@ -70,8 +83,10 @@ GameApp::GameApp(GameOptions options) {
         server_ = backend::EmbeddedServer::start(platform_.dataFolder, *options.embeddedServer);
         if (server_) {
             options.serverURL = server_->baseUrl();
-            options.timeServiceURL = server_->baseUrl();
-            engine::Log::info("Playing against the embedded server at " + server_->baseUrl());
+            // A time service of its own (--time-url) stays; without one the server tells the time.
+            if (options.timeServiceURL.empty()) options.timeServiceURL = server_->baseUrl();
+            engine::Log::info("Playing against the embedded server at " + server_->baseUrl() + ", the time from " +
+                              options.timeServiceURL);
         }
     }
 #endif

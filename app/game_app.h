@@ -28,14 +28,18 @@ inline constexpr const char* kDataFolderName = "mergeroad";
 struct GameOptions {
     std::filesystem::path dataFolder;      // empty: the default data folder
     engine::DeviceClock* clock = nullptr;  // empty: the system clock
-    std::uint64_t seed = 0x5eed;
+    // The world's random draws (spins, gifts, advert fills). Empty: a new seed
+    // from the system's entropy at every start; the log names it, so a
+    // reported run repeats with that seed. Tests fix it.
+    std::optional<std::uint64_t> seed{};
     // Base addresses, each ending with "/"; the game server's must be https://
     // unless it is a loopback address.
     std::string serverURL{};
     std::string timeServiceURL{};
     // With no server address: run the stand-in server inside the game on
-    // loopback with these settings and use it for both addresses (builds
-    // without the server, the browser's, ignore it).
+    // loopback with these settings and use it as the game server, and as the
+    // time service unless one is given (builds without the server, the
+    // browser's, ignore it).
     std::optional<backend::BackendSettings> embeddedServer{};
     // The save file written on a thread of its own, so a slow disk never shows
     // in a frame; tests keep it off and read the file right after a save.
@@ -63,6 +67,8 @@ public:
     engine::Platform& platform() { return platform_; }
     backend::EmbeddedServer* embeddedServer() { return server_.get(); }  // nullptr without one
     const std::filesystem::path& dataFolder() const { return platform_.dataFolder; }
+    // The seed of this run's random draws.
+    std::uint64_t seed() const { return seed_; }
 
     // Puts every class-level value of the game back to how a new process
     // finds it (tests start each case from there).
@@ -86,6 +92,7 @@ public:
     bool screenshot(const std::filesystem::path& path, std::string* error = nullptr) const;
 
 private:
+    std::uint64_t seed_ = 0;
     engine::SystemClock systemClock_;
     // Outlives the world, whose teardown may still save, and the preferences, whose last write it makes.
     std::unique_ptr<engine::FileWriter> fileWriter_;

@@ -90,11 +90,15 @@ int main(int argc, char** argv) {
     double connectTimeout = -1, transferTimeout = -1;
     cli.add_option("--connect-timeout", connectTimeout, "Seconds to wait for a connection to a server");
     cli.add_option("--transfer-timeout", transferTimeout, "Seconds a whole request may take");
+    std::uint64_t seed = 0;
+    auto* seedOption =
+        cli.add_option("--seed", seed, "Seed of the random draws (default: a new one each start, written to the log)");
     std::string soundsFolder;
     cli.add_option("--write-sounds", soundsFolder, "Write every sound and music loop of the game as WAV files here");
     CLI11_PARSE(cli, argc, argv);
 
     GameOptions options{dataFolder};
+    if (*seedOption) options.seed = seed;
     options.backgroundFileWrites = true;
     GameSettings settings = GameSettings::load(dataFolder.empty() ? engine::defaultDataFolder(kDataFolderName)
                                                                   : std::filesystem::path(dataFolder));

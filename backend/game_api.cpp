@@ -147,6 +147,28 @@ bool isSavedGame(const std::string& text, PlayerData& out) {
     return ok;
 }
 
+// What the ledger weighs of a save: its experience and its VIP cars by level.
+SaveClaims claimsOf(const PlayerData& game) {
+    SaveClaims claims;
+    claims.experience = std::max(0, game.totalExp);
+    for (const auto& car : game.listVIPCar)
+        if (car.carID >= 31 && car.carID <= 40) ++claims.vipCars[static_cast<std::size_t>(car.carID - 31)];
+    return claims;
+}
+
+// Drops the saved cars beyond what the server granted, level by level, the first ones kept.
+bool dropUngranted(PlayerData& game, std::array<std::int32_t, 10> granted) {
+    const auto before = game.listVIPCar.size();
+    std::erase_if(game.listVIPCar, [&](const VipCarAttribute& car) {
+        if (car.carID < 31 || car.carID > 40) return false;
+        auto& left = granted[static_cast<std::size_t>(car.carID - 31)];
+        if (left == 0) return true;
+        --left;
+        return false;
+    });
+    return game.listVIPCar.size() != before;
+}
+
 std::vector<VipCarLife> vipCarLives(const PlayerData& game, const engine::DeviceClock& clock) {
     std::vector<VipCarLife> out;
     for (const auto& car : game.listVIPCar) {
@@ -534,11 +556,18 @@ std::string GameApi::saveGame(const Request& r) {
     PlayerData game;
     if (!data || !msg || msg->size() > 200 || utf8Length(*msg) < 0 || !isSavedGame(*data, game))
         return refuse("The saved game is not valid.");
+    SaveLedger ledger{claimsOf(game), settings_.ledgerRules(), {}};
     auto id = storage_.storeSessionSave(security::tokenHash(token), SessionKind::Login, now(),
                                         settings_.sessionIdleSeconds, SavedGame{*data, *msg, version},
                                         vipCarLives(game, settings_.clock ? *settings_.clock : kSystemClock),
-                                        settings_.saveHistory);
+                                        settings_.saveHistory, &ledger);
     if (!id) return refusal("msg", kSessionExpired);
+    const SaveSettlement& settled = ledger.settled;
+    if (settled.firstUngranted)
+        Log::warning("Server: account " + std::to_string(*id) + " saved " + std::to_string(settled.ungranted) +
+                     " VIP cars the server never granted; they earn nothing and the next load drops them");
+    if (settled.tookCutReport)
+        Log::info("Server: DEder report of account " + std::to_string(*id) + " taken whole after its save");
     return R"({"success":true})";
 }
 
@@ -549,18 +578,37 @@ std::string GameApi::loadGame(const Request& r) {
     if (version < settings_.minClientVersion) return refusal("msg", "Please update the game to continue.");
     auto save = storage_.latestSave(*id);
     if (!save) return R"({"success":[]})";
+    // The game shows only the VIP cars the server granted: a spin's car it has not seen
+    // yet is granted now, while a counted spin is unclaimed; the others are dropped.
+    // A save without cars (the writer's own form of an empty list) needs none of this.
+    PlayerData game;
+    if (save->data.find(R"("listVIPCar":[])") == std::string::npos && isSavedGame(save->data, game)) {
+        const auto rules = settings_.ledgerRules();
+        const auto claims = claimsOf(game);
+        auto book = storage_.book(*id, now(), rules);
+        auto granted = book ? grantedCars(*book, now(), rules) : std::array<std::int32_t, 10>{};
+        if (claims.vipCars != granted && book && book->spinTickets > 0) {
+            storage_.settleSave(*id, claims, now(), rules);
+            book = storage_.book(*id, now(), rules);
+            if (book) granted = grantedCars(*book, now(), rules);
+        }
+        if (dropUngranted(game, granted)) save->data = game.toJson();
+    }
     return R"({"success":[)" + engine::json::write(APISaveData{save->data, save->msg, save->version}) + "]}";
 }
 
 std::string GameApi::mergeCar(const Request& r) {
-    if (!authorise(r)) return refusal("error", kSessionExpired);
+    auto id = authorise(r);
+    if (!id) return refusal("error", kSessionExpired);
     auto level = member<std::int32_t>(bodyObject(r.body), "currentlevelcar");
     if (!level || *level < 1 || *level > 30) return refusal("error", "The merged car level is not valid.");
-    MergeCarResponse answer{false, 0, "No VIP car this time."};
     constexpr std::uint32_t kScale = 1'000'000;
     auto draw = [&](std::uint32_t bound) {
         return settings_.drawBelow ? settings_.drawBelow(bound) % bound : security::randomBelow(bound);
     };
+    // Drawn before the write, so that no draw holds the database; only a merge honest play
+    // could have made this soon may take its gift, which is recorded with the merge.
+    std::int32_t drawn = 0;
     if (draw(kScale) < static_cast<std::uint32_t>(settings_.vipGiftProbability * kScale)) {
         std::uint32_t total = 0;
         for (auto w : settings_.vipLevelWeights) total += static_cast<std::uint32_t>(w);
@@ -570,9 +618,12 @@ std::string GameApi::mergeCar(const Request& r) {
             pick -= static_cast<std::uint32_t>(settings_.vipLevelWeights[index]);
             ++index;
         }
-        answer = {true, 31 + index, "Congratulations! You got a VIP car."};
+        drawn = 31 + index;
     }
-    return engine::json::write(answer);
+    auto gift = storage_.recordMerge(*id, now(), settings_.ledgerRules(), drawn);
+    if (!gift) return refusal("error", kSessionExpired);
+    if (*gift == 0) return engine::json::write(MergeCarResponse{false, 0, "No VIP car this time."});
+    return engine::json::write(MergeCarResponse{true, *gift, "Congratulations! You got a VIP car."});
 }
 
 std::string GameApi::updateDEder(const Request& r) {
@@ -587,7 +638,7 @@ std::string GameApi::updateDEder(const Request& r) {
     if (outcome->clamped) metrics_.countClamp();
     if (outcome->clamped)
         Log::warning("Server: DEder report of account " + std::to_string(*id) + " cut to " +
-                     std::to_string(outcome->next.balance));
+                     std::to_string(outcome->balance));
     return R"({"success":true})";
 }
 
@@ -600,9 +651,18 @@ std::string GameApi::updateFreeCount(const Request& r) {
     auto gold = member<std::int32_t>(body, "freegoldcount");
     if (!spin || !xcoin || !gold || *spin < 0 || *xcoin < 0 || *gold < 0)
         return refusal("error", "The counters are not valid.");
-    storage_.setCounters(*id, {*spin, *xcoin, *gold}, engine::DeviceClock::floorDiv(now(), 86400), freshCounters(),
-                         settings_.ledgerRules(), now());
+    // The server's counters only go down: one above the day's allowance or the last value is refused.
+    auto taken = storage_.setCounters(*id, {*spin, *xcoin, *gold}, engine::DeviceClock::floorDiv(now(), 86400),
+                                      freshCounters(), settings_.ledgerRules(), now());
+    if (!taken) return refusal("error", kSessionExpired);
+    if (!*taken) return refusal("error", "The counters are not valid.");
     return R"({"success":true})";
+}
+
+std::int32_t GameApi::believedLevel(std::int64_t id) {
+    const auto rules = settings_.ledgerRules();
+    auto book = storage_.book(id, now(), rules);
+    return book ? levelOf(believedExperience(*book, now(), rules)) : 0;
 }
 
 std::string GameApi::checkTime(const Request&) { return dump(json{{"error", 0}, {"message", std::to_string(now())}}); }
@@ -652,6 +712,8 @@ std::string GameApi::referralLevel(const Request& r) {
     if (!id) return refusal("error", kSessionExpired);
     auto level = member<std::int32_t>(bodyObject(r.body), "level");
     if (!level || *level != settings_.referralLevel) return refusal("error", "This level earns no referral bonus.");
+    // The game's word is not enough: the level the server believes pays the referrers.
+    if (believedLevel(*id) < settings_.referralLevel) return refusal("error", "This level earns no referral bonus.");
     bool first = storage_.reportReferralLevel(*id, settings_.referralBonusTier1, settings_.referralBonusTier2, now());
     return dump(json{{"success", {{"error", 0}, {"credited", first}}}});
 }
@@ -668,6 +730,8 @@ std::string GameApi::transfer(const Request& r) {
         return refusal("error", "The amount must be a number greater than " +
                                     engine::json::write(static_cast<float>(settings_.minTransfer)) + ".");
     if (address->empty() || address->size() > 64) return refusal("error", "The wallet address is not valid.");
+    if (believedLevel(*id) < settings_.transferLevel)
+        return refusal("error", "You need level " + std::to_string(settings_.transferLevel) + " to transfer DEder.");
     switch (storage_.transfer(*id, *address, *amount, now())) {
         case TransferResult::UnknownAddress:
             return refusal("error", "The wallet address is not valid.");

@@ -88,6 +88,8 @@ private:
     std::string startSession(std::int64_t accountId, SessionKind kind, const std::string& replaces = {});
     std::string userRecord(std::int64_t accountId);
     DailyCounters freshCounters() const;
+    // The level of the experience the server believes (deder_ledger.h), 0 without an account.
+    std::int32_t believedLevel(std::int64_t id);
     bool rateLimited(const std::string& key, int limit);
     bool countAndCheck(const std::string& key, int limit);
     std::optional<std::string> hash(const std::string& password);

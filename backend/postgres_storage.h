@@ -27,7 +27,7 @@ public:
     ~PostgresStorage() override;
 
     // The same numbering as the SQLite schema: one version means the same tables.
-    static constexpr int kSchemaVersion = 5;
+    static constexpr int kSchemaVersion = 6;
     static constexpr int kHistorySlack = 8;
 
     CreateResult createAccount(const NewAccount& account, std::int64_t now, std::int64_t& id) override;
@@ -36,10 +36,9 @@ public:
     GuestUpdateResult bindGuest(std::int64_t id, const std::string& email, const std::string& name,
                                 const std::string& passwordHash, bool verified, std::int64_t now) override;
     void setPasswordHash(std::int64_t id, const std::string& passwordHash, std::int64_t now) override;
-    std::optional<LedgerOutcome> reportDeder(std::int64_t id, double reported, const LedgerRules& rules,
-                                             std::int64_t now) override;
-    void setCounters(std::int64_t id, const DailyCounters& counters, std::int64_t day, const DailyCounters& fresh,
-                     const LedgerRules& rules, std::int64_t now) override;
+    std::optional<AccountBook> book(std::int64_t id, std::int64_t now, const LedgerRules& rules) override;
+    bool changeBook(std::int64_t id, std::int64_t now, const LedgerRules& rules,
+                    const std::function<bool(AccountBook&)>& change) override;
 
     void createSession(const std::string& tokenHash, std::int64_t accountId, SessionKind kind, std::int64_t now,
                        std::int64_t staleBefore, const std::string& replaces = {}, int keep = 0) override;

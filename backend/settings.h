@@ -85,6 +85,7 @@ struct BackendSettings {
     double referralBonusTier1 = 5;
     double referralBonusTier2 = 2;
     std::int32_t referralLevel = 8;
+    std::int32_t transferLevel = 15;  // the level, as the server believes it, that may send DEder
     std::int32_t dailyFreeSpins = 5;
     std::int32_t dailyDEderSpins = 5;
     std::int32_t dailyFreeGold = 10;
@@ -138,9 +139,9 @@ struct BackendSettings {
             field("vipGiftProbability", &S::vipGiftProbability), field("vipLevelWeights", &S::vipLevelWeights),
             field("spinPercent", &S::spinPercent), field("minTransfer", &S::minTransfer),
             field("referralBonusTier1", &S::referralBonusTier1), field("referralBonusTier2", &S::referralBonusTier2),
-            field("referralLevel", &S::referralLevel), field("dailyFreeSpins", &S::dailyFreeSpins),
-            field("dailyDEderSpins", &S::dailyDEderSpins), field("dailyFreeGold", &S::dailyFreeGold),
-            field("dederGraceSeconds", &S::dederGraceSeconds));
+            field("referralLevel", &S::referralLevel), field("transferLevel", &S::transferLevel),
+            field("dailyFreeSpins", &S::dailyFreeSpins), field("dailyDEderSpins", &S::dailyDEderSpins),
+            field("dailyFreeGold", &S::dailyFreeGold), field("dederGraceSeconds", &S::dederGraceSeconds));
     }
 };
 

@@ -19,6 +19,8 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "backend/book_columns.h"
+
 namespace backend {
 namespace {
 
@@ -147,6 +149,39 @@ CREATE TABLE request_answers (
 );
 CREATE INDEX request_answers_owner ON request_answers(owner, id);
 CREATE INDEX request_answers_at ON request_answers(at);
+)sql",
+    // The VIP cars the server granted, and the rest of each account's book: its ledger's sums, the experience
+    // it believes, its spins not yet claimed and its merges. Accounts from before keep the cars of their
+    // newest save once, for no longer than their level's lifetime from now, and the experience of that save.
+    R"sql(
+CREATE TABLE vip_gifts (
+    id INTEGER PRIMARY KEY,
+    account_id INTEGER NOT NULL REFERENCES accounts(id),
+    level INTEGER NOT NULL,
+    granted_at INTEGER NOT NULL,
+    expires_at INTEGER NOT NULL
+);
+CREATE INDEX vip_gifts_account ON vip_gifts(account_id, expires_at);
+CREATE INDEX vip_gifts_expires ON vip_gifts(expires_at);
+INSERT INTO vip_gifts (account_id, level, granted_at, expires_at)
+    SELECT account_id, level, 0, MIN(expires_at, CAST(strftime('%s', 'now') AS INTEGER) + CASE level WHEN 31 THEN 3600 WHEN 32 THEN 7200 WHEN 33 THEN 10800 WHEN 34 THEN 14400 WHEN 35 THEN 21600 WHEN 36 THEN 86400 WHEN 37 THEN 604800 WHEN 38 THEN 2592000 WHEN 39 THEN 31536000 ELSE 3153600000 END)
+    FROM vip_cars WHERE level BETWEEN 31 AND 40 AND expires_at > CAST(strftime('%s', 'now') AS INTEGER);
+ALTER TABLE accounts ADD COLUMN deder_earned REAL NOT NULL DEFAULT 0;
+ALTER TABLE accounts ADD COLUMN deder_spent REAL NOT NULL DEFAULT 0;
+ALTER TABLE accounts ADD COLUMN deder_in REAL NOT NULL DEFAULT 0;
+ALTER TABLE accounts ADD COLUMN deder_out REAL NOT NULL DEFAULT 0;
+ALTER TABLE accounts ADD COLUMN deder_wanted REAL NOT NULL DEFAULT -1;
+ALTER TABLE accounts ADD COLUMN exp_believed INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE accounts ADD COLUMN exp_at INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE accounts ADD COLUMN spin_tickets INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE accounts ADD COLUMN merge_budget REAL NOT NULL DEFAULT 0;
+ALTER TABLE accounts ADD COLUMN merge_at INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE accounts ADD COLUMN vip_logged INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE accounts ADD COLUMN exp_claimed INTEGER NOT NULL DEFAULT 0;
+UPDATE accounts SET deder_earned = deder + deder_credit, deder_bonus = 1,
+    exp_believed = MAX(0, IFNULL((SELECT CASE WHEN json_valid(data) THEN CAST(json_extract(data, '$.totalExp') AS INTEGER)
+        END FROM saves WHERE saves.account_id = accounts.id ORDER BY id DESC LIMIT 1), 0));
+UPDATE accounts SET exp_claimed = exp_believed;
 )sql",
 };
 static_assert(std::size(kMigrations) == SqliteStorage::kSchemaVersion);
@@ -747,58 +782,55 @@ void SqliteStorage::setPasswordHash(std::int64_t id, const std::string& password
     });
 }
 
-std::optional<LedgerOutcome> SqliteStorage::reportDeder(std::int64_t id, double reported, const LedgerRules& rules,
-                                                        std::int64_t now) {
-    std::optional<LedgerOutcome> outcome;
-    write([&](Connection& c) {
-        LedgerState state;
-        {
-            Query q(c,
-                    "SELECT deder, received, deder_credit, deder_at, deder_cars, deder_bonus FROM accounts "
-                    "WHERE id = ?1",
-                    id);
-            if (!q.step()) return;
-            state = {q.real(0), q.real(1), q.real(2), q.i64(3), static_cast<std::int32_t>(q.i64(4)), q.i64(5) != 0};
-        }
-        std::int32_t cars = 0;
-        {
-            Query q(c, "SELECT COUNT(*) FROM vip_cars WHERE account_id = ?1", id);
-            if (q.step()) cars = static_cast<std::int32_t>(q.i64(0));
-        }
-        outcome = applyDederReport(state, reported, cars, now, rules);
-        const LedgerState& n = outcome->next;
-        Query(c,
-              "UPDATE accounts SET deder = ?2, deder_credit = ?3, deder_at = ?4, deder_cars = ?5, deder_bonus = ?6, "
-              "updated_at = ?7 WHERE id = ?1",
-              id, n.balance, n.credit, n.reportedAt, n.cars, n.bonusGiven ? 1 : 0, now)
-            .run();
-    });
-    return outcome;
+namespace {
+// The account's book with its gifts, as the connection sees it inside a write or a read.
+std::optional<AccountBook> readBook(SqliteStorage::Connection& c, std::int64_t id, std::int64_t now,
+                                    const LedgerRules& rules) {
+    static const std::string kSelect = "SELECT " + book_columns::list() + " FROM accounts WHERE id = ?1";
+    std::optional<AccountBook> book;
+    {
+        Query q(c, kSelect.c_str(), id);
+        if (!q.step()) return std::nullopt;
+        book = book_columns::read([&](int i) { return q.real(i); }, [&](int i) { return q.i64(i); });
+    }
+    Query q(c,
+            "SELECT level, granted_at, expires_at FROM vip_gifts WHERE account_id = ?1 AND expires_at > ?2 ORDER BY id",
+            id, book_columns::spentBefore(*book, now, rules));
+    while (q.step()) book->gifts.push_back({static_cast<std::int32_t>(q.i64(0)), q.i64(1), q.i64(2)});
+    return book;
+}
+}  // namespace
+
+std::optional<AccountBook> SqliteStorage::book(std::int64_t id, std::int64_t now, const LedgerRules& rules) {
+    auto lc = lease();
+    return readBook(*lc, id, now, rules);
 }
 
-void SqliteStorage::setCounters(std::int64_t id, const DailyCounters& counters, std::int64_t day,
-                                const DailyCounters& fresh, const LedgerRules& rules, std::int64_t now) {
-    write([&](Connection& c) {
-        DailyCounters old = fresh;
-        std::int32_t credited = 0;
-        {
-            Query q(c, "SELECT free_spin, xcoin_spin, counters_day, spins_credited FROM accounts WHERE id = ?1", id);
-            if (!q.step()) return;
-            if (q.i64(2) >= day) {
-                old.freeSpin = static_cast<std::int32_t>(q.i64(0));
-                old.xcoinSpin = static_cast<std::int32_t>(q.i64(1));
-                credited = static_cast<std::int32_t>(q.i64(3));
-            }
-        }
-        auto spins = spinCredit(old.freeSpin, old.xcoinSpin, counters.freeSpin, counters.xcoinSpin, credited,
-                                fresh.freeSpin + fresh.xcoinSpin, rules);
-        Query(c,
-              "UPDATE accounts SET free_spin = ?2, xcoin_spin = ?3, free_gold = ?4, counters_day = ?5, "
-              "spins_credited = ?6, deder_credit = deder_credit + ?7, updated_at = ?8 WHERE id = ?1",
-              id, counters.freeSpin, counters.xcoinSpin, counters.freeGold, day, credited + spins.spins, spins.amount,
-              now)
+namespace {
+// One change of a book inside the writer's transaction: false when there is no such account.
+bool changeBookIn(SqliteStorage::Connection& c, std::int64_t id, std::int64_t now, const LedgerRules& rules,
+                  const std::function<bool(AccountBook&)>& change) {
+    static const std::string kUpdate = book_columns::update('?');
+    auto book = readBook(c, id, now, rules);
+    if (!book) return false;
+    if (!change(*book)) return true;
+    book_columns::withValues(id, *book, [&](const auto&... values) { Query(c, kUpdate.c_str(), values...).run(); });
+    for (const auto& g : book->newGifts)
+        Query(c, "INSERT INTO vip_gifts (account_id, level, granted_at, expires_at) VALUES (?1, ?2, ?3, ?4)", id,
+              g.level, g.grantedAt, g.expiresAt)
             .run();
-    });
+    const std::int64_t spent = book_columns::spentBefore(*book, now, rules);
+    if (std::any_of(book->gifts.begin(), book->gifts.end(), [&](const VipGift& g) { return g.expiresAt <= spent; }))
+        Query(c, "DELETE FROM vip_gifts WHERE account_id = ?1 AND expires_at <= ?2", id, spent).run();
+    return true;
+}
+}  // namespace
+
+bool SqliteStorage::changeBook(std::int64_t id, std::int64_t now, const LedgerRules& rules,
+                               const std::function<bool(AccountBook&)>& change) {
+    bool found = false;
+    write([&](Connection& c) { found = changeBookIn(c, id, now, rules, change); });
+    return found;
 }
 
 void SqliteStorage::createSession(const std::string& tokenHash, std::int64_t accountId, SessionKind kind,
@@ -860,7 +892,8 @@ void SqliteStorage::storeSave(std::int64_t accountId, const SavedGame& save, con
 std::optional<std::int64_t> SqliteStorage::storeSessionSave(const std::string& tokenHash, SessionKind kind,
                                                             std::int64_t now, std::int64_t idleSeconds,
                                                             const SavedGame& save,
-                                                            const std::vector<VipCarLife>& vipCars, int keep) {
+                                                            const std::vector<VipCarLife>& vipCars, int keep,
+                                                            SaveLedger* ledger) {
     std::optional<std::int64_t> account;
     write([&](Connection& c) {
         auto found = findSession(c, tokenHash, kind, now, idleSeconds);
@@ -869,6 +902,12 @@ std::optional<std::int64_t> SqliteStorage::storeSessionSave(const std::string& t
         if (found->record) recordUse(c, tokenHash, now);
         account = found->account;
         insertSave(c, *account, save, vipCars, now, keep);
+        // The ledger weighs the save in the same write: a save stays one write.
+        if (ledger)
+            changeBookIn(c, *account, now, ledger->rules, [&](AccountBook& b) {
+                ledger->settled = backend::settleSave(b, ledger->claims, now, ledger->rules);
+                return true;
+            });
     });
     return account;
 }
@@ -929,9 +968,11 @@ std::vector<SavedGame> SqliteStorage::saveHistory(std::int64_t accountId, int li
 
 std::vector<std::int64_t> SqliteStorage::liveVipCars(std::int64_t now) {
     auto lc = lease();
-    Query q(*lc,
-            "SELECT level, COUNT(*) FROM vip_cars WHERE expires_at > ?1 AND level BETWEEN 31 AND 40 GROUP BY level",
-            now);
+    Query q(
+        *lc,
+        "SELECT level, COUNT(*) FROM vip_gifts WHERE expires_at > ?1 AND granted_at <= ?1 AND level BETWEEN 31 AND 40 "
+        "GROUP BY level",
+        now);
     std::vector<std::int64_t> counts(10, 0);
     while (q.step()) counts[static_cast<std::size_t>(q.i64(0) - 31)] = q.i64(1);
     return counts;
@@ -961,9 +1002,13 @@ TransferResult SqliteStorage::transfer(std::int64_t fromId, const std::string& t
                 Query q(c, "SELECT deder FROM accounts WHERE id = ?1", fromId);
                 if (!q.step() || q.real(0) < amount) return TransferResult::NotEnough;
             }
-            Query(c, "UPDATE accounts SET deder = deder - ?2, updated_at = ?3 WHERE id = ?1", fromId, amount, now)
+            Query(c,
+                  "UPDATE accounts SET deder = deder - ?2, deder_out = deder_out + ?2, updated_at = ?3 WHERE id = ?1",
+                  fromId, amount, now)
                 .run();
-            Query(c, "UPDATE accounts SET deder = deder + ?2, received = received + ?2, updated_at = ?3 WHERE id = ?1",
+            Query(c,
+                  "UPDATE accounts SET deder = deder + ?2, received = received + ?2, deder_in = deder_in + ?2, "
+                  "updated_at = ?3 WHERE id = ?1",
                   toId, amount, now)
                 .run();
             Query(c, "INSERT INTO transfers (from_id, to_id, amount, created_at) VALUES (?1, ?2, ?3, ?4)", fromId, toId,
@@ -1005,7 +1050,10 @@ bool SqliteStorage::reportReferralLevel(std::int64_t accountId, double tier1Bonu
         }
         auto credit = [&](std::int64_t to, int tier, double amount) {
             if (to == 0 || amount <= 0) return;
-            Query(c, "UPDATE accounts SET deder = deder + ?2, received = received + ?2 WHERE id = ?1", to, amount)
+            Query(c,
+                  "UPDATE accounts SET deder = deder + ?2, received = received + ?2, deder_in = deder_in + ?2 "
+                  "WHERE id = ?1",
+                  to, amount)
                 .run();
             Query(c,
                   "INSERT INTO credits (account_id, source_id, tier, amount, created_at) VALUES (?1, ?2, ?3, ?4, ?5)",

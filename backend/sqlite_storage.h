@@ -33,7 +33,7 @@ public:
                   std::int64_t walLimitBytes = kDefaultWalLimitBytes);
     ~SqliteStorage() override;
 
-    static constexpr int kSchemaVersion = 5;
+    static constexpr int kSchemaVersion = 6;
     // Saves beyond the kept history that may wait for the next pruning.
     static constexpr int kHistorySlack = 8;
 
@@ -43,10 +43,9 @@ public:
     GuestUpdateResult bindGuest(std::int64_t id, const std::string& email, const std::string& name,
                                 const std::string& passwordHash, bool verified, std::int64_t now) override;
     void setPasswordHash(std::int64_t id, const std::string& passwordHash, std::int64_t now) override;
-    std::optional<LedgerOutcome> reportDeder(std::int64_t id, double reported, const LedgerRules& rules,
-                                             std::int64_t now) override;
-    void setCounters(std::int64_t id, const DailyCounters& counters, std::int64_t day, const DailyCounters& fresh,
-                     const LedgerRules& rules, std::int64_t now) override;
+    std::optional<AccountBook> book(std::int64_t id, std::int64_t now, const LedgerRules& rules) override;
+    bool changeBook(std::int64_t id, std::int64_t now, const LedgerRules& rules,
+                    const std::function<bool(AccountBook&)>& change) override;
 
     void createSession(const std::string& tokenHash, std::int64_t accountId, SessionKind kind, std::int64_t now,
                        std::int64_t staleBefore, const std::string& replaces = {}, int keep = 0) override;
@@ -57,9 +56,11 @@ public:
 
     void storeSave(std::int64_t accountId, const SavedGame& save, const std::vector<VipCarLife>& vipCars,
                    std::int64_t now, int keep) override;
+    using Storage::storeSessionSave;
     std::optional<std::int64_t> storeSessionSave(const std::string& tokenHash, SessionKind kind, std::int64_t now,
                                                  std::int64_t idleSeconds, const SavedGame& save,
-                                                 const std::vector<VipCarLife>& vipCars, int keep) override;
+                                                 const std::vector<VipCarLife>& vipCars, int keep,
+                                                 SaveLedger* ledger) override;
     std::optional<SavedGame> latestSave(std::int64_t accountId) override;
     std::vector<SavedGame> saveHistory(std::int64_t accountId, int limit) override;
     std::vector<std::int64_t> liveVipCars(std::int64_t now) override;

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -72,10 +73,11 @@ struct ReferredAccount {
     double credited = 0;  // DEder credited to the asking account through this one
 };
 
-struct DailyCounters {
-    std::int32_t freeSpin = 5;
-    std::int32_t xcoinSpin = 5;
-    std::int32_t freeGold = 10;
+// What a save asks of the ledger, and what the ledger made of it.
+struct SaveLedger {
+    SaveClaims claims;
+    LedgerRules rules;
+    SaveSettlement settled;
 };
 
 enum class TransferResult { Done, UnknownAddress, OwnAddress, NotEnough };
@@ -116,14 +118,27 @@ public:
     virtual GuestUpdateResult bindGuest(std::int64_t id, const std::string& email, const std::string& name,
                                         const std::string& passwordHash, bool verified, std::int64_t now) = 0;
     virtual void setPasswordHash(std::int64_t id, const std::string& passwordHash, std::int64_t now) = 0;
-    // Applies one balance report under the ledger's rule (deder_ledger.h) in one
-    // write; nothing when the account does not exist.
-    virtual std::optional<LedgerOutcome> reportDeder(std::int64_t id, double reported, const LedgerRules& rules,
-                                                     std::int64_t now) = 0;
-    // Stores the counters of `day`; the spins they show used add to the ledger's
-    // credit (`fresh` are a new day's counters).
-    virtual void setCounters(std::int64_t id, const DailyCounters& counters, std::int64_t day,
-                             const DailyCounters& fresh, const LedgerRules& rules, std::int64_t now) = 0;
+
+    // ---- the DEder ledger: one account's book (deder_ledger.h) ----
+    // The book, with the gifts that may still earn or stand for a saved car at `now`.
+    virtual std::optional<AccountBook> book(std::int64_t id, std::int64_t now, const LedgerRules& rules) = 0;
+    // Runs `change` on the book in one write, the account's row locked, and stores the
+    // book (and its new gifts) when `change` returns true. False when there is no such
+    // account. `change` may run more than once: it must depend on the book alone.
+    virtual bool changeBook(std::int64_t id, std::int64_t now, const LedgerRules& rules,
+                            const std::function<bool(AccountBook&)>& change) = 0;
+    // The ledger's operations, each one change of the book; nothing when the account does not exist.
+    std::optional<LedgerOutcome> reportDeder(std::int64_t id, double reported, const LedgerRules& rules,
+                                             std::int64_t now);
+    // Whether the counters were taken (see applyCounters).
+    std::optional<bool> setCounters(std::int64_t id, const DailyCounters& counters, std::int64_t day,
+                                    const DailyCounters& fresh, const LedgerRules& rules, std::int64_t now);
+    // Counts one merge; when honest play could have merged this often, `gift` (a level
+    // drawn before, or 0: none) is granted. The level granted, or 0.
+    std::optional<std::int32_t> recordMerge(std::int64_t id, std::int64_t now, const LedgerRules& rules,
+                                            std::int32_t gift);
+    std::optional<SaveSettlement> settleSave(std::int64_t id, const SaveClaims& claims, std::int64_t now,
+                                             const LedgerRules& rules);
 
     // ---- sessions (only the SHA-256 of a token is ever stored) ----
     // Also drops every session last used before `staleBefore`, the session of the account
@@ -146,19 +161,28 @@ public:
                            std::int64_t now, int keep) = 0;
     // The save of the account of a live session (as useSession finds it), the session
     // checked in the same write where the storage can; nothing stored and no account
-    // without one.
+    // without one. With `ledger`, the ledger weighs the save's claims too (settleSave),
+    // in the same write where the storage can.
     virtual std::optional<std::int64_t> storeSessionSave(const std::string& tokenHash, SessionKind kind,
                                                          std::int64_t now, std::int64_t idleSeconds,
                                                          const SavedGame& save, const std::vector<VipCarLife>& vipCars,
-                                                         int keep) {
+                                                         int keep, SaveLedger* ledger) {
         auto id = useSession(tokenHash, kind, now, idleSeconds);
-        if (id) storeSave(*id, save, vipCars, now, keep);
+        if (!id) return id;
+        storeSave(*id, save, vipCars, now, keep);
+        if (ledger)
+            if (auto settled = settleSave(*id, ledger->claims, now, ledger->rules)) ledger->settled = *settled;
         return id;
+    }
+    std::optional<std::int64_t> storeSessionSave(const std::string& tokenHash, SessionKind kind, std::int64_t now,
+                                                 std::int64_t idleSeconds, const SavedGame& save,
+                                                 const std::vector<VipCarLife>& vipCars, int keep) {
+        return storeSessionSave(tokenHash, kind, now, idleSeconds, save, vipCars, keep, nullptr);
     }
     virtual std::optional<SavedGame> latestSave(std::int64_t accountId) = 0;
     // At most `limit` of the account's saves, newest first.
     virtual std::vector<SavedGame> saveHistory(std::int64_t accountId, int limit) = 0;
-    // Live VIP cars per level 31..40 over all accounts' latest saves.
+    // Live VIP cars per level 31..40 that the server granted, over all accounts.
     virtual std::vector<std::int64_t> liveVipCars(std::int64_t now) = 0;
 
     // ---- DEder between accounts ----

@@ -11,6 +11,7 @@
 #include "engine/core/clock.h"
 #include "engine/core/log.h"
 #include "server/server_comunication.h"
+#include "tests/support/fixed_seed.h"
 
 static void BM_GameSceneFrameTenCarsOnRoad(benchmark::State& state) {
     engine::Log::setMinimumLevel(engine::LogLevel::Warning);
@@ -21,7 +22,7 @@ static void BM_GameSceneFrameTenCarsOnRoad(benchmark::State& state) {
     const std::filesystem::path folder = ::mkdtemp(tmpl.data());
     engine::ManualClock clock;
     {
-        GameOptions options{folder, &clock};
+        GameOptions options{folder, &clock, testsupport::kFixedSeed};
         options.backgroundFileWrites = true;  // as the game runs: the save file never waits in a frame
         GameApp app(options);
         auto record = std::make_shared<PlayerData>();

@@ -13,6 +13,7 @@
 #include "features/dialog_top.h"
 #include "server/server_comunication.h"
 #include "shell/ui_controller.h"
+#include "tests/support/fixed_seed.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -26,7 +27,7 @@ struct TopScene {
     TopScene() {
         engine::Log::setMinimumLevel(engine::LogLevel::Warning);
         GameApp::resetClassLevelState();
-        app = std::make_unique<GameApp>(GameOptions{folder.path(), &clock});
+        app = std::make_unique<GameApp>(GameOptions{folder.path(), &clock, testsupport::kFixedSeed});
         MyConstant::setTutorialStep(8);
         app->startOnLocalRecord();
         app->world().frame(1.0f / 60);

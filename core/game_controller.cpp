@@ -1,7 +1,6 @@
 #include "core/game_controller.h"
 
 #include <algorithm>
-#include <charconv>
 #include <climits>
 #include <cmath>
 #include <numeric>
@@ -50,26 +49,6 @@ std::vector<std::string> splitAtComma(const std::string& text) {
     return pieces;
 }
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-template <class Int>
-bool parseDecimal(std::string_view text, Int& out) {
-    while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
-    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
-    return !text.empty() && ec == std::errc() && end == text.data() + text.size();
-}
-
-// Seconds from a stored stamp to `now`, rounded to whole seconds (halves to
-// even); nothing when the stamp does not read.
-std::optional<double> roundedSecondsSince(const std::string& stamp, const DateTime& now,
-                                          const engine::DeviceClock& clock) {
-    const auto from = tickstamp::read(stamp, clock);
-    if (!from) return std::nullopt;
-    return std::nearbyint(tickstamp::secondsBetween(*from, now));
-}
-
 }  // namespace
 
 bool GameController::applySpinPercent(const std::string& spinPercent) {
@@ -81,7 +60,7 @@ bool GameController::applySpinPercent(const std::string& spinPercent) {
     }
     for (std::size_t i = 0; i < pieces.size(); ++i) {
         std::int32_t value = 0;
-        if (!parseDecimal(pieces[i], value)) {
+        if (!engine::parseInteger(pieces[i], value)) {
             Log::warning("spin_percent piece " + std::to_string(i) + " is not a decimal integer: \"" + pieces[i] +
                          "\"");
             continue;
@@ -108,15 +87,18 @@ void GameController::onEnable() {
     ServerComunication::onGetTransferredDEder.subscribe(
         this, [this](const std::string& m, bool s) { onTransferDEder(m, s); });
     ServerComunication::onGetRealTime.subscribe(this, [this](const std::string& t, bool s) { onGetRealTime(t, s); });
+    ServerComunication::onRequestAnswered.subscribe(this, [this] { onRequestAnswered(); });
 }
 
 void GameController::onDisable() {
     cancelInvoke();
+    timeRetry_ = 0;
     ServerComunication::onGameSaved.unsubscribe(this);
     ServerComunication::onLogout.unsubscribe(this);
     ServerComunication::onCarMerge.unsubscribe(this);
     ServerComunication::onGetTransferredDEder.unsubscribe(this);
     ServerComunication::onGetRealTime.unsubscribe(this);
+    ServerComunication::onRequestAnswered.unsubscribe(this);
 }
 
 void GameController::start() {
@@ -161,7 +143,7 @@ void GameController::loadSavedDataToScene() {
         listCarInSlot[i]->initFromSave();
     }
     for (std::int32_t slot : playerData->listCarOnRoadSlotNumber) initCarOnRoadFromSave(getCarFromSlotNumber(slot));
-    if (serverComunication) serverComunication->getRealTime().start(*this);
+    beginTimeAway();
 }
 
 void GameController::update() {
@@ -188,7 +170,7 @@ void GameController::onApplicationPause(bool pauseStatus) {
     // A paused game may be ended without another word: its save must be on disk first.
     if (pauseStatus) SaveData::flush();
     // The time away is paid from the server's time, once the start sequence has run.
-    if (!pauseStatus && gameLoaded_ && serverComunication) serverComunication->getRealTime().start(*this);
+    if (!pauseStatus && gameLoaded_) beginTimeAway();
 }
 
 void GameController::logout(std::function<void()> onFailed) {
@@ -310,19 +292,15 @@ void GameController::updateTextGoldPerSecond() {
 }
 
 void GameController::addGoldSchedule() {
-    if (listCarOnRoad.empty()) {
-        // Without an answer from the time service there is no server time to
-        // stamp; keep the old stamp rather than writing 1970.
-        if (const auto seconds = serverSeconds())
-            playerData->lastTimeGetGold = tickstamp::write(MyConstant::UnixTimeStampToDateTime(*seconds));
-    } else {
-        const std::int64_t gold = 3 * getTotalGoldPerSec();
+    const std::int64_t perSecond = getTotalGoldPerSec();
+    if (!listCarOnRoad.empty()) {
+        const std::int64_t gold = 3 * perSecond;
         playerData->addGold(gold);
-        playerData->lastTimeGetGold = tickstamp::now(gameClock());
         playAddGoldAnimation(gold);
         SoundManager::PlaySound(GameSounds::Coin);
         updatePlayerCurrentGold();
     }
+    stampGoldTick(perSecond);
     if (!playerData->listVIPCar.empty()) checkDEderSchedule();
     saveData("Add Gold");
 }
@@ -337,7 +315,7 @@ void GameController::checkDEderSchedule() {
     for (auto& car : playerData->listVIPCar) {
         perCar = sixDecimalRate(car.dederPerSecond) * 3;
         playerData->totalDEder += perCar;
-        car.lastGetDEderTime = tickstamp::now(gameClock());
+        stampDEderTick(car);
     }
     Log::info("*ADD DEder: " + MyConstant::formatFloat(perCar));
     verifyVipCarLifeTime();
@@ -371,25 +349,6 @@ void GameController::verifyVipCarLifeTime() {
         uiController->yourCarSubMenu->updateRowTimes();
 }
 
-float GameController::addOfflineDEder() {
-    const auto seconds = serverSeconds();
-    if (!seconds) return 0;
-    const DateTime now = MyConstant::UnixTimeStampToDateTime(*seconds);
-    const std::string nowStamp = tickstamp::write(now);
-    float totalDEderOffline = 0;
-    for (auto& car : playerData->listVIPCar) {
-        const double away = std::max(0.0, roundedSecondsSince(car.lastGetDEderTime, now, world().clock()).value_or(0));
-        const float earned = static_cast<float>(away) * sixDecimalRate(car.dederPerSecond);
-        playerData->totalDEder += earned;
-        totalDEderOffline += earned;
-        // Paid up to now: a second time answer before the next tick pays only what came after.
-        car.lastGetDEderTime = nowStamp;
-    }
-    verifyVipCarLifeTime();
-    Log::info("**** totalDEderOffline: " + MyConstant::formatFloat(totalDEderOffline));
-    return totalDEderOffline;
-}
-
 void GameController::removeExpiredVipCar(const std::string& carUniqueID) {
     auto& cars = playerData->listVIPCar;
     auto it =
@@ -404,69 +363,6 @@ void GameController::removeExpiredVipCar(const std::string& carUniqueID) {
 
 void GameController::refreshVipCarList() {
     if (uiController) uiController->refreshVipCarList();
-}
-
-engine::AnchoredClock GameController::gameClock() const { return {world().clock(), serverTimeAnchor}; }
-
-std::optional<std::int64_t> GameController::serverSeconds() const {
-    std::int64_t seconds = 0;
-    if (!parseDecimal(unixTimeString, seconds)) return std::nullopt;
-    return seconds;
-}
-
-void GameController::onGetRealTime(const std::string& timeString, bool success) {
-    Log::info(std::string("onGetRealTime ") + (success ? "True" : "False") + "  " + timeString);
-    if (timeString.empty()) return;
-    // Whole seconds within the years a time stamp can hold (0001 to 9999).
-    std::int64_t seconds = 0;
-    if (!parseDecimal(timeString, seconds) || seconds < -62'135'596'800 || seconds > 253'402'300'799) {
-        Log::warning("The time service's answer is not a whole number of seconds; nothing settled");
-        return;
-    }
-    unixTimeString = timeString;
-    serverTimeAnchor = engine::AnchoredClock::anchorNow(world().clock(), seconds * 1'000'000);
-    calculateOfflineValue();
-}
-
-void GameController::calculateOfflineValue() {
-    const auto seconds = serverSeconds();
-    if (!seconds) return;
-    const DateTime now = MyConstant::UnixTimeStampToDateTime(*seconds);
-    const std::string nowStamp = tickstamp::write(now);
-    const auto& clock = world().clock();
-    PlayerData& record = *playerData;
-
-    Log::info("playerData.lastTimeGetGold " + record.lastTimeGetGold);
-    if (record.listCarOnRoadSlotNumber.empty()) record.lastTimeGetGold = nowStamp;  // no car was earning
-    if (record.lastTimeGetGold.empty()) record.lastTimeGetGold = nowStamp;
-    Log::info("currentTime " + tickstamp::toText(now, clock));
-    auto away = roundedSecondsSince(record.lastTimeGetGold, now, clock);
-    if (!away) {
-        // A stamp that does not read owes nothing; it starts again from now.
-        Log::warning("lastTimeGetGold does not read as a time stamp; counted from now");
-        record.lastTimeGetGold = nowStamp;
-        away = 0.0;
-    }
-    Log::info("Difference: " + std::to_string(static_cast<long long>(*away)));
-    if (*away < 0) {
-        record.lastTimeGetGold = nowStamp;
-        away = 0.0;
-    }
-    const auto awaySeconds = static_cast<std::int64_t>(std::min(*away, 10800.0));
-    const std::int64_t gold = awaySeconds * getTotalGoldPerSec();
-    record.addGold(gold);
-    const bool popupShown = awaySeconds > 60 && gold > 0;
-    if (popupShown && uiController) uiController->showDialogGoldOffline(gold);
-    Log::info("Total Gold get from offline: " + MyConstant::formatFloat(static_cast<float>(gold)));
-    record.lastTimeGetGold = nowStamp;
-    checkCarOnRoadToEnableGetBackButton();
-    const float deder = addOfflineDEder();
-    // The popup also tells of the DEder the VIP cars earned meanwhile.
-    if (popupShown && deder > 0 && uiController) uiController->showDialogGoldOfflineDEder(deder);
-    // The balances on screen follow at once, not at the next tick.
-    updatePlayerCurrentGold();
-    updatePlayerCurrentDEder();
-    saveData("Add Offline Gold");
 }
 
 void GameController::onCarMerge(int carID, bool success) {
@@ -490,9 +386,7 @@ void GameController::onTransferDEder(const std::string& msg, bool success) {
 }
 
 std::int64_t GameController::vipLifeTimeInSeconds(std::int32_t carID) {
-    static constexpr std::array<std::int64_t, 10> lifetimes = {3600,  7200,   10800,   14400,    21600,
-                                                               86400, 604800, 2592000, 31536000, 3153600000};
-    return carID >= 31 && carID <= 40 ? lifetimes[static_cast<std::size_t>(carID - 31)] : 0;
+    return carID >= 31 && carID <= 40 ? balance::vipLifeTimeInSeconds[static_cast<std::size_t>(carID - 31)] : 0;
 }
 
 std::string GameController::GetUniqueID() const {
@@ -520,8 +414,7 @@ void GameController::addVipCarToInventory(std::int32_t carID) {
     car.uniqueID = GetUniqueID();
     car.carID = carID;
     car.dederPerSecond = 0.00009f;
-    car.createdTime = tickstamp::now(gameClock());
-    car.lastGetDEderTime = tickstamp::now(gameClock());
     car.lifeTimeInSeconds = vipLifeTimeInSeconds(carID);
+    stampNewVipCar(car);
     playerData->listVIPCar.push_back(car);  // the next tick saves it
 }

@@ -16,11 +16,11 @@
 #include "records/balance.h"
 #include "records/player_data.h"
 #include "records/server_records.h"
+#include "server/server_comunication.h"
 
 class CarInSlot;
 class CarOnRoad;
 class AdManager;
-class ServerComunication;
 class UIController;
 class DialogTutorial;
 namespace engine {
@@ -107,13 +107,24 @@ public:
     void updateTextGoldPerSecond();
     void updatePlayerCurrentDEder();
     void setCarPurchaseButton();
+    // An answer is trusted when it is a whole number of seconds, not before
+    // the game existed, and not earlier than the newest stamp of the record
+    // (unless the device's clock agrees with it: the stamps are what is wrong).
+    // Anything else settles nothing and the time is asked again.
     void onGetRealTime(const std::string& timeString, bool success);
     // The earnings while away, settled against the server time in unixTimeString.
     void calculateOfflineValue();
     // The game's "now" for stamps and lifetimes: the device clock put right by
-    // the last server time and carried on from it; the device clock until the
-    // time service has answered once.
+    // the last server time and carried on from it. Until the time service has
+    // answered it runs on from the newest stamp of the record (or the device's
+    // clock when that is earlier), so a device clock set ahead runs no VIP car out.
     engine::AnchoredClock gameClock() const;
+    // From every start and return from pause until a trusted time settles the
+    // time away: the ticks then move the paid-up-to stamps only by the seconds
+    // they pay, so the settlement pays the time away once.
+    bool awaitingTrustedTime() const { return awaitingTime_; }
+    static constexpr float kLongestTimeBackoff = 60;
+    static constexpr std::int64_t kEarliestServerTime = 1'704'067'200;  // 2024-01-01: before it, no answer is a time
     void onCarMerge(int carID, bool success);
     void onTransferDEder(const std::string& msg, bool success);
     // VIP cars: a new one of level carID (31 to 40), its identifier and lifetime.
@@ -123,8 +134,12 @@ public:
     // The DEder tick of the VIP cars, run by the gold tick, and their lifetime check.
     void checkDEderSchedule();
     void verifyVipCarLifeTime();
-    // Pays every VIP car its DEder for the time away; returns what was paid.
-    float addOfflineDEder();
+    // Pays every VIP car its DEder for the time away.
+    struct OfflineDEder {
+        float paid = 0;
+        double longestAwaySeconds = 0;
+    };
+    OfflineDEder addOfflineDEder();
     void removeExpiredVipCar(const std::string& carUniqueID);
     // A toast for the VIP cars (their levels) whose time ran out, so that none leaves without a word.
     void announceExpiredVipCars(const std::vector<std::int32_t>& levels);
@@ -160,6 +175,22 @@ public:
 private:
     // unixTimeString as whole seconds; nothing when it is not a whole number.
     std::optional<std::int64_t> serverSeconds() const;
+    // ---- the time away (game_controller_time.cpp) ----
+    // The stamps a tick leaves, and a new VIP car's.
+    void stampGoldTick(std::int64_t goldPerSecond);
+    void stampDEderTick(VipCarAttribute& car);
+    void stampNewVipCar(VipCarAttribute& car);
+    void beginTimeAway();
+    void askForTime();
+    void askForTimeLater(bool networkDown);
+    void onRequestAnswered();
+    // The answer as trusted seconds; nothing (and the reason logged) when it is not one.
+    std::optional<std::int64_t> trustedSeconds(const std::string& timeString) const;
+    // The newest paid-up-to stamp of the record: the gold's and every VIP car's.
+    std::optional<std::int64_t> newestStampMicros() const;
+    // Cars made while no trusted time was known: their creation moves by what
+    // the clock they were stamped on was off.
+    void placeCarsMadeWhileAwaiting(std::int64_t correctionMicros);
     enum class LogoutStep { None, Saving, Revoking };
     void sendLogout();
     void logoutFailed(const std::string& message);
@@ -169,4 +200,18 @@ private:
     bool logoutWithoutSave_ = false;
     bool unsentSaveMarked_ = false;  // the player confirmed leaving an unsaved game
     std::function<void()> onLogoutFailed_;
+
+    bool awaitingTime_ = true;
+    // The road's gold per second since lastTimeGetGold: what the time away earns.
+    std::int64_t goldPerSecSinceStamp_ = 0;
+    std::optional<engine::AnchoredClock::Anchor> provisionalAnchor_;
+    struct MadeWhileAwaiting {
+        std::string uniqueID;
+        std::string createdTime;
+    };
+    std::vector<MadeWhileAwaiting> carsMadeWhileAwaiting_;
+    std::optional<ServerComunication::RequestTask> timeRequest_;
+    float timeBackoff_ = 0;
+    std::uint64_t timeRetry_ = 0;
+    bool timeNetworkDown_ = false;
 };

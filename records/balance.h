@@ -24,6 +24,9 @@ constexpr std::array<std::int64_t, 30> carPowerTable = {
 constexpr std::array<std::int32_t, 13> defaultSpinRate = {5000000, 4000000, 990000, 1500, 1500, 1500, 1500,
                                                           1500,    1500,    250,    250,  250,  250};
 constexpr std::array<std::int32_t, 10> dederRate = {25, 25, 20, 15, 7, 3, 2, 1, 1, 1};
+// The lifetime of a VIP car of level 31..40, in seconds.
+constexpr std::array<std::int64_t, 10> vipLifeTimeInSeconds = {3600,  7200,   10800,   14400,    21600,
+                                                               86400, 604800, 2592000, 31536000, 3153600000};
 constexpr std::array<float, 10> dederSpinReward = {0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.7f, 0.8f, 0.9f, 1.0f};
 
 }  // namespace balance

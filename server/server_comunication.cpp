@@ -136,6 +136,22 @@ void networkIsBack() {
     }
 }
 
+void deliver(Plan& plan, const ServerAnswer& answer) {
+    if (!plan.owner.alive()) {
+        Log::info(prefix(plan) + ": answer dropped, the component that asked is gone");
+        return;
+    }
+    if (answer.transportFailed()) {
+        if (plan.onTransportFailure) plan.onTransportFailure();
+        return;
+    }
+    if (plan.logAnswer)
+        Log::info(prefix(plan) + " answer: " + Log::cut(answer.body()));
+    else
+        Log::info(prefix(plan) + " answered (not logged: it holds credentials)");
+    if (plan.handle) plan.handle(answer);
+}
+
 void complete(const std::shared_ptr<Plan>& plan, const engine::http::Response& response) {
     plan->state = State::Finished;
     ServerAnswer answer(plan->name, response);
@@ -150,19 +166,10 @@ void complete(const std::shared_ptr<Plan>& plan, const engine::http::Response& r
         advance(*plan->line);
     }
     if (!answer.transportFailed()) networkIsBack();
-    if (!plan->owner.alive()) {
-        Log::info(prefix(*plan) + ": answer dropped, the component that asked is gone");
-        return;
-    }
-    if (answer.transportFailed()) {
-        if (plan->onTransportFailure) plan->onTransportFailure();
-        return;
-    }
-    if (plan->logAnswer)
-        Log::info(prefix(*plan) + " answer: " + Log::cut(answer.body()));
-    else
-        Log::info(prefix(*plan) + " answered (not logged: it holds credentials)");
-    if (plan->handle) plan->handle(answer);
+    deliver(*plan, answer);
+    // After the answer's own handler, so that a request waiting on the network
+    // is not sent again because of the very answer that settles it.
+    if (!answer.transportFailed()) ServerComunication::onRequestAnswered.raise();
 }
 
 void sendNow(const std::shared_ptr<Plan>& plan) {
@@ -720,4 +727,5 @@ const bool ServerComunication::registered_ = engine::ClassLevelState::add("Serve
         e->clear();
     onGetRealTime.clear();
     onCarMerge.clear();
+    onRequestAnswered.clear();
 });

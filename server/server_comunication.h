@@ -84,6 +84,9 @@ public:
     static inline OnTransferDEder onTransferDEder;
     static inline OnCarMerge onCarMerge;
     static inline OnGetTransferredDEder onGetTransferredDEder;
+    // Raised after any request got an answer through (the network works), once
+    // that answer's own event is handled; what waits for the network goes now.
+    static inline engine::Event<> onRequestAnswered;
 
     static inline std::string RESEND_TOKEN;
 

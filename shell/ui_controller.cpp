@@ -107,6 +107,10 @@ void UIController::showDialogGoldOfflineDEder(float amount) {
     if (auto* popup = goldOfflinePopup()) popup->showOfflineDEder(amount);
 }
 
+void UIController::showDialogDEderOffline(float amount) {
+    if (auto* popup = goldOfflinePopup()) popup->showOfflineDEderOnly(amount);
+}
+
 void UIController::openDialogBindAccount() {
     if (dialogBindAccount) dialogBindAccount->setActive(true);
 }

@@ -71,6 +71,8 @@ public:
     void showDialogGoldOffline(std::int64_t amount);
     // Adds the DEder earned while away to the popup that showDialogGoldOffline opened.
     void showDialogGoldOfflineDEder(float amount);
+    // The same popup when only VIP cars earned while away.
+    void showDialogDEderOffline(float amount);
     void openDialogBindAccount();
     void closeDialogBindAccount();
     void howMessage(const std::string& msg);

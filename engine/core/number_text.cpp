@@ -1,5 +1,6 @@
 #include "engine/core/number_text.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +13,24 @@
 // build for, and the game never changes the C locale, so they give the digits.
 namespace engine {
 namespace {
+
+std::string_view withoutBlanks(std::string_view text) {
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+template <class Int>
+bool readInteger(std::string_view text, Int& out) {
+    text = withoutBlanks(text);
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    Int value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return false;
+    out = value;
+    return true;
+}
 
 float readBack(const char* s, float) { return std::strtof(s, nullptr); }
 double readBack(const char* s, double) { return std::strtod(s, nullptr); }
@@ -116,9 +135,7 @@ bool isDecimal(std::string_view t) {
 }  // namespace
 
 bool parseFloat(std::string_view text, float& out) {
-    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+    text = withoutBlanks(text);
     if (!isDecimal(text)) return false;
     std::istringstream in{std::string(text)};
     in.imbue(std::locale::classic());
@@ -127,5 +144,8 @@ bool parseFloat(std::string_view text, float& out) {
     out = value;
     return true;
 }
+
+bool parseInteger(std::string_view text, std::int32_t& out) { return readInteger(text, out); }
+bool parseInteger(std::string_view text, std::int64_t& out) { return readInteger(text, out); }
 
 }  // namespace engine

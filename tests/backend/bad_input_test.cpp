@@ -159,6 +159,7 @@ TEST_F(BadInputTest, SqlMetacharactersAreStoredAsPlainText) {
     EXPECT_EQ(user["email"], email);
     EXPECT_EQ(user["name"], name);
     EXPECT_EQ(post("api/loadgame", R"({"version":100})", other.token)["success"][0]["data"], savedGame(77));
+    believeLevel(other, 15);
     EXPECT_EQ(post("api/transfer", json{{"address", "' OR 1=1 --"}, {"coin", "60"}}, other.token)["error"],
               "The wallet address is not valid.");
 }

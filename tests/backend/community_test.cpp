@@ -1,6 +1,5 @@
 // Leaderboard, VIP statistics, referrals and transfers over real HTTP.
 #include "records/server_records.h"
-#include "records/tick_stamp.h"
 #include "tests/backend/server_fixture.h"
 
 namespace backendtest {
@@ -51,39 +50,34 @@ TEST_F(CommunityTest, TheListCarriesTheAskersOwnPlaceInItsOrder) {
     }
 }
 
-TEST_F(CommunityTest, TotalCarCountsLiveVipCarsOfLatestSaves) {
-    auto car = [&](int level, double ageSeconds, std::int64_t life) {
-        VipCarAttribute v;
-        v.carID = level;
-        v.createdTime = tickstamp::write(
-            DateTime{clock.nowUnixMicros() - static_cast<std::int64_t>(ageSeconds * 1e6), DateTimeKind::Utc});
-        v.lifeTimeInSeconds = life;
-        return v;
-    };
-    auto saveCars = [&](const Player& p, std::vector<VipCarAttribute> cars) {
-        PlayerData game;
-        game.listVIPCar = std::move(cars);
-        return post("api/savegame", json{{"data", game.toJson()}, {"msg", "Merge Car"}, {"version", 100}}, p.token);
-    };
+TEST_F(CommunityTest, TotalCarCountsTheLiveVipCarsTheServerGranted) {
     auto a = newPlayer("a@example.com");
     auto b = newPlayer("b@example.com");
-    saveCars(a, {car(31, 0, 60)});  // replaced by a's next save
-    saveCars(a, {car(33, 0, 3600), car(33, 7200, 3600) /* expired */, car(36, 0, 3600)});
-    saveCars(b, {car(33, 100, 3600), car(40, 0, 7200)});
+    grantVipCar(a, 31, 3600);  // its hour is over
+    grantVipCar(a, 33);
+    grantVipCar(a, 33, 7200);  // its three hours are over at the second look
+    grantVipCar(a, 36);
+    grantVipCar(b, 33, 100);
+    grantVipCar(b, 40);
+    // Cars a save makes up are no cars of anybody's.
+    PlayerData game;
+    for (int i = 0; i < 50; ++i) game.listVIPCar.push_back(VipCarAttribute{"x", 39, "0", 31536000, "0", 0.00009f});
+    post("api/savegame", json{{"data", game.toJson()}, {"msg", "Merge Car"}, {"version", 100}}, b.token);
 
     auto stats = get("api/total_car", a.token);
     TotalCarStatistic record;
     ASSERT_TRUE(engine::json::read(stats.dump(), record));
     EXPECT_EQ(record.success, "ok");
     EXPECT_EQ(record.data.car_31, "0");
-    EXPECT_EQ(record.data.car_33, "2");
+    EXPECT_EQ(record.data.car_33, "3");
     EXPECT_EQ(record.data.car_36, "1");
+    EXPECT_EQ(record.data.car_39, "0");
     EXPECT_EQ(record.data.car_40, "1");
     EXPECT_EQ(stats["data"].size(), 10u);
 
     clock.advanceSeconds(3700);
     stats = get("api/total_car", a.token);
-    EXPECT_EQ(stats["data"]["car_33"], "0");
+    EXPECT_EQ(stats["data"]["car_33"], "2");
     EXPECT_EQ(stats["data"]["car_40"], "1");
 }
 
@@ -95,6 +89,7 @@ TEST_F(CommunityTest, ReferralTiersAndTheLevelBonusOnce) {
     auto child = newPlayer("child@example.com", root.user["ref_code"]);
     auto other = newPlayer("other@example.com", root.user["ref_code"]);
     auto grandchild = newPlayer("grand@example.com", child.user["ref_code"]);
+    for (const auto* p : {&child, &other, &grandchild}) believeLevel(*p, 8);
 
     // The grandchild reaches the level: its referrer gets tier 1, the root tier 2, once only.
     for (int i = 0; i < 3; ++i)

@@ -11,7 +11,9 @@ namespace {
 
 class LedgerTest : public ServerTest {
 protected:
+    // `count` VIP cars of level 36 that the server granted, in a save.
     json saveVipCars(const Player& p, int count) {
+        for (int i = 0; i < count; ++i) grantVipCar(p, 36);
         PlayerData game;
         for (int i = 0; i < count; ++i) {
             VipCarAttribute car;
@@ -127,6 +129,7 @@ TEST_F(LedgerTest, HonestPlayIsTakenAndMadeUpDEderIsCut) {
         {"receipts sent on before the game took them",
          [this](Player& a, Player& b) {
              setDeder(b, 100);
+             believeLevel(a, 15);
              EXPECT_TRUE(transfer(b, a, "60").contains("success"));
              EXPECT_TRUE(transfer(a, b, "60").contains("success"));
              reportDeder(a, 5);  // the game never took the 60, so it would count them again
@@ -135,11 +138,21 @@ TEST_F(LedgerTest, HonestPlayIsTakenAndMadeUpDEderIsCut) {
          true},
         {"spin counters raised to be spent again",
          [this](Player& a, Player&) {
-             counters(a, 0, 0);  // ten spins: at most 20 DEder
-             counters(a, 5, 5);
+             counters(a, 0, 0);  // ten spins, five of them paid here: at most 10 DEder of prizes
+             EXPECT_TRUE(counters(a, 5, 5).contains("error"));
              counters(a, 0, 0);
              reportDeder(a, 45);
-             return 25.0;
+             return 5 - 5 * 0.5 + 10;
+         },
+         true},
+        {"cars a save makes up",
+         [this](Player& a, Player&) {
+             PlayerData game;
+             for (int i = 0; i < 300; ++i) game.listVIPCar.push_back(VipCarAttribute{"x", 40, "0", 0, "0", 0.00009f});
+             post("api/savegame", json{{"data", game.toJson()}, {"msg", "Add Gold"}, {"version", 100}}, a.token);
+             clock.advanceSeconds(20);
+             reportDeder(a, 5 + 300 * 0.00009 * 20);
+             return 5.0;
          },
          true},
     };
@@ -148,6 +161,8 @@ TEST_F(LedgerTest, HonestPlayIsTakenAndMadeUpDEderIsCut) {
         SCOPED_TRACE(c.label);
         auto a = newPlayer(numberedEmail("a", n));
         auto b = newPlayer(numberedEmail("b", n++));
+        believeLevel(a, 6);
+        save(a, 1);  // the save at level 6 allows the bonus
         reportDeder(a, 5);
         engine::LogCapture log;
         double expected = c.play(a, b);
@@ -157,9 +172,18 @@ TEST_F(LedgerTest, HonestPlayIsTakenAndMadeUpDEderIsCut) {
     }
 }
 
-TEST_F(LedgerTest, TheBonusIsCreditedOnceAndTheAnswerKeepsItsForm) {
+TEST_F(LedgerTest, TheBonusIsAllowedOnceAtABelievedLevel6AndTheAnswerKeepsItsForm) {
     auto a = newPlayer("a@example.com");
+    // The game's word alone is no level 6: a guest that never played gets no bonus.
+    PlayerData game;
+    game.totalExp = 975;
+    post("api/savegame", json{{"data", game.toJson()}, {"msg", "Merge Car"}, {"version", 100}}, a.token);
     EXPECT_EQ(reportDeder(a, 5), json::parse(R"({"success":true})"));
+    EXPECT_NEAR(serverBalance(a), 0, 1e-4);
+    // Time enough for that experience: the next save is believed, and the report cut before now fits.
+    clock.advanceSeconds(60);
+    post("api/savegame", json{{"data", game.toJson()}, {"msg", "Add Gold"}, {"version", 100}}, a.token);
+    EXPECT_NEAR(serverBalance(a), 5, 1e-4);
     EXPECT_EQ(reportDeder(a, 0), json::parse(R"({"success":true})"));
     EXPECT_NEAR(serverBalance(a), 0, 1e-4);
     // Giving DEder back and reporting it again is no gain: the bonus is not paid twice.

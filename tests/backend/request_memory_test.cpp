@@ -139,6 +139,7 @@ TEST_P(RequestMemoryTest, TheTableHoldsNoKeyRequestOrAnswerInTheClear) {
 // A database from before kept answers in the clear under the key itself: the upgrade lets them go.
 TEST_P(RequestMemoryTest, AnUpgradeDropsTheAnswersKeptInTheClear) {
     storage.reset();
+    database->exec(backendtest::undoLedgerUpgrade());
     database->exec(
         "DROP TABLE request_answers; CREATE TABLE request_answers (id INTEGER PRIMARY KEY, scope TEXT NOT NULL, "
         "key TEXT NOT NULL, at INTEGER NOT NULL, done INTEGER NOT NULL DEFAULT 0, answer TEXT NOT NULL DEFAULT '', "

@@ -1,5 +1,7 @@
 #include "tests/backend/server_fixture.h"
 
+#include "records/balance.h"
+
 namespace backendtest {
 
 ServerTest::ServerTest() {
@@ -120,10 +122,29 @@ json ServerTest::reportDeder(const Player& p, double coin) const {
 }
 
 json ServerTest::setDeder(const Player& p, double coin) const {
-    const std::string lack = std::to_string(coin) + " - (deder - received)";
-    database->exec("UPDATE accounts SET deder_credit = CASE WHEN deder_credit > " + lack + " THEN deder_credit ELSE " +
-                   lack + " END WHERE id = " + std::to_string(p.user.value("id", 0)));
+    const std::string id = std::to_string(p.user.value("id", 0));
+    const std::string lack = "(" + std::to_string(coin) + " - (deder - received) - deder_credit)";
+    // Earned as the ledger books it, so its sums still hold.
+    database->exec("UPDATE accounts SET deder_earned = deder_earned + CASE WHEN " + lack + " > 0 THEN " + lack +
+                   " ELSE 0 END, deder_credit = deder_credit + CASE WHEN " + lack + " > 0 THEN " + lack +
+                   " ELSE 0 END WHERE id = " + id);
+    believeLevel(p, 15);
     return reportDeder(p, coin);
+}
+
+void ServerTest::believeLevel(const Player& p, int level) const {
+    std::int64_t start = 0;
+    for (int i = 0; i + 1 < level; ++i) start += balance::expTable[static_cast<std::size_t>(i)];
+    database->exec("UPDATE accounts SET exp_believed = " + std::to_string(start) + " WHERE exp_believed < " +
+                   std::to_string(start) + " AND id = " + std::to_string(p.user.value("id", 0)));
+}
+
+void ServerTest::grantVipCar(const Player& p, int level, std::int64_t ageSeconds) const {
+    const std::int64_t granted = clock.nowUnixSeconds() - ageSeconds;
+    const std::int64_t life = balance::vipLifeTimeInSeconds[static_cast<std::size_t>(level - 31)];
+    database->exec("INSERT INTO vip_gifts (account_id, level, granted_at, expires_at) VALUES (" +
+                   std::to_string(p.user.value("id", 0)) + ", " + std::to_string(level) + ", " +
+                   std::to_string(granted) + ", " + std::to_string(granted + life) + ")");
 }
 
 double ServerTest::serverBalance(const Player& p) const { return userDetail(p)["success"].value("deder", -1.0); }

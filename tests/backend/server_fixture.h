@@ -73,8 +73,13 @@ protected:
     static std::string savedGame(std::int64_t gold);
     json save(const Player& p, std::int64_t gold, int version = 100) const;
     // Reports a balance of `coin`; the account is first credited what it lacks,
-    // as if it had earned that much, so the report is taken whole.
+    // as if it had earned that much, so the report is taken whole. It has
+    // played long enough to send DEder (level 15) as well.
     json setDeder(const Player& p, double coin) const;
+    // The server believes the account has reached `level` (its experience at least that level's start).
+    void believeLevel(const Player& p, int level) const;
+    // A VIP car the server granted `ageSeconds` ago by its clock, as a merge's gift.
+    void grantVipCar(const Player& p, int level, std::int64_t ageSeconds = 0) const;
     // Only reports: the server's ledger decides what is taken.
     json reportDeder(const Player& p, double coin) const;
     // The server's balance of the account.

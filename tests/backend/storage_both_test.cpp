@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <ctime>
 #include <thread>
 
+#include "records/player_data.h"
 #include "tests/backend/test_database.h"
 
 namespace backendtest {
@@ -50,6 +52,7 @@ TEST_P(StorageBothTest, AccountsRefuseTakenEmailsUnknownInvitesAndTakenCodes) {
 TEST_P(StorageBothTest, KeepsDataWhenOpenedAgainAndRefusesANewerSchema) {
     auto id = add(*storage, "keep@example.com");
     storage->storeSave(id, {"{}", "m", 7}, {{31, 500}}, 100, 20);
+    storage->recordMerge(id, 100, {}, 31);
     storage.reset();
     storage = database->open();
     ASSERT_TRUE(storage->latestSave(id));
@@ -58,6 +61,68 @@ TEST_P(StorageBothTest, KeepsDataWhenOpenedAgainAndRefusesANewerSchema) {
     storage.reset();
     database->exec("UPDATE schema_version SET version = 99");
     EXPECT_THROW(database->open(), std::runtime_error);
+}
+
+TEST_P(StorageBothTest, GrantedCarsAreCountedWhileTheyLiveAndSavesAddNone) {
+    auto a = add(*storage, "gifts@example.com");
+    auto b = add(*storage, "other@example.com");
+    auto count = [&](int level, std::int64_t at) {
+        return storage->liveVipCars(at)[static_cast<std::size_t>(level - 31)];
+    };
+    storage->recordMerge(a, 1000, {}, 31);  // one hour
+    storage->recordMerge(a, 1000, {}, 35);  // six hours
+    storage->recordMerge(b, 2000, {}, 31);
+    storage->recordMerge(b, 2000, {}, 0);  // no gift this time
+    // A save's cars are the game's word: they make no car of the server's.
+    storage->storeSave(a, {"{}", "m", 1}, {{31, 99999}, {31, 99999}, {40, 99999}}, 2000, 20);
+    const struct {
+        std::int64_t at, level31, level35, level40;
+    } looks[] = {{999, 0, 0, 0}, {1000, 1, 1, 0}, {2000, 2, 1, 0}, {4600, 1, 1, 0}, {5600, 0, 1, 0}, {22600, 0, 0, 0}};
+    for (const auto& look : looks) {
+        EXPECT_EQ(count(31, look.at), look.level31) << look.at;
+        EXPECT_EQ(count(35, look.at), look.level35) << look.at;
+        EXPECT_EQ(count(40, look.at), look.level40) << look.at;
+    }
+}
+
+// The upgrade that brought the server's own VIP cars: an account from before keeps
+// the cars of its newest save (for no longer than their levels' lifetimes from the
+// upgrade) and the experience of that save, once; its ledger's sums hold from there.
+TEST_P(StorageBothTest, AccountsFromBeforeTheUpgradeKeepTheirNewestSavesCarsOnce) {
+    const std::int64_t now = std::time(nullptr);
+    auto a = add(*storage, "old@example.com");
+    auto b = add(*storage, "new@example.com");
+    PlayerData older, newer;
+    older.totalExp = 3000;
+    newer.totalExp = 80000;
+    storage->storeSave(a, {older.toJson(), "m", 1}, {{31, now + 100}, {40, now + 999'999'999}}, 100, 20);
+    storage->storeSave(a, {newer.toJson(), "m", 2},
+                       {{35, now + 999'999'999}, {33, now - 10} /* over */, {36, now + 500}}, 100, 20);
+    database->exec("UPDATE accounts SET deder = 12, deder_credit = 3 WHERE id = " + std::to_string(a));
+    storage.reset();
+    database->exec(undoLedgerUpgrade());  // back to the schema before the upgrade
+
+    for (int opening = 0; opening < 2; ++opening) {
+        SCOPED_TRACE(opening);
+        storage = database->open();
+        auto book = storage->book(a, now, {});
+        ASSERT_TRUE(book);
+        EXPECT_EQ(book->believedExp, 80000);
+        ASSERT_EQ(book->gifts.size(), 2u);
+        EXPECT_EQ(book->gifts[0].level, 35);
+        EXPECT_LE(book->gifts[0].expiresAt, std::time(nullptr) + 21600);  // six hours, not the save's years
+        EXPECT_GT(book->gifts[0].expiresAt, now + 21000);
+        EXPECT_EQ(book->gifts[1].level, 36);
+        EXPECT_EQ(book->gifts[1].expiresAt, now + 500);
+        EXPECT_TRUE(book->bonusGiven);
+        EXPECT_DOUBLE_EQ(book->balance, book->earned - book->credit + book->in - book->out - book->spent);
+        EXPECT_EQ(storage->liveVipCars(now)[35 - 31], 1);
+        EXPECT_EQ(storage->book(b, now, {})->believedExp, 0);
+        EXPECT_TRUE(storage->book(b, now, {})->gifts.empty());
+        // Cars saved after the upgrade are no gifts.
+        storage->storeSave(a, {newer.toJson(), "m", 3}, {{40, now + 999'999'999}}, 100, 20);
+        storage.reset();
+    }
 }
 
 // A save through a session stores only for a live session of the right kind, records
@@ -162,8 +227,10 @@ TEST_P(TwoProcessesTest, RacingEffectsHappenOnce) {
     auto from = add(*storage, "from@example.com");
     auto to = add(*storage, "to@example.com");
     backend::LedgerRules grant;
-    grant.levelBonus = 1000;  // the first report may claim the whole balance
-    ASSERT_FALSE(storage->reportDeder(from, 1000, grant, 100)->clamped);
+    grant.levelBonus = 1000;  // the bonus for the level the first save shows covers the whole balance
+    storage->settleSave(from, {100'000, {}}, 1'000'000, grant);
+    storage->settleSave(from, {100'000, {}}, 1'000'100, grant);  // believed now: it had the time
+    ASSERT_FALSE(storage->reportDeder(from, 1000, grant, 1'000'000)->clamped);
     constexpr int kPerSide = 50;
     std::atomic<double> taken{0};
     std::atomic<int> firstReports{0};

@@ -15,6 +15,7 @@
 
 #include "backend/sqlite_storage.h"
 #include "records/player_data.h"
+#include "tests/backend/test_database.h"
 #include "tests/support/temp_folder.h"
 
 namespace backendtest {
@@ -175,31 +176,6 @@ TEST(StorageWriteTest, ManyCallersAtOnceAllReturnWithTheirSavesInOrder) {
     }
 }
 
-TEST(StorageWriteTest, VipCountsFollowEachAccountsLatestSave) {
-    testsupport::TempFolder folder;
-    SqliteStorage storage(folder / "s.db", 1);
-    auto a = addAccount(storage, "a");
-    auto b = addAccount(storage, "b");
-    auto count = [&](int level) { return storage.liveVipCars(1000)[static_cast<std::size_t>(level - 31)]; };
-    storage.storeSave(b, game(1), {{31, 5000}}, 200, 20);
-    struct Step {
-        std::vector<backend::VipCarLife> cars;
-        std::int64_t level31, level35;
-    };
-    const Step steps[] = {
-        {{{31, 5000}, {35, 5000}}, 2, 1},
-        {{{31, 5000}, {35, 5000}}, 2, 1},  // the same cars again
-        {{{31, 5000}, {35, 900}}, 2, 0},   // one expiry moved into the past
-        {{{35, 5000}}, 1, 1},
-        {{}, 1, 0},
-    };
-    for (const auto& step : steps) {
-        storage.storeSave(a, game(1), step.cars, 200, 20);
-        EXPECT_EQ(count(31), step.level31);
-        EXPECT_EQ(count(35), step.level35);
-    }
-}
-
 TEST(StorageWriteTest, AnOldDatabaseKeepsItsSavesWithoutAutoincrement) {
     testsupport::TempFolder folder;
     auto file = folder / "s.db";
@@ -212,6 +188,7 @@ TEST(StorageWriteTest, AnOldDatabaseKeepsItsSavesWithoutAutoincrement) {
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
     const std::string old =
+        backendtest::undoLedgerUpgrade() +
         "DROP TABLE request_answers; DROP TABLE saves; CREATE TABLE saves (id INTEGER PRIMARY KEY AUTOINCREMENT, "
         "account_id INTEGER NOT NULL REFERENCES accounts(id), data TEXT NOT NULL, msg TEXT NOT "
         "NULL, version INTEGER NOT NULL, saved_at INTEGER NOT NULL); "

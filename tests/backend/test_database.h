@@ -27,6 +27,16 @@ const char* kindName(StorageKind kind);
 // Runs one fixed statement on a database of the test server; throws when it fails.
 void runOnPostgres(const std::string& database, const std::string& sql);
 
+// SQL that takes a database back from the schema of the server's own VIP cars and books (version 6)
+// to the one before it, for tests of the upgrades.
+inline std::string undoLedgerUpgrade() {
+    std::string sql = "DROP TABLE vip_gifts;";
+    for (const char* column : {"deder_earned", "deder_spent", "deder_in", "deder_out", "deder_wanted", "exp_believed",
+                               "exp_at", "spin_tickets", "merge_budget", "merge_at", "vip_logged", "exp_claimed"})
+        sql += std::string(" ALTER TABLE accounts DROP COLUMN ") + column + ";";
+    return sql + " UPDATE schema_version SET version = 5;";
+}
+
 class TestDatabase {
 public:
     TestDatabase(StorageKind kind, const std::filesystem::path& folder);

@@ -85,7 +85,7 @@ TEST_F(GameControllerTest, EmptyRoadTickStampsTheServerTimeOrKeepsTheOldStamp) {
     gc->playerData->lastTimeGetGold = "keep-me";
     gc->addGoldSchedule();  // no answer from the time service yet
     EXPECT_EQ(gc->playerData->lastTimeGetGold, "keep-me");
-    gc->unixTimeString = "4102444800";  // 2100-01-01, past the 32-bit range
+    ServerComunication::onGetRealTime.raise("4102444800", true);  // 2100-01-01, past the 32-bit range
     gc->addGoldSchedule();
     auto t = tickstamp::read(gc->playerData->lastTimeGetGold, clock);
     ASSERT_TRUE(t);
@@ -186,6 +186,7 @@ TEST_F(ServerAnswersTest, TransferredDEderIsAddedAndAnnounced) {
 TEST_F(ServerAnswersTest, AGiftedVipCarJoinsTheRecordAndShowsTheReward) {
     GameController* gc = controller();
     clock.set(1'767'275'112'123'456);  // 2026-01-01 13:45:12.123456 UTC
+    ServerComunication::onGetRealTime.raise("1767275112", true);
     ServerComunication::onCarMerge.raise(35, true);
     ASSERT_EQ(gc->playerData->listVIPCar.size(), 1u);
     const VipCarAttribute& car = gc->playerData->listVIPCar[0];
@@ -193,7 +194,8 @@ TEST_F(ServerAnswersTest, AGiftedVipCarJoinsTheRecordAndShowsTheReward) {
     EXPECT_EQ(car.lifeTimeInSeconds, 21600);
     EXPECT_FLOAT_EQ(car.dederPerSecond, 0.00009f);
     EXPECT_EQ(car.uniqueID, "1345121234560");
-    EXPECT_EQ(tickstamp::read(car.createdTime, clock)->unixMicros, 1'767'275'112'123'456);
+    EXPECT_EQ(tickstamp::read(car.createdTime, clock)->unixMicros, 1'767'275'112'000'000);  // the server's time
+    EXPECT_EQ(car.lastGetDEderTime, car.createdTime);
     EXPECT_TRUE(gc->uiController->dialogRewardMergeCar->activeSelf());
     ServerComunication::onCarMerge.raise(0, false);
     EXPECT_EQ(gc->playerData->listVIPCar.size(), 1u);

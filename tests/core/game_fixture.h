@@ -10,6 +10,7 @@
 #include "core/my_constant.h"
 #include "core/save_data.h"
 #include "server/server_comunication.h"
+#include "tests/support/fixed_seed.h"
 #include "tests/support/temp_folder.h"
 
 class GameFixture : public ::testing::Test {
@@ -21,7 +22,7 @@ protected:
 
     GameApp& app() {
         if (!app_) {
-            GameOptions options{folder.path(), &clock};
+            GameOptions options{folder.path(), &clock, testsupport::kFixedSeed};
             options.backgroundFileWrites = backgroundFileWrites;
             app_ = std::make_unique<GameApp>(options);
         }

@@ -260,3 +260,113 @@ TEST_F(OfflineEarnings, ATransferAmountIsAddedOnlyWhenItIsWhollyANumber) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(OfflineEarnings, DEderEarnedAwayIsToldWithTheGoldOrOnItsOwn) {
+    struct Case {
+        const char* name;
+        bool carsOnRoad;
+        std::int64_t away;
+        const char* amountLine;  // nullptr: no popup
+        const char* dederLine;   // nullptr: hidden
+    };
+    const Case cases[] = {
+        {"gold and DEder", true, 7200, "720K Gold", "+0.64800 DEder"},
+        {"DEder only", false, 7200, "0.64800 DEder", nullptr},
+        {"DEder for a minute only", false, 60, nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        restart();
+        auto saved = roadRecord(stampAt(kNow - c.away));
+        if (!c.carsOnRoad) saved->listCarOnRoadSlotNumber.clear();
+        saved->listVIPCar = {vipCar("v", 36, kNow - c.away, kNow - c.away)};
+        startGamePlay(saved);
+        answer(kNow);
+        EXPECT_NEAR(record().totalDEder, c.away * kVipRate, 1e-5f);
+        EXPECT_EQ(popupShown(), c.amountLine != nullptr);
+        if (c.amountLine) {
+            EXPECT_EQ(popup().lblCoinAmount->text, c.amountLine);
+        }
+        EXPECT_EQ(popup().lblDEderAmount->gameObject().activeSelf(), c.dederLine != nullptr);
+        if (c.dederLine) {
+            EXPECT_EQ(popup().lblDEderAmount->text, c.dederLine);
+        }
+    }
+}
+
+TEST_F(OfflineEarnings, AVipCarMadeBeforeTheTimeIsKnownTakesItsCreationFromTheAnswer) {
+    for (const std::int64_t deviceOffset : {kTenYears, -kTenYears}) {
+        SCOPED_TRACE(deviceOffset);
+        restart();
+        clock.set((kNow + deviceOffset) * 1'000'000);
+        startGamePlay(roadRecord(stampAt(kNow - 3600)));
+        ServerComunication::onCarMerge.raise(31, true);  // an hour of life, gifted at once
+        ASSERT_EQ(record().listVIPCar.size(), 1u);
+        EXPECT_EQ(record().listVIPCar[0].lastGetDEderTime, "") << "paid by the ticks until the time is known";
+        clock.advanceSeconds(30);
+        answer(kNow + 30);
+        ASSERT_EQ(record().listVIPCar.size(), 1u) << "not run out by a wrong clock";
+        const auto& car = record().listVIPCar[0];
+        EXPECT_EQ(stampSeconds(car.createdTime), kNow);
+        EXPECT_EQ(stampSeconds(car.lastGetDEderTime), kNow + 30);
+        EXPECT_EQ(record().totalDEder, 0.0f) << "nothing for the time before it existed";
+        clock.advanceSeconds(3570);  // its hour, by the real time
+        answer(kNow + 3600);
+        EXPECT_TRUE(record().listVIPCar.empty());
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(OfflineEarnings, StampsAheadOfTheTimeServiceAreSetRightOnlyWhenTheDeviceAgreesWithIt) {
+    struct Case {
+        const char* name;
+        std::int64_t stampsAhead;
+        std::int64_t deviceOffset;
+        bool settled;
+    };
+    const Case cases[] = {
+        {"ten years ahead, written by a device set wrong and since put right", kTenYears, 0, true},
+        {"three hours ahead, and the device still shows that", 3 * 3600, 3 * 3600, false},
+        {"a second ahead: the clocks' rounding", 1, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        restart();
+        clock.set((kNow + c.deviceOffset) * 1'000'000);
+        auto saved = roadRecord(stampAt(kNow + c.stampsAhead));
+        saved->listVIPCar = {vipCar("v", 36, kNow - 60, kNow + c.stampsAhead)};
+        startGamePlay(saved);
+        answer(kNow);
+        EXPECT_EQ(gc().awaitingTrustedTime(), !c.settled);
+        EXPECT_EQ(record().totalGold, 10000) << "nothing is owed";
+        EXPECT_EQ(record().totalDEder, 0.0f);
+        const std::int64_t expected = c.settled && c.stampsAhead > 2 ? kNow : kNow + c.stampsAhead;
+        EXPECT_EQ(stampSeconds(record().lastTimeGetGold), expected);
+        EXPECT_EQ(stampSeconds(record().listVIPCar[0].lastGetDEderTime), expected);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(OfflineEarnings, TheTimeAwayEarnsAtTheRoadTheGameWasLeftWithEvenWhenTheAnswerIsLate) {
+    startGamePlay(roadRecord(stampAt(kNow - 7200)));
+    for (int slot : {1, 2}) {  // called back before the time service answers
+        CarInSlot& car = *gc().getCarFromSlotNumber(slot);
+        gc().removeOnRoadCar(car);
+        car.isOnRoad = false;
+    }
+    ASSERT_EQ(gc().getTotalGoldPerSec(), 0);
+    app().world().setApplicationPaused(true);
+    app().world().setApplicationPaused(false);
+    answer(kNow);
+    EXPECT_EQ(record().totalGold, 10000 + 7200 * 100);
+}
+
+}  // namespace

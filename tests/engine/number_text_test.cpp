@@ -89,4 +89,22 @@ TEST(NumberText, ParseFloatTakesOnlyAWholeFiniteNumber) {
     }
 }
 
+TEST(NumberText, ParseIntegerTakesOnlyAWholeNumberThatFitsTheType) {
+    const std::pair<const char*, std::int64_t> good[] = {
+        {"1767225600", 1767225600}, {" +42\n", 42}, {"-3", -3}, {"99999999999", 99999999999}};
+    for (const auto& [text, value] : good) {
+        std::int64_t out = 0;
+        EXPECT_TRUE(engine::parseInteger(text, out)) << text;
+        EXPECT_EQ(out, value) << text;
+    }
+    for (const char* text : {"", " ", "+", "12.5", "1e3", "12abc", "0x10", "1 2", "++1", "99999999999999999999"}) {
+        std::int64_t out = 7;
+        EXPECT_FALSE(engine::parseInteger(text, out)) << text;
+        EXPECT_EQ(out, 7) << text;
+    }
+    std::int32_t narrow = 7;
+    EXPECT_FALSE(engine::parseInteger("99999999999", narrow)) << "past 32 bits";
+    EXPECT_EQ(narrow, 7);
+}
+
 }  // namespace

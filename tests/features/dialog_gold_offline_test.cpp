@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/ui/label.h"
+#include "engine/ui/sprite.h"
 #include "shell/ui_scale_animation.h"
 #include "tests/shell/shell_fixture.h"
 
@@ -20,6 +21,8 @@ protected:
             popup = &dialog->addComponent<DialogGoldOffline>();
             popup->lblCoinAmount = &dialog->addChild("lblCoinAmount").addComponent<engine::Label>();
             popup->lblDEderAmount = &dialog->addChild("lblDEderAmount").addComponent<engine::Label>();
+            popup->iconEarned = &dialog->addChild("icon").addComponent<engine::Sprite>();
+            popup->lblEarned = &dialog->addChild("lblEarned").addComponent<engine::Label>();
             dialog->setActive(false);
         });
     }
@@ -50,6 +53,26 @@ TEST_F(GoldOfflinePopup, ASecondLineTellsOfTheDEderOnlyWhenThereIsSome) {
     popup->showOfflineGold(900);  // a later settlement without DEder drops the line
     EXPECT_EQ(popup->lblCoinAmount->text, "900 Gold");
     EXPECT_FALSE(dederShown());
+}
+
+TEST_F(GoldOfflinePopup, DEderAloneTakesTheAmountLineUnderItsOwnPictureUntilGoldComesAgain) {
+    popup->showOfflineGold(6100);
+    popup->showOfflineDEder(0.324f);
+    popup->showOfflineDEderOnly(0.648f);
+    EXPECT_TRUE(shown());
+    EXPECT_EQ(popup->lblCoinAmount->text, "0.64800 DEder");
+    EXPECT_EQ(popup->lblEarned->text, "your VIP cars earned");
+    EXPECT_EQ(popup->iconEarned->spriteName, "icon_diamond");
+    EXPECT_FALSE(dederShown());  // no second line repeating it
+    const float size = popup->lblCoinAmount->fontSize;
+    popup->showOfflineDEderOnly(233.28f);  // a month away: smaller, to stay on the card
+    EXPECT_EQ(popup->lblCoinAmount->text, "233.28000 DEder");
+    EXPECT_LT(popup->lblCoinAmount->fontSize, size);
+    popup->showOfflineGold(900);
+    EXPECT_EQ(popup->lblCoinAmount->text, "900 Gold");
+    EXPECT_EQ(popup->lblCoinAmount->fontSize, size);
+    EXPECT_EQ(popup->lblEarned->text, "your cars earned");
+    EXPECT_EQ(popup->iconEarned->spriteName, "icon_coin");
 }
 
 TEST_F(GoldOfflinePopup, ANewAmountWhileShownCountsItsThreeSecondsAgain) {

@@ -198,6 +198,7 @@ TEST_F(AccountMenu, TheLeaderboardShowsTheServersPlayersAndCars) {
     creditEveryAccount(12.5);
     controller()->playerData->totalDEder = 12.5f;
     controller()->addVipCarToInventory(35);
+    grantEveryAccountVipCar(35);  // the car is the server's gift, as a merge's would be
     controller()->saveData("Add Gold");
     ASSERT_TRUE(synced());
     click("btnTop");

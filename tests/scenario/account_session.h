@@ -19,6 +19,7 @@
 #include "login/group_signin.h"
 #include "shell/toast_message.h"
 #include "tests/support/fault_proxy.h"
+#include "tests/support/fixed_seed.h"
 #include "tests/support/temp_folder.h"
 
 class AccountSession : public ::testing::Test {
@@ -42,6 +43,7 @@ protected:
         app_.reset();
         resetClassState();
         GameOptions options{device_.path()};
+        options.seed = testsupport::kFixedSeed;
         options.serverURL = serverURL.empty() ? server_->baseUrl() : serverURL;
         options.timeServiceURL = options.serverURL;
         options.http = http_;
@@ -122,15 +124,27 @@ protected:
     }
     GameApp& launchBehindProxy() { return launch(proxy().baseUrl()); }
     // The server takes a reported DEder balance only as far as it was earned:
-    // a test that sets a balance first credits every account with it.
+    // a test that sets a balance first credits every account with it, and with
+    // the play that lets it send DEder (the server believes level 15).
     void creditEveryAccount(double amount) {
+        serverSql("UPDATE accounts SET deder_credit = deder_credit + " + std::to_string(amount) +
+                  ", deder_earned = deder_earned + " + std::to_string(amount) +
+                  ", exp_believed = MAX(exp_believed, 74938)");
+    }
+    void serverSql(const std::string& sql) {
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open((serverFolder_.path() / backend::EmbeddedServer::kDatabaseName).c_str(), &db),
                   SQLITE_OK);
         sqlite3_busy_timeout(db, 5000);
-        const std::string sql = "UPDATE accounts SET deder_credit = deder_credit + " + std::to_string(amount);
         EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
         sqlite3_close(db);
+    }
+    // A VIP car of `level` the server granted every account just now (by the system clock, as this server's).
+    void grantEveryAccountVipCar(int level) {
+        const auto life = balance::vipLifeTimeInSeconds[static_cast<std::size_t>(level - 31)];
+        serverSql("INSERT INTO vip_gifts (account_id, level, granted_at, expires_at) SELECT id, " +
+                  std::to_string(level) + ", CAST(strftime('%s', 'now') AS INTEGER), CAST(strftime('%s', 'now') AS " +
+                  "INTEGER) + " + std::to_string(life) + " FROM accounts");
     }
     bool shown(const std::string& name) { return world().find(name) != nullptr; }
 

@@ -45,28 +45,41 @@ TEST(BoardRoad, TwoDrivingCarsPayTheirSummedRateEveryThreeSeconds) {
     EXPECT_EQ(s.saved().totalGold, 10024);
     s.step(3.0f);
     EXPECT_EQ(s.record().totalGold, 10048);
-    EXPECT_FALSE(s.saved().lastTimeGetGold.empty());
+    EXPECT_TRUE(s.saved().lastTimeGetGold.empty()) << "no time is known yet, so no time is stamped";
+    const std::int64_t server = 1'767'300'000;
+    ServerComunication::onGetRealTime.raise(std::to_string(server), true);
+    s.step(3.0f);
+    auto stamp = tickstamp::read(s.saved().lastTimeGetGold, s.world().clock());
+    ASSERT_TRUE(stamp.has_value());
+    EXPECT_NEAR(static_cast<double>(stamp->unixMicros) / 1e6, server + 3.0, 0.2);  // the server's time, carried on
     s.step(1.0f);
     EXPECT_FALSE(s.gc().lblGoldAdded->gameObject().activeSelf());  // hidden once its rise ended
 }
 
-TEST(BoardRoad, AnEmptyRoadPaysNothingAndKeepsTheStampWithoutServerTime) {
+TEST(BoardRoad, AnEmptyRoadPaysNothingAndMovesTheStampOnlyByTheTickWithoutServerTime) {
     PlayerData record = boardOf({1, 0, 0, 0, 0, 0, 0, 0, 0, 0});
     record.lastTimeGetGold = "5249000000000000000";
     BoardSession s(record);
+    const auto before = tickstamp::read(record.lastTimeGetGold, s.world().clock());
+    ASSERT_TRUE(before.has_value());
     engine::LogCapture log;
     s.step(3.0f);
     EXPECT_EQ(BoardSession::saves(log), 1);
     EXPECT_EQ(s.saved().totalGold, 10000);
-    EXPECT_EQ(s.saved().lastTimeGetGold, "5249000000000000000");
+    auto stamp = tickstamp::read(s.saved().lastTimeGetGold, s.world().clock());
+    ASSERT_TRUE(stamp.has_value());
+    EXPECT_EQ(stamp->unixMicros, before->unixMicros + 3'000'000) << "the 3 s the tick covered, no clock's reading";
     EXPECT_FALSE(s.gc().lblGoldAdded->gameObject().activeSelf());
 
     // Server time past January 2038 still reads as that time.
-    s.gc().unixTimeString = "2240524800";  // 2041-01-01
-    s.step(3.0f);
-    auto stamp = tickstamp::read(s.saved().lastTimeGetGold, s.world().clock());
+    ServerComunication::onGetRealTime.raise("2240524800", true);  // 2041-01-01
+    stamp = tickstamp::read(s.saved().lastTimeGetGold, s.world().clock());
     ASSERT_TRUE(stamp.has_value());
     EXPECT_EQ(stamp->unixMicros, 2240524800LL * 1'000'000);
+    s.step(3.0f);
+    stamp = tickstamp::read(s.saved().lastTimeGetGold, s.world().clock());
+    ASSERT_TRUE(stamp.has_value());
+    EXPECT_NEAR(static_cast<double>(stamp->unixMicros) / 1e6, 2240524800.0 + 3, 0.2);
 }
 
 TEST(BoardRoad, ACarDrivesOnceAndATapCallsItBack) {

@@ -46,10 +46,13 @@ engine::GameObject& BoardSession::object(const std::string& name) {
 
 void BoardSession::step(float seconds, float frame) {
     const auto frames = static_cast<long long>(seconds / frame + 0.5f);
-    // The device clock shows the time the frame reaches, as a real device would.
+    // The device clock shows the time the frame reaches, as a real device
+    // would, and its monotonic clock moves with it.
     const auto frameMicros = std::llround(static_cast<double>(frame) * 1e6);
     for (long long i = 0; i < frames; ++i) {
-        clock_.set(startMicros_ + std::llround(world().time() * 1e6) + frameMicros);
+        const auto target = startMicros_ + std::llround(world().time() * 1e6) + frameMicros;
+        clock_.advanceSeconds(static_cast<double>(target - clock_.nowUnixMicros()) / 1e6);
+        clock_.set(target);
         world().frame(frame);
     }
 }

@@ -25,6 +25,7 @@
 #include "shell/toast_message.h"
 #include "shell/ui_controller.h"
 #include "tests/scenario/board_session.h"
+#include "tests/support/fixed_seed.h"
 #include "tests/support/scripted_server.h"
 #include "tests/support/temp_folder.h"
 
@@ -186,7 +187,7 @@ protected:
         GameApp::resetClassLevelState();
         for (const char* path : {"/api/savegame", "/api/updatexcoin", "/api/get_transfer_coin"})
             server.script(path, testsupport::ScriptedAnswer{200, R"({"success":true})"});
-        GameOptions options{folder.path(), &clock};
+        GameOptions options{folder.path(), &clock, testsupport::kFixedSeed};
         options.serverURL = server.baseUrl();
         options.timeServiceURL = server.baseUrl();
         app = std::make_unique<GameApp>(options);

@@ -80,9 +80,9 @@ TEST_F(CounterScene, ASpinCounterAtZeroSaysWhenItComesBackAndCountsDown) {
 }
 
 TEST_F(CounterScene, TheAdvertCounterAtZeroSaysWhenItComesBack) {
-    serverTimeBeforeMidnight(725);
     for (const int left : {3, 0}) {
         SCOPED_TRACE(left);
+        serverTimeBeforeMidnight(725);  // the time runs on from each answer
         MyConstant::setNoGoldWatchAdCount(left);
         open(&UIController::openDialogWatchAdForGold);
         auto& watch = *ui().dialogWatchAdForGold->getComponent<DialogWatchAdForGold>();
@@ -108,11 +108,14 @@ TEST_F(CounterRefill, TheServersNextDayBringsTheCountersBackFromTheServer) {
     ASSERT_TRUE(onBoard());
     GameController& gc = *controller();
     ASSERT_TRUE(until([&gc] { return !gc.unixTimeString.empty(); }));  // the game's own time answer is in
+    // The server's next midnight after that answer: a time earlier than the
+    // game's stamps would not be taken.
+    const std::int64_t midnight = (std::stoll(gc.unixTimeString) / 86400 + 1) * 86400;
     MyConstant::setFreeSpinWatchAdCount(0);
-    gc.onGetRealTime(std::to_string(kMidnight - 60), true);
+    gc.onGetRealTime(std::to_string(midnight - 60), true);
     frames(3);
     EXPECT_EQ(MyConstant::getFreeSpinWatchAdCount(), 0);  // the same day: nothing to ask
-    gc.onGetRealTime(std::to_string(kMidnight + 10), true);
+    gc.onGetRealTime(std::to_string(midnight + 10), true);
     ASSERT_TRUE(until([] { return MyConstant::getFreeSpinWatchAdCount() == 5; }));
     EXPECT_EQ(MyConstant::getDEderSpinCount(), 5);
     EXPECT_EQ(MyConstant::getNoGoldWatchAdCount(), 10);

@@ -9,6 +9,7 @@
 #include "shell/dialog_tutorial.h"
 #include "shell/level_up_popup.h"
 #include "tests/scenario/board_session.h"
+#include "tests/support/fixed_seed.h"
 
 namespace {
 
@@ -82,7 +83,7 @@ TEST(LoginScene, TheCarsUnderTheFormsDriveBothWays) {
     engine::ManualClock clock;
     GameApp::resetClassLevelState();
     {
-        GameApp app(GameOptions{folder.path(), &clock});
+        GameApp app(GameOptions{folder.path(), &clock, testsupport::kFixedSeed});
         app.start();
         std::vector<engine::GameObject*> cars;
         for (const auto& child : app.world().find("Road")->children())

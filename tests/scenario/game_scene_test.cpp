@@ -23,6 +23,7 @@
 #include "server/server_comunication.h"
 #include "shell/toast_message.h"
 #include "shell/ui_controller.h"
+#include "tests/support/fixed_seed.h"
 #include "tests/support/temp_folder.h"
 
 using engine::GameObject;
@@ -37,7 +38,7 @@ protected:
 
     void SetUp() override {
         GameApp::resetClassLevelState();
-        app = std::make_unique<GameApp>(GameOptions{folder.path(), &clock});
+        app = std::make_unique<GameApp>(GameOptions{folder.path(), &clock, testsupport::kFixedSeed});
         // The scene past the tutorial, whose chat covers the bottom bar (tutorial_test.cpp).
         MyConstant::setTutorialStep(8);
         app->startOnLocalRecord();

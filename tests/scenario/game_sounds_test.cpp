@@ -5,6 +5,7 @@
 #include "core/game_controller.h"
 #include "shell/sound_manager.h"
 #include "tests/scenario/board_session.h"
+#include "tests/support/fixed_seed.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -66,7 +67,7 @@ TEST(GameSounds, TheLoginSceneHasItsOwnTrack) {
     engine::ManualClock clock;
     GameApp::resetClassLevelState();
     {
-        GameApp app(GameOptions{folder.path(), &clock});
+        GameApp app(GameOptions{folder.path(), &clock, testsupport::kFixedSeed});
         app.start();
         app.run(0.1);
         ASSERT_NE(SoundManager::Instance(), nullptr);

@@ -15,6 +15,7 @@
 #include "engine/ui/sprite.h"
 #include "server/server_comunication.h"
 #include "tests/scenario/account_session.h"
+#include "tests/support/fixed_seed.h"
 #include "tests/support/scripted_server.h"
 
 namespace {
@@ -178,6 +179,7 @@ TEST(NetworkSettings, TheTransferTimeOutOfTheSettingsFileReachesTheClient) {
     testsupport::ScriptedServer silent;
     silent.script("/UnixTime/tounix", testsupport::ScriptedAnswer{200, "1", 4000});
     GameOptions options{folder.path()};
+    options.seed = testsupport::kFixedSeed;
     options.serverURL = options.timeServiceURL = silent.baseUrl();
     options.http = http;
     {

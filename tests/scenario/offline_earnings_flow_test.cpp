@@ -17,6 +17,7 @@
 #include "features/dialog_gold_offline.h"
 #include "login/group_signin.h"
 #include "shell/ui_controller.h"
+#include "tests/support/fixed_seed.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -40,7 +41,7 @@ protected:
     void launch() {
         app_.reset();
         GameApp::resetClassLevelState();
-        GameOptions options{device_.path(), &deviceClock_};
+        GameOptions options{device_.path(), &deviceClock_, testsupport::kFixedSeed};
         options.serverURL = server_->baseUrl();
         options.timeServiceURL = options.serverURL;
         app_ = std::make_unique<GameApp>(options);

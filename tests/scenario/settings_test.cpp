@@ -14,6 +14,7 @@
 #include "shell/dialog_settings.h"
 #include "shell/dialog_tutorial.h"
 #include "shell/sound_manager.h"
+#include "tests/support/fixed_seed.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -33,7 +34,7 @@ protected:
     void launch() {
         app.reset();
         GameApp::resetClassLevelState();
-        app = std::make_unique<GameApp>(GameOptions{folder.path(), &clock});
+        app = std::make_unique<GameApp>(GameOptions{folder.path(), &clock, testsupport::kFixedSeed});
         MyConstant::setTutorialStep(DialogTutorial::kFinished);
         app->startOnLocalRecord();
         play("wait 0.5");

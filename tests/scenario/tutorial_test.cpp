@@ -19,6 +19,7 @@
 #include "shell/tutorial_hand.h"
 #include "shell/ui_controller.h"
 #include "tests/scenario/board_session.h"
+#include "tests/support/fixed_seed.h"
 
 namespace {
 
@@ -344,7 +345,7 @@ TEST(Tutorial, AFirstTimePlayerWhoFollowsTheHandFinishesIt) {
     testsupport::TempFolder folder;
     engine::ManualClock clock;
     GameApp::resetClassLevelState();
-    GameApp app(GameOptions{folder.path(), &clock});
+    GameApp app(GameOptions{folder.path(), &clock, testsupport::kFixedSeed});
     app.startOnLocalRecord();
     auto play = [&app](const std::string& script) {
         auto steps = parseScript(script);

@@ -4,6 +4,7 @@
 #include "app/scene/parts.h"
 #include "engine/core/clock.h"
 #include "engine/core/log.h"
+#include "tests/support/fixed_seed.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -22,7 +23,7 @@ TEST(Wiring, BothScenesBuildWithEveryReferenceBound) {
     engine::ManualClock clock;
     engine::LogCapture log;
     {
-        GameApp app(GameOptions{folder.path(), &clock});
+        GameApp app(GameOptions{folder.path(), &clock, testsupport::kFixedSeed});
         app.start();
         app.world().frame(1.0f / 60);
         ASSERT_NE(app.world().find("GroupSignin"), nullptr);

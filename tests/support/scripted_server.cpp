@@ -54,6 +54,7 @@ struct ScriptedServer::Impl {
             }
         }
         if (answer.delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(answer.delayMs));
+        if (answer.bodyNow) answer.body = answer.bodyNow();
         res.status = answer.status;
         res.set_content(answer.body, answer.contentType.c_str());
         std::lock_guard lock(mutex);

@@ -2,6 +2,7 @@
 // A small HTTP server on 127.0.0.1 for network tests: it answers canned
 // statuses and bodies (optionally after a delay) per path and records every
 // request it received, in arrival order.
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -15,6 +16,8 @@ struct ScriptedAnswer {
     std::string body;
     int delayMs = 0;  // how long the server holds the answer back
     std::string contentType = "application/json";
+    // When set, the body is made when the request comes (a clock's reading, say).
+    std::function<std::string()> bodyNow{};
 };
 
 struct ReceivedRequest {

@@ -1,0 +1,236 @@
+// The ledger's invariant under random play, on SQLite and on PostgreSQL: saves,
+// reports, counters, merges, transfers, receipts, referrals and restarts, honest
+// and forged, in any order. After every step every account's book holds
+// balance == earned - credit + in - out - spent, no balance is below zero, no
+// report ran further ahead than its grace, and nothing was earned beyond what the
+// test's own record of the server's facts (the gifts granted, the spins counted,
+// the bonus) allows. An honest report is never cut.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <random>
+#include <tuple>
+
+#include "backend/deder_ledger.h"
+#include "tests/backend/test_database.h"
+
+namespace backendtest {
+namespace {
+
+using backend::AccountBook;
+using backend::DailyCounters;
+using backend::LedgerRules;
+
+using LedgerPropertyTest = OnEachStorage;
+
+std::int64_t add(backend::Storage& s, const std::string& name, const std::string& invite = {}) {
+    std::int64_t id = 0;
+    EXPECT_EQ(
+        s.createAccount({name + "@example.com", name, "h", false, true, "C" + name, "0x" + name, invite}, 1000, id),
+        backend::CreateResult::Created);
+    return id;
+}
+
+// What the test saw the server do for one account, kept apart from the server's book.
+struct Facts {
+    std::int64_t id = 0;
+    std::map<std::tuple<std::int32_t, std::int64_t, std::int64_t>, int> gifts;  // every gift ever seen
+    int merges = 0;                                                             // merges that asked for a gift
+    DailyCounters counters;                                                     // the counters the server took last
+    std::int64_t day = 0;
+    int spinsToday = 0;
+    int spinsCounted = 0;  // at most ten a day of the decreases the server took
+    std::int32_t claimedExp = 0;
+};
+
+TEST_P(LedgerPropertyTest, RandomHonestAndForgedPlayKeepsTheInvariant) {
+    const LedgerRules rules;
+    const DailyCounters fresh;
+    std::vector<Facts> facts(3);
+    facts[0].id = add(*storage, "root");
+    facts[1].id = add(*storage, "child", "Croot");
+    facts[2].id = add(*storage, "grandchild", "Cchild");
+    for (auto& f : facts) f.day = 1000 / 86400;
+    double referralPaid = 0, taken = 0;
+    int cut = 0;
+    std::int64_t now = 1000;
+    std::mt19937_64 rng(20270102);
+    auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<std::uint64_t>(n)); };
+    std::map<std::int64_t, AccountBook> last;
+    auto bookOf = [&](const Facts& f) {
+        auto b = storage->book(f.id, now, rules);
+        EXPECT_TRUE(b);
+        return b.value_or(AccountBook{});
+    };
+
+    for (int step = 0; step < 400; ++step) {
+        Facts& f = facts[static_cast<std::size_t>(pick(3))];
+        const bool honest = pick(2) == 0;
+        const int action = pick(9);
+        std::string what;
+        switch (action) {
+            case 0: {  // time passes
+                now += std::vector<int>{0, 3, 60, 3600, 20000}[static_cast<std::size_t>(pick(5))];
+                what = "time";
+                break;
+            }
+            case 1: {  // a save
+                backend::SaveClaims claims;
+                auto b = bookOf(f);
+                const auto granted = backend::grantedCars(b, now, rules);
+                f.claimedExp = honest ? f.claimedExp + pick(300) : f.claimedExp + pick(2'000'000);
+                claims.experience = f.claimedExp;
+                for (std::size_t i = 0; i < 10; ++i) claims.vipCars[i] = granted[i] + (honest ? 0 : pick(3));
+                ASSERT_TRUE(storage->settleSave(f.id, claims, now, rules));
+                what = "save";
+                break;
+            }
+            case 2: {  // a report
+                auto b = bookOf(f);
+                const double visible = b.balance - b.pending;
+                const double amounts[] = {visible + std::max(0.0, b.credit), visible * 10 + 5, 3.4e38, visible / 2, 0};
+                const double amount = honest ? amounts[0] : amounts[pick(5)];
+                auto outcome = storage->reportDeder(f.id, amount, rules, now);
+                ASSERT_TRUE(outcome);
+                cut += outcome->clamped ? 1 : 0;
+                if (honest) {
+                    EXPECT_FALSE(outcome->clamped) << "step " << step << ": an honest report was cut";
+                }
+                what = "report";
+                break;
+            }
+            case 3: {  // the counters after a spin or an advert, or forged ones
+                DailyCounters next = f.day < now / 86400 ? fresh : f.counters;
+                if (honest) {
+                    int* which[] = {&next.freeSpin, &next.xcoinSpin, &next.freeGold};
+                    int& c = *which[pick(3)];
+                    if (c > 0) --c;
+                } else {
+                    next = {pick(8) - 1, pick(8) - 1, pick(14) - 1};
+                }
+                if (next.freeSpin < 0 || next.xcoinSpin < 0 || next.freeGold < 0) break;  // the api refuses those
+                auto takenNow = storage->setCounters(f.id, next, now / 86400, fresh, rules, now);
+                ASSERT_TRUE(takenNow);
+                if (honest) {
+                    EXPECT_TRUE(*takenNow) << "step " << step << ": honest counters refused";
+                }
+                if (*takenNow) {
+                    if (f.day < now / 86400) {
+                        f.counters = fresh;
+                        f.day = now / 86400;
+                        f.spinsToday = 0;
+                    }
+                    const int used = f.counters.freeSpin - next.freeSpin + f.counters.xcoinSpin - next.xcoinSpin;
+                    const int counted = std::min(used, 10 - f.spinsToday);
+                    f.spinsToday += counted;
+                    f.spinsCounted += counted;
+                    f.counters = next;
+                }
+                what = "counters";
+                break;
+            }
+            case 4: {  // a merge that may draw a gift
+                ++f.merges;
+                const std::int32_t level = pick(3) == 0 ? 31 + pick(10) : 0;
+                ASSERT_TRUE(storage->recordMerge(f.id, now, rules, level));
+                what = "merge";
+                break;
+            }
+            case 5: {  // a transfer
+                const Facts& to = facts[static_cast<std::size_t>(pick(3))];
+                auto b = bookOf(f);
+                const double amount = honest ? b.balance / 2 : b.balance + 1 + pick(100);
+                if (amount > 0)
+                    storage->transfer(f.id,
+                                      "0x" + std::string(to.id == facts[0].id   ? "root"
+                                                         : to.id == facts[1].id ? "child"
+                                                                                : "grandchild"),
+                                      amount, now);
+                what = "transfer";
+                break;
+            }
+            case 6:
+                taken += storage->takeReceived(f.id);
+                what = "take";
+                break;
+            case 7:
+                if (storage->reportReferralLevel(f.id, 5, 2, now))
+                    referralPaid += f.id == facts[2].id ? 7 : f.id == facts[1].id ? 5 : 0;
+                what = "referral";
+                break;
+            case 8:
+                storage.reset();
+                storage = database->open(8);
+                what = "restart";
+                break;
+        }
+
+        double balances = 0, earned = 0, credits = 0, spent = 0, in = 0, out = 0, pending = 0;
+        for (auto& g : facts) {
+            SCOPED_TRACE("step " + std::to_string(step) + " (" + what + "), account " + std::to_string(g.id));
+            const auto b = bookOf(g);
+            std::map<std::tuple<std::int32_t, std::int64_t, std::int64_t>, int> seen;
+            for (const auto& gift : b.gifts) ++seen[{gift.level, gift.grantedAt, gift.expiresAt}];
+            for (const auto& [key, n] : seen) g.gifts[key] = std::max(g.gifts[key], n);
+
+            EXPECT_NEAR(b.balance, b.earned - b.credit + b.in - b.out - b.spent, 1e-9 * (1 + b.in + b.earned));
+            EXPECT_GE(b.balance, -1e-9);
+            EXPECT_GE(b.pending, -1e-9);
+            const double grace =
+                static_cast<double>(b.gifts.size()) * rules.perCarSecond * static_cast<double>(rules.graceSeconds);
+            EXPECT_GE(b.credit, -grace - 1e-5) << "a report ran further ahead than its grace";
+            double carSeconds = 0;
+            int giftCount = 0;
+            for (const auto& [key, n] : g.gifts) {
+                const auto& [level, granted, expires] = key;
+                carSeconds += n * static_cast<double>(std::max<std::int64_t>(0, std::min(expires, now) - granted));
+                giftCount += n;
+            }
+            EXPECT_LE(giftCount, g.merges + g.spinsCounted) << "a gift without a merge or a counted spin";
+            const double allowed = carSeconds * rules.perCarSecond + g.spinsCounted * rules.perSpin +
+                                   (b.bonusGiven ? rules.levelBonus : 0);
+            EXPECT_LE(b.earned, allowed + 1e-9) << "earned beyond the server's facts";
+            if (b.bonusGiven) {
+                EXPECT_GE(backend::levelOf(backend::believedExperience(b, now, rules)), 6);
+            }
+            auto before = last.find(g.id);
+            if (before != last.end()) {
+                EXPECT_GE(b.believedExp, before->second.believedExp) << "the believed experience fell";
+                EXPECT_GE(b.earned, before->second.earned - 1e-12);
+            }
+            last[g.id] = b;
+            balances += b.balance;
+            earned += b.earned;
+            credits += b.credit;
+            spent += b.spent;
+            in += b.in;
+            out += b.out;
+            pending += b.pending;
+        }
+        // Transfers move DEder and make none: what came in from outside the accounts is the referrals alone.
+        EXPECT_NEAR(in - out, referralPaid, 1e-6) << "step " << step;
+        EXPECT_NEAR(balances, earned - credits - spent + referralPaid, 1e-6) << "step " << step;
+        EXPECT_NEAR(taken + pending, in, 1e-6) << "step " << step;
+        if (HasFailure()) return;
+    }
+    // The play reached what it is meant to try: earnings, gifts, spins, bonuses and cut reports.
+    EXPECT_GT(cut, 10);
+    int gifts = 0, spins = 0, bonuses = 0;
+    double earned = 0;
+    for (const auto& f : facts) {
+        for (const auto& [key, n] : f.gifts) gifts += n;
+        spins += f.spinsCounted;
+        bonuses += last[f.id].bonusGiven ? 1 : 0;
+        earned += last[f.id].earned;
+    }
+    EXPECT_GT(gifts, 5);
+    EXPECT_GT(spins, 5);
+    EXPECT_GT(bonuses, 0);
+    EXPECT_GT(earned, 10);
+}
+
+INSTANTIATE_TEST_SUITE_P(Storages, LedgerPropertyTest, kEachStorage, storageTestName);
+
+}  // namespace
+}  // namespace backendtest
