@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "backend/backup.h"
 #include "backend/game_api.h"
 #include "backend/http_server.h"
 #include "backend/storage.h"
@@ -55,7 +56,24 @@ int main(int argc, char** argv) {
     std::string webRoot;
     app.add_option("--web-root", webRoot, "Serve the web build in this folder (scripts/web's build/web) at /")
         ->check(CLI::ExistingDirectory);
+    std::string backupDb, backupTo;
+    auto* backup = app.add_subcommand("backup", "Copy a live SQLite database consistently while the server runs");
+    backup->add_option("--db", backupDb, "The server's SQLite database file")->required();
+    backup->add_option("--to", backupTo, "The copy to make (replaced when it exists)")->required();
     CLI11_PARSE(app, argc, argv);
+
+    if (*backup) {
+        if (backend::isPostgresAddress(backupDb)) {
+            Log::error("Server: back up a PostgreSQL database with pg_dump (see the README)");
+            return 2;
+        }
+        if (auto problem = backend::backupSqlite(backupDb, backupTo); !problem.empty()) {
+            Log::error("Server: backup failed: " + problem);
+            return 1;
+        }
+        Log::info("Server: " + backupDb + " copied to " + backupTo);
+        return 0;
+    }
 
     std::string host;
     int port = 0;

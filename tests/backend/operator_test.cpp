@@ -1,12 +1,18 @@
 // What an operator reads: GET /metrics in the Prometheus text format (checked
 // with promtool on a scrape taken while saves run), only for the addresses
-// the settings allow, and GET /healthz.
+// the settings allow, and GET /healthz; and a backup of the live database
+// taken by the server's own command while saves run.
 #include <atomic>
 #include <cstdio>
 #include <fstream>
 #include <thread>
 #include <vector>
 
+#include <sqlite3.h>
+#include <sys/wait.h>
+
+#include "backend/sqlite_storage.h"
+#include "records/player_data.h"
 #include "tests/backend/server_fixture.h"
 
 namespace backendtest {
@@ -81,6 +87,72 @@ TEST_F(OperatorTest, MetricsAnswerOnlyTheAddressesAllowedAndHealthAnswersEveryon
     ASSERT_TRUE(health);
     EXPECT_EQ(health->status, 200);
     EXPECT_EQ(health->body, "ok\n");
+}
+
+// Runs a command; its status (-1 when it did not end normally) and output.
+std::pair<int, std::string> run(const std::string& command) {
+    std::string output;
+    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    if (!pipe) return {-1, "did not run"};
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
+    const int status = pclose(pipe);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+}
+
+TEST_F(OperatorTest, ABackupDuringSavesHoldsEverySaveAcknowledgedBeforeIt) {
+    if (database->kind() != StorageKind::Sqlite) GTEST_SKIP() << "PostgreSQL is backed up with pg_dump";
+    constexpr int kPlayers = 4;
+    std::vector<Player> players;
+    for (int i = 0; i < kPlayers; ++i) players.push_back(newPlayer(numberedEmail("backup", i)));
+    std::vector<std::atomic<std::int64_t>> acknowledged(kPlayers);
+    std::atomic<bool> saving{true};
+    std::vector<std::thread> savers;
+    for (int i = 0; i < kPlayers; ++i)
+        savers.emplace_back([&, i] {
+            for (std::int64_t gold = 1; saving; ++gold)
+                if (save(players[static_cast<std::size_t>(i)], gold).value("success", false))
+                    acknowledged[static_cast<std::size_t>(i)] = gold;
+        });
+    while (acknowledged[0] < 20) std::this_thread::yield();
+    std::vector<std::int64_t> before;
+    for (auto& a : acknowledged) before.push_back(a);
+    const auto copy = folder / "copy.db";
+    auto [status, output] =
+        run("'" MERGEROAD_SERVER_BIN "' backup --db '" + database->address() + "' --to '" + copy.string() + "'");
+    saving = false;
+    for (auto& t : savers) t.join();
+    ASSERT_EQ(status, 0) << output;
+
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(copy.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* check = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &check, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(check), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(check, 0)), "ok");
+    sqlite3_finalize(check);
+    sqlite3_close(db);
+
+    backend::SqliteStorage restored(copy, 1);
+    for (int i = 0; i < kPlayers; ++i) {
+        auto latest = restored.latestSave(players[static_cast<std::size_t>(i)].user["id"].get<std::int64_t>());
+        ASSERT_TRUE(latest) << "player " << i;
+        PlayerData data;
+        ASSERT_TRUE(PlayerData::fromJson(latest->data, data));
+        EXPECT_GE(data.totalGold, before[static_cast<std::size_t>(i)]) << "player " << i;
+    }
+}
+
+TEST_F(OperatorTest, ABackupOfPostgresqlOrOfNoFileIsRefused) {
+    auto [pgStatus, pgOutput] = run("'" MERGEROAD_SERVER_BIN "' backup --db postgresql://u@127.0.0.1:1/db --to '" +
+                                    (folder / "c.db").string() + "'");
+    EXPECT_EQ(pgStatus, 2);
+    EXPECT_NE(pgOutput.find("pg_dump"), std::string::npos) << pgOutput;
+    auto [status, output] = run("'" MERGEROAD_SERVER_BIN "' backup --db '" + (folder / "none.db").string() +
+                                "' --to '" + (folder / "c.db").string() + "'");
+    EXPECT_EQ(status, 1) << output;
+    EXPECT_FALSE(std::filesystem::exists(folder / "none.db")) << "made a database in place of the missing one";
+    EXPECT_FALSE(std::filesystem::exists(folder / "c.db"));
 }
 
 }  // namespace
