@@ -465,9 +465,11 @@ namespace {
 constexpr const char* kSelectById =
     "SELECT id, email, name, password_hash, guest, verified_at, created_at, updated_at, deder, ref_code, address, "
     "free_spin, xcoin_spin, free_gold FROM accounts WHERE id = $1";
-constexpr const char* kSelectByEmail =
+const std::string kSelectAccount =
     "SELECT id, email, name, password_hash, guest, verified_at, created_at, updated_at, deder, ref_code, address, "
-    "free_spin, xcoin_spin, free_gold FROM accounts WHERE lower(email) = lower($1)";
+    "free_spin, xcoin_spin, free_gold FROM accounts ";
+const std::string kSelectByEmail = kSelectAccount + "WHERE lower(email) = lower($1)";
+const std::string kSelectByAddress = kSelectAccount + "WHERE address = $1";
 
 Account readAccount(const Rows& q) {
     Account a;
@@ -539,7 +541,21 @@ CreateResult PostgresStorage::createAccount(const NewAccount& a, std::int64_t no
 
 std::optional<Account> PostgresStorage::accountByEmail(const std::string& email) {
     auto c = lease();
-    auto rows = c->run(kSelectByEmail, email);
+    auto rows = c->run(kSelectByEmail.c_str(), email);
+    if (rows.empty()) return std::nullopt;
+    return readAccount(rows);
+}
+
+std::optional<Account> PostgresStorage::accountById(std::int64_t id) {
+    auto c = lease();
+    auto rows = c->run(kSelectById, id);
+    if (rows.empty()) return std::nullopt;
+    return readAccount(rows);
+}
+
+std::optional<Account> PostgresStorage::accountByAddress(const std::string& address) {
+    auto c = lease();
+    auto rows = c->run(kSelectByAddress.c_str(), address);
     if (rows.empty()) return std::nullopt;
     return readAccount(rows);
 }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "backend/admin.h"
 #include "backend/backup.h"
 #include "backend/game_api.h"
 #include "backend/http_server.h"
@@ -60,7 +61,39 @@ int main(int argc, char** argv) {
     auto* backup = app.add_subcommand("backup", "Copy a live SQLite database consistently while the server runs");
     backup->add_option("--db", backupDb, "The server's SQLite database file")->required();
     backup->add_option("--to", backupTo, "The copy to make (replaced when it exists)")->required();
+    std::string adminDb, adminAccount;
+    auto* admin = app.add_subcommand("admin", "Look up an account or end its sessions (every action is logged)");
+    admin->add_option("--db", adminDb, "The server's database, as for the server")->required();
+    admin->require_subcommand(1);
+    auto* show = admin->add_subcommand("show", "Print the account");
+    auto* endSessions = admin->add_subcommand("end-sessions", "End every session of the account");
+    for (auto* action : {show, endSessions})
+        action->add_option("ACCOUNT", adminAccount, "An e-mail, a wallet address (0x…) or an account ID")->required();
     CLI11_PARSE(app, argc, argv);
+
+    if (*admin) {
+        std::unique_ptr<backend::Storage> opened;
+        try {
+            opened = backend::openStorage(adminDb, 2);
+        } catch (const std::exception& e) {
+            Log::error("Server: the database " + backend::redactedAddress(adminDb) + " cannot be used: " + e.what());
+            return 1;
+        }
+        auto account = backend::findAccount(*opened, adminAccount);
+        if (!account) {
+            Log::error("Server: admin: no account " + adminAccount);
+            return 1;
+        }
+        const std::string who = "account " + std::to_string(account->id);
+        if (*show) {
+            Log::info("Server: admin: shown " + who);
+            std::printf("%s\n", backend::describeAccount(*account).c_str());
+        } else {
+            opened->endOtherSessions(account->id, {});
+            Log::info("Server: admin: ended every session of " + who);
+        }
+        return 0;
+    }
 
     if (*backup) {
         if (backend::isPostgresAddress(backupDb)) {

@@ -364,6 +364,7 @@ Account readAccount(const Query& q) {
 // Texts of statements that need the column list.
 const std::string kSelectById = std::string("SELECT ") + kAccountColumns + " FROM accounts WHERE id = ?1";
 const std::string kSelectByEmail = std::string("SELECT ") + kAccountColumns + " FROM accounts WHERE email = ?1";
+const std::string kSelectByAddress = std::string("SELECT ") + kAccountColumns + " FROM accounts WHERE address = ?1";
 
 // A session's account, and what its use at `now` asks of the storage.
 struct SessionFound {
@@ -724,6 +725,20 @@ CreateResult SqliteStorage::createAccount(const NewAccount& a, std::int64_t now,
 std::optional<Account> SqliteStorage::accountByEmail(const std::string& email) {
     auto lc = lease();
     Query q(*lc, kSelectByEmail.c_str(), email);
+    if (!q.step()) return std::nullopt;
+    return readAccount(q);
+}
+
+std::optional<Account> SqliteStorage::accountById(std::int64_t id) {
+    auto lc = lease();
+    Query q(*lc, kSelectById.c_str(), id);
+    if (!q.step()) return std::nullopt;
+    return readAccount(q);
+}
+
+std::optional<Account> SqliteStorage::accountByAddress(const std::string& address) {
+    auto lc = lease();
+    Query q(*lc, kSelectByAddress.c_str(), address);
     if (!q.step()) return std::nullopt;
     return readAccount(q);
 }

@@ -39,6 +39,8 @@ public:
 
     CreateResult createAccount(const NewAccount& account, std::int64_t now, std::int64_t& id) override;
     std::optional<Account> accountByEmail(const std::string& email) override;
+    std::optional<Account> accountById(std::int64_t id) override;
+    std::optional<Account> accountByAddress(const std::string& address) override;
     std::optional<Account> accountForDay(std::int64_t id, std::int64_t day, const DailyCounters& fresh) override;
     GuestUpdateResult bindGuest(std::int64_t id, const std::string& email, const std::string& name,
                                 const std::string& passwordHash, bool verified, std::int64_t now) override;

@@ -113,6 +113,9 @@ public:
     // ---- accounts ----
     virtual CreateResult createAccount(const NewAccount& account, std::int64_t now, std::int64_t& id) = 0;
     virtual std::optional<Account> accountByEmail(const std::string& email) = 0;
+    // For the operator's look-ups: as stored, the daily counters untouched.
+    virtual std::optional<Account> accountById(std::int64_t id) = 0;
+    virtual std::optional<Account> accountByAddress(const std::string& address) = 0;
     // The account with its daily counters brought to `day` (days since 1970, UTC).
     virtual std::optional<Account> accountForDay(std::int64_t id, std::int64_t day, const DailyCounters& fresh) = 0;
     virtual GuestUpdateResult bindGuest(std::int64_t id, const std::string& email, const std::string& name,

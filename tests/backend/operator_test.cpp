@@ -1,7 +1,7 @@
 // What an operator reads: GET /metrics in the Prometheus text format (checked
 // with promtool on a scrape taken while saves run), only for the addresses
 // the settings allow, and GET /healthz; and a backup of the live database
-// taken by the server's own command while saves run.
+// taken by the server's own command while saves run; and the admin commands.
 #include <atomic>
 #include <cstdio>
 #include <fstream>
@@ -153,6 +153,33 @@ TEST_F(OperatorTest, ABackupOfPostgresqlOrOfNoFileIsRefused) {
     EXPECT_EQ(status, 1) << output;
     EXPECT_FALSE(std::filesystem::exists(folder / "none.db")) << "made a database in place of the missing one";
     EXPECT_FALSE(std::filesystem::exists(folder / "c.db"));
+}
+
+TEST_F(OperatorTest, AdminFindsAnAccountThreeWaysAndEndsItsSessions) {
+    auto p = newPlayer("admin-me@example.com");
+    const auto id = p.user["id"].get<std::int64_t>();
+    const std::string address = p.user["address"],
+                      admin = "'" MERGEROAD_SERVER_BIN "' admin --db '" + database->address() + "' ";
+    for (const std::string& name : {p.email, std::to_string(id), address}) {
+        auto [status, output] = run(admin + "show '" + name + "'");
+        ASSERT_EQ(status, 0) << name << ": " << output;
+        auto shown =
+            json::parse(output.substr(output.find('{'), output.rfind('}') - output.find('{') + 1), nullptr, false);
+        EXPECT_EQ(shown.value("id", std::int64_t{0}), id) << name;
+        EXPECT_EQ(shown.value("email", ""), p.email) << name;
+        EXPECT_EQ(output.find("argon2"), std::string::npos) << "the password hash was shown";
+        EXPECT_NE(output.find("admin: shown account " + std::to_string(id)), std::string::npos) << output;
+    }
+    for (const char* unknown : {"nobody@example.com", "0x0000000000000000000000000000000000000000", "999999", "x"}) {
+        auto [status, output] = run(admin + "show '" + unknown + "'");
+        EXPECT_EQ(status, 1) << unknown << ": " << output;
+    }
+    EXPECT_TRUE(userDetail(p).contains("success"));
+    auto [status, output] = run(admin + "end-sessions '" + p.email + "'");
+    ASSERT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("admin: ended every session of account " + std::to_string(id)), std::string::npos);
+    EXPECT_FALSE(userDetail(p).contains("success"));
+    EXPECT_FALSE(login(p.email, p.password)["success"].value("token", "").empty()) << "the account itself stays";
 }
 
 }  // namespace
