@@ -26,4 +26,21 @@ std::string describeAccount(const Account& a) {
     return j.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
+std::string describeLedger(const AccountBook& b, const std::vector<LedgerEntry>& entries) {
+    static constexpr const char* kReasons[] = {"referral bonus", "transfer received", "transfer sent"};
+    nlohmann::json lines = nlohmann::json::array();
+    for (const auto& e : entries) {
+        nlohmann::json line = {{"at", e.at},
+                               {"reason", kReasons[static_cast<int>(e.kind)]},
+                               {"account", e.otherAccount},
+                               {"amount", e.amount}};
+        if (e.kind == LedgerEntry::Kind::ReferralBonus) line["tier"] = e.tier;
+        lines.push_back(line);
+    }
+    nlohmann::json j = {{"balance", b.balance},          {"notYetTaken", b.pending}, {"earned", b.earned},
+                        {"spentOnSpins", b.spent},       {"received", b.in},         {"sent", b.out},
+                        {"creditNotReported", b.credit}, {"entries", lines}};
+    return j.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
 }  // namespace backend

@@ -947,4 +947,18 @@ std::int64_t PostgresStorage::liveSessions(std::int64_t usedSince) {
     return rows.i64(0, 0);
 }
 
+std::vector<LedgerEntry> PostgresStorage::ledgerEntries(std::int64_t id) {
+    auto c = lease();
+    auto rows = c->run(
+        "SELECT created_at, 0, source_id, tier, amount, id FROM credits WHERE account_id = $1 "
+        "UNION ALL SELECT created_at, 1, from_id, 0, amount, id FROM transfers WHERE to_id = $1 "
+        "UNION ALL SELECT created_at, 2, to_id, 0, -amount, id FROM transfers WHERE from_id = $1 ORDER BY 1, 6, 2",
+        id);
+    std::vector<LedgerEntry> out;
+    for (int i = 0; i < rows.size(); ++i)
+        out.push_back({rows.i64(i, 0), static_cast<LedgerEntry::Kind>(rows.i64(i, 1)), rows.i64(i, 2),
+                       static_cast<std::int32_t>(rows.i64(i, 3)), rows.real(i, 4)});
+    return out;
+}
+
 }  // namespace backend

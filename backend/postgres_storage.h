@@ -74,6 +74,7 @@ public:
     void dropRequest(const std::string& id) override;
 
     std::int64_t liveSessions(std::int64_t usedSince) override;
+    std::vector<LedgerEntry> ledgerEntries(std::int64_t id) override;
     std::int64_t rankOf(std::int64_t accountId) override;
 
     class Connection;

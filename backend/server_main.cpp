@@ -62,12 +62,14 @@ int main(int argc, char** argv) {
     backup->add_option("--db", backupDb, "The server's SQLite database file")->required();
     backup->add_option("--to", backupTo, "The copy to make (replaced when it exists)")->required();
     std::string adminDb, adminAccount;
-    auto* admin = app.add_subcommand("admin", "Look up an account or end its sessions (every action is logged)");
+    auto* admin = app.add_subcommand(
+        "admin", "Look up an account, print its DEder book or end its sessions (every action is logged)");
     admin->add_option("--db", adminDb, "The server's database, as for the server")->required();
     admin->require_subcommand(1);
     auto* show = admin->add_subcommand("show", "Print the account");
     auto* endSessions = admin->add_subcommand("end-sessions", "End every session of the account");
-    for (auto* action : {show, endSessions})
+    auto* ledger = admin->add_subcommand("ledger", "Print the account's DEder book: its sums, bonuses and transfers");
+    for (auto* action : {show, endSessions, ledger})
         action->add_option("ACCOUNT", adminAccount, "An e-mail, a wallet address (0x…) or an account ID")->required();
     CLI11_PARSE(app, argc, argv);
 
@@ -88,6 +90,17 @@ int main(int argc, char** argv) {
         if (*show) {
             Log::info("Server: admin: shown " + who);
             std::printf("%s\n", backend::describeAccount(*account).c_str());
+        } else if (*ledger) {
+            const auto now =
+                std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+                    .count();
+            auto book = opened->book(account->id, now, backend::BackendSettings().ledgerRules());
+            if (!book) {
+                Log::error("Server: admin: no account " + adminAccount);
+                return 1;
+            }
+            Log::info("Server: admin: ledger printed of " + who);
+            std::printf("%s\n", backend::describeLedger(*book, opened->ledgerEntries(account->id)).c_str());
         } else {
             opened->endOtherSessions(account->id, {});
             Log::info("Server: admin: ended every session of " + who);

@@ -1216,4 +1216,18 @@ std::int64_t SqliteStorage::liveSessions(std::int64_t usedSince) {
     return q.step() ? q.i64(0) : 0;
 }
 
+std::vector<LedgerEntry> SqliteStorage::ledgerEntries(std::int64_t id) {
+    auto lc = lease();
+    Query q(*lc,
+            "SELECT created_at, 0, source_id, tier, amount, id FROM credits WHERE account_id = ?1 "
+            "UNION ALL SELECT created_at, 1, from_id, 0, amount, id FROM transfers WHERE to_id = ?1 "
+            "UNION ALL SELECT created_at, 2, to_id, 0, -amount, id FROM transfers WHERE from_id = ?1 ORDER BY 1, 6, 2",
+            id);
+    std::vector<LedgerEntry> out;
+    while (q.step())
+        out.push_back({q.i64(0), static_cast<LedgerEntry::Kind>(q.i64(1)), q.i64(2),
+                       static_cast<std::int32_t>(q.i64(3)), q.real(4)});
+    return out;
+}
+
 }  // namespace backend

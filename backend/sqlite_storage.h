@@ -91,6 +91,7 @@ public:
     WriteStats writeStats() const;
     std::optional<WriteStats> batchedWrites() const override { return writeStats(); }
     std::int64_t liveSessions(std::int64_t usedSince) override;
+    std::vector<LedgerEntry> ledgerEntries(std::int64_t id) override;
 
     class Connection;
 

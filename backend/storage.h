@@ -93,6 +93,17 @@ struct RequestTicket {
 enum class RequestClaim { Mine, Answered, Running, OtherRequest };
 enum class GuestUpdateResult { Done, NotGuest, EmailTaken };
 
+// One dated movement of an account's DEder between accounts: a referral bonus
+// credited, or a transfer received or sent (negative).
+struct LedgerEntry {
+    enum class Kind { ReferralBonus = 0, Received = 1, Sent = 2 };
+    std::int64_t at = 0;
+    Kind kind = Kind::ReferralBonus;
+    std::int64_t otherAccount = 0;  // whose level earned the bonus, or the transfer's other side
+    std::int32_t tier = 0;          // of a referral bonus
+    double amount = 0;
+};
+
 // How the writes of a storage that commits them in batches went so far.
 struct WriteStats {
     std::uint64_t writes = 0;   // write operations finished (done or failed)
@@ -226,6 +237,8 @@ public:
     // ---- for the operator ----
     // Login sessions used since then; throws when the database does not answer.
     virtual std::int64_t liveSessions(std::int64_t usedSince) = 0;
+    // The account's bonuses and transfers, oldest first.
+    virtual std::vector<LedgerEntry> ledgerEntries(std::int64_t id) = 0;
     // The batches' figures, where writes go in batches.
     virtual std::optional<WriteStats> batchedWrites() const { return std::nullopt; }
 

@@ -37,11 +37,14 @@ TEST_F(OperatorTest, MetricsCountRequestsInTheirFormatWhileSavesRun) {
     auto p = newPlayer("ops@example.com");
     reportDeder(p, 1e9);  // far more than the account earned: cut
     std::atomic<bool> saving{true};
+    std::atomic<int> saved{0};
     std::vector<std::thread> savers;
     for (int t = 0; t < 4; ++t)
         savers.emplace_back([&, t] {
-            for (std::int64_t gold = 1; saving; ++gold) save(p, gold * 10 + t);
+            for (std::int64_t gold = 1; saving; ++gold)
+                if (save(p, gold * 10 + t).value("success", false)) ++saved;
         });
+    while (saved < 8) std::this_thread::yield();  // the scrapes meet saves done and saves running
     std::string scrape;
     for (int i = 0; i < 3; ++i) {
         auto r = client().Get("/metrics");
@@ -180,6 +183,34 @@ TEST_F(OperatorTest, AdminFindsAnAccountThreeWaysAndEndsItsSessions) {
     EXPECT_NE(output.find("admin: ended every session of account " + std::to_string(id)), std::string::npos);
     EXPECT_FALSE(userDetail(p).contains("success"));
     EXPECT_FALSE(login(p.email, p.password)["success"].value("token", "").empty()) << "the account itself stays";
+}
+
+TEST_F(OperatorTest, AdminPrintsAnAccountsDEderBookWithItsBonusesAndTransfers) {
+    auto referrer = newPlayer("book-ref@example.com");
+    auto child = newPlayer("book-child@example.com", referrer.user["ref_code"]);
+    believeLevel(child, 8);
+    ASSERT_TRUE(post("api/ref_level6", json{{"level", 8}}, child.token).contains("success"));
+    setDeder(referrer, 200);
+    ASSERT_TRUE(post("api/transfer", json{{"address", child.user["address"]}, {"coin", "60"}}, referrer.token)
+                    .contains("success"));
+    auto [status, output] =
+        run("'" MERGEROAD_SERVER_BIN "' admin --db '" + database->address() + "' ledger '" + referrer.email + "'");
+    ASSERT_EQ(status, 0) << output;
+    auto book = json::parse(output.substr(output.find('{'), output.rfind('}') - output.find('{') + 1), nullptr, false);
+    ASSERT_TRUE(book.is_object()) << output;
+    const auto childId = child.user["id"].get<std::int64_t>();
+    EXPECT_EQ(book["sent"], 60.0);
+    EXPECT_EQ(book["received"], 5.0);
+    ASSERT_EQ(book["entries"].size(), 2u) << output;
+    bool bonus = false, sent = false;
+    for (const auto& e : book["entries"]) {
+        EXPECT_EQ(e["account"], childId);
+        bonus = bonus || (e["reason"] == "referral bonus" && e["amount"] == 5.0 && e["tier"] == 1);
+        sent = sent || (e["reason"] == "transfer sent" && e["amount"] == -60.0);
+        EXPECT_GT(e["at"].get<std::int64_t>(), 0);
+    }
+    EXPECT_TRUE(bonus && sent) << output;
+    EXPECT_NE(output.find("admin: ledger printed of account"), std::string::npos);
 }
 
 }  // namespace
