@@ -224,7 +224,9 @@ double experiencePerSecond(std::int64_t experience, const LedgerRules& rules) {
     const double power = bestCarGoldPerSecond(experience);
     const double byHand = kMergesPerSecondByHand * (10.0 * highestReachableCar(experience) + 10);
     const double goldPerSecond = kRoadCars * power + kPrizeGoldSecondsPerDay * power / 86400;
-    const double bySupply = kExperiencePerGold * goldPerSecond + carExperience(30) / rules.advertSeconds;
+    // A shop advert gives one car of at most five levels below the best (level 1 at the least).
+    const double advertCar = carExperience(std::max(1, highestReachableCar(experience) - 5));
+    const double bySupply = kExperiencePerGold * goldPerSecond + advertCar / rules.advertSeconds;
     return rules.experienceMargin * std::min(byHand, bySupply);
 }
 

@@ -1,0 +1,50 @@
+// How fast the server lets a new account's experience be believed. The floors
+// are what the bound gives with a shop advert counted as the car it can give
+// (five levels below the best); counting it as a level-30 car believed level 6
+// after 6 s and level 15 after 53 s.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "backend/deder_ledger.h"
+#include "records/balance.h"
+
+namespace backend {
+namespace {
+
+std::int64_t experienceOfLevel(std::int32_t level) {
+    std::int64_t sum = 0;
+    for (std::int32_t i = 0; i + 1 < level; ++i) sum += balance::expTable[static_cast<std::size_t>(i)];
+    return sum;
+}
+
+// The fewest whole seconds after which a fresh account claiming `experience` is believed in full.
+std::int64_t secondsToBelieve(std::int64_t experience, const LedgerRules& rules) {
+    std::int64_t lo = 0, hi = 1;
+    while (believableExperience(0, experience, hi, rules) < experience) hi *= 2;
+    while (lo + 1 < hi) {
+        const std::int64_t mid = (lo + hi) / 2;
+        (believableExperience(0, experience, mid, rules) < experience ? lo : hi) = mid;
+    }
+    return hi;
+}
+
+TEST(ExperienceBound, ANewAccountReachesALevelNoSoonerThanAdvertsAndGoldCouldTakeIt) {
+    const LedgerRules rules;
+    struct Case {
+        std::int32_t level;
+        std::int64_t atLeastSeconds;
+    } cases[] = {{6, 15}, {8, 20}, {10, 30}, {15, 60}};
+    for (const auto& c : cases) {
+        const auto exp = experienceOfLevel(c.level);
+        ASSERT_EQ(levelOf(exp), c.level);
+        const auto seconds = secondsToBelieve(exp, rules);
+        EXPECT_GE(seconds, c.atLeastSeconds) << "level " << c.level;
+        // Held back, never refused: the whole claim is believed once the time has passed.
+        EXPECT_EQ(believableExperience(0, exp, seconds, rules), exp);
+        EXPECT_LT(believableExperience(0, exp, seconds - 1, rules), exp);
+    }
+}
+
+}  // namespace
+}  // namespace backend
