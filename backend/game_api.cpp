@@ -739,6 +739,10 @@ std::string GameApi::transfer(const Request& r) {
             return refusal("error", "You cannot send DEder to your own wallet.");
         case TransferResult::NotEnough:
             return refusal("error", "Your DEder balance is not enough.");
+        case TransferResult::SenderFrozen:
+            return refusal("error", "Your account is frozen: it cannot send DEder. Please contact support.");
+        case TransferResult::RecipientFrozen:
+            return refusal("error", "That wallet's account is frozen: it cannot receive DEder.");
         case TransferResult::Done:
             break;
     }

@@ -165,6 +165,10 @@ UPDATE accounts SET deder_earned = deder + deder_credit, deder_bonus = 1,
         FROM saves WHERE saves.account_id = accounts.id ORDER BY id DESC LIMIT 1), 0));
 UPDATE accounts SET exp_claimed = exp_believed;
 )sql",
+    // An account the operator froze can neither send DEder nor receive it.
+    R"sql(
+ALTER TABLE accounts ADD COLUMN frozen INTEGER NOT NULL DEFAULT 0;
+)sql",
 };
 static_assert(std::size(kMigrations) == PostgresStorage::kSchemaVersion);
 
@@ -758,11 +762,22 @@ TransferResult PostgresStorage::transfer(std::int64_t fromId, const std::string&
             const std::int64_t toId = to.i64(0, 0);
             if (toId == fromId) return TransferResult::OwnAddress;
             // Both balances locked in one order, so two opposite transfers cannot wait on each other.
-            auto both = c.run("SELECT id, deder FROM accounts WHERE id IN ($1, $2) ORDER BY id FOR NO KEY UPDATE",
-                              fromId, toId);
+            auto both =
+                c.run("SELECT id, deder, frozen FROM accounts WHERE id IN ($1, $2) ORDER BY id FOR NO KEY UPDATE",
+                      fromId, toId);
             double balance = -1;
-            for (int i = 0; i < both.size(); ++i)
-                if (both.i64(i, 0) == fromId) balance = both.real(i, 1);
+            bool senderFrozen = false, recipientFrozen = false;
+            for (int i = 0; i < both.size(); ++i) {
+                const bool frozen = both.i64(i, 2) != 0;
+                if (both.i64(i, 0) == fromId) {
+                    balance = both.real(i, 1);
+                    senderFrozen = frozen;
+                } else {
+                    recipientFrozen = frozen;
+                }
+            }
+            if (recipientFrozen) return TransferResult::RecipientFrozen;
+            if (senderFrozen) return TransferResult::SenderFrozen;
             if (balance < amount) return TransferResult::NotEnough;
             c.run("UPDATE accounts SET deder = deder - $2, deder_out = deder_out + $2, updated_at = $3 WHERE id = $1",
                   fromId, amount, now);
@@ -959,6 +974,11 @@ std::vector<LedgerEntry> PostgresStorage::ledgerEntries(std::int64_t id) {
         out.push_back({rows.i64(i, 0), static_cast<LedgerEntry::Kind>(rows.i64(i, 1)), rows.i64(i, 2),
                        static_cast<std::int32_t>(rows.i64(i, 3)), rows.real(i, 4)});
     return out;
+}
+
+bool PostgresStorage::setFrozen(std::int64_t id, bool frozen) {
+    auto c = lease();
+    return !c->run("UPDATE accounts SET frozen = $2 WHERE id = $1 RETURNING id", id, frozen ? 1 : 0).empty();
 }
 
 }  // namespace backend

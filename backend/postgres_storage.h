@@ -27,7 +27,7 @@ public:
     ~PostgresStorage() override;
 
     // The same numbering as the SQLite schema: one version means the same tables.
-    static constexpr int kSchemaVersion = 6;
+    static constexpr int kSchemaVersion = 7;
     static constexpr int kHistorySlack = 8;
 
     CreateResult createAccount(const NewAccount& account, std::int64_t now, std::int64_t& id) override;
@@ -74,6 +74,7 @@ public:
     void dropRequest(const std::string& id) override;
 
     std::int64_t liveSessions(std::int64_t usedSince) override;
+    bool setFrozen(std::int64_t id, bool frozen) override;
     std::vector<LedgerEntry> ledgerEntries(std::int64_t id) override;
     std::int64_t rankOf(std::int64_t accountId) override;
 

@@ -63,13 +63,16 @@ int main(int argc, char** argv) {
     backup->add_option("--to", backupTo, "The copy to make (replaced when it exists)")->required();
     std::string adminDb, adminAccount;
     auto* admin = app.add_subcommand(
-        "admin", "Look up an account, print its DEder book or end its sessions (every action is logged)");
+        "admin",
+        "Look up an account, print its DEder book, end its sessions, freeze or unfreeze it (every action is logged)");
     admin->add_option("--db", adminDb, "The server's database, as for the server")->required();
     admin->require_subcommand(1);
     auto* show = admin->add_subcommand("show", "Print the account");
     auto* endSessions = admin->add_subcommand("end-sessions", "End every session of the account");
     auto* ledger = admin->add_subcommand("ledger", "Print the account's DEder book: its sums, bonuses and transfers");
-    for (auto* action : {show, endSessions, ledger})
+    auto* freeze = admin->add_subcommand("freeze", "Freeze the account: it can neither send nor receive DEder");
+    auto* unfreeze = admin->add_subcommand("unfreeze", "Let a frozen account send and receive DEder again");
+    for (auto* action : {show, endSessions, ledger, freeze, unfreeze})
         action->add_option("ACCOUNT", adminAccount, "An e-mail, a wallet address (0x…) or an account ID")->required();
     CLI11_PARSE(app, argc, argv);
 
@@ -101,6 +104,9 @@ int main(int argc, char** argv) {
             }
             Log::info("Server: admin: ledger printed of " + who);
             std::printf("%s\n", backend::describeLedger(*book, opened->ledgerEntries(account->id)).c_str());
+        } else if (*freeze || *unfreeze) {
+            opened->setFrozen(account->id, static_cast<bool>(*freeze));
+            Log::info(std::string("Server: admin: ") + (*freeze ? "froze " : "unfroze ") + who);
         } else {
             opened->endOtherSessions(account->id, {});
             Log::info("Server: admin: ended every session of " + who);

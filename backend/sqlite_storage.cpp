@@ -183,6 +183,10 @@ UPDATE accounts SET deder_earned = deder + deder_credit, deder_bonus = 1,
         END FROM saves WHERE saves.account_id = accounts.id ORDER BY id DESC LIMIT 1), 0));
 UPDATE accounts SET exp_claimed = exp_believed;
 )sql",
+    // An account the operator froze can neither send DEder nor receive it.
+    R"sql(
+ALTER TABLE accounts ADD COLUMN frozen INTEGER NOT NULL DEFAULT 0;
+)sql",
 };
 static_assert(std::size(kMigrations) == SqliteStorage::kSchemaVersion);
 
@@ -1014,8 +1018,13 @@ TransferResult SqliteStorage::transfer(std::int64_t fromId, const std::string& t
             }
             if (toId == fromId) return TransferResult::OwnAddress;
             {
-                Query q(c, "SELECT deder FROM accounts WHERE id = ?1", fromId);
-                if (!q.step() || q.real(0) < amount) return TransferResult::NotEnough;
+                Query q(c, "SELECT frozen FROM accounts WHERE id = ?1", toId);
+                if (q.step() && q.i64(0) != 0) return TransferResult::RecipientFrozen;
+            }
+            {
+                Query q(c, "SELECT deder, frozen FROM accounts WHERE id = ?1", fromId);
+                if (q.step() && q.i64(1) != 0) return TransferResult::SenderFrozen;
+                if (q.real(0) < amount) return TransferResult::NotEnough;
             }
             Query(c,
                   "UPDATE accounts SET deder = deder - ?2, deder_out = deder_out + ?2, updated_at = ?3 WHERE id = ?1",
@@ -1228,6 +1237,16 @@ std::vector<LedgerEntry> SqliteStorage::ledgerEntries(std::int64_t id) {
         out.push_back({q.i64(0), static_cast<LedgerEntry::Kind>(q.i64(1)), q.i64(2),
                        static_cast<std::int32_t>(q.i64(3)), q.real(4)});
     return out;
+}
+
+bool SqliteStorage::setFrozen(std::int64_t id, bool frozen) {
+    bool found = false;
+    write([&](Connection& c) {
+        Query q(c, "UPDATE accounts SET frozen = ?2 WHERE id = ?1", id, frozen ? 1 : 0);
+        q.run();
+        found = q.changes() > 0;
+    });
+    return found;
 }
 
 }  // namespace backend

@@ -33,7 +33,7 @@ public:
                   std::int64_t walLimitBytes = kDefaultWalLimitBytes);
     ~SqliteStorage() override;
 
-    static constexpr int kSchemaVersion = 6;
+    static constexpr int kSchemaVersion = 7;
     // Saves beyond the kept history that may wait for the next pruning.
     static constexpr int kHistorySlack = 8;
 
@@ -91,6 +91,7 @@ public:
     WriteStats writeStats() const;
     std::optional<WriteStats> batchedWrites() const override { return writeStats(); }
     std::int64_t liveSessions(std::int64_t usedSince) override;
+    bool setFrozen(std::int64_t id, bool frozen) override;
     std::vector<LedgerEntry> ledgerEntries(std::int64_t id) override;
 
     class Connection;

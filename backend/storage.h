@@ -80,7 +80,7 @@ struct SaveLedger {
     SaveSettlement settled;
 };
 
-enum class TransferResult { Done, UnknownAddress, OwnAddress, NotEnough };
+enum class TransferResult { Done, UnknownAddress, OwnAddress, NotEnough, SenderFrozen, RecipientFrozen };
 // A request that carried an "Idempotency-Key", as the storage keeps it: digests
 // only, so the table shows neither the key nor the request.
 struct RequestTicket {
@@ -237,6 +237,9 @@ public:
     // ---- for the operator ----
     // Login sessions used since then; throws when the database does not answer.
     virtual std::int64_t liveSessions(std::int64_t usedSince) = 0;
+    // Freezes the account (it can neither send nor receive transfers) or thaws it; false when
+    // there is no such account.
+    virtual bool setFrozen(std::int64_t id, bool frozen) = 0;
     // The account's bonuses and transfers, oldest first.
     virtual std::vector<LedgerEntry> ledgerEntries(std::int64_t id) = 0;
     // The batches' figures, where writes go in batches.

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <fstream>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include <sqlite3.h>
@@ -211,6 +212,27 @@ TEST_F(OperatorTest, AdminPrintsAnAccountsDEderBookWithItsBonusesAndTransfers) {
     }
     EXPECT_TRUE(bonus && sent) << output;
     EXPECT_NE(output.find("admin: ledger printed of account"), std::string::npos);
+}
+
+TEST_F(OperatorTest, AFrozenAccountNeitherSendsNorReceivesAndSaysSo) {
+    auto a = newPlayer("frozen-a@example.com"), b = newPlayer("frozen-b@example.com");
+    setDeder(a, 500);
+    setDeder(b, 500);
+    const std::string admin = "'" MERGEROAD_SERVER_BIN "' admin --db '" + database->address() + "' ";
+    auto send = [&](const Player& from, const Player& to) {
+        return post("api/transfer", json{{"address", to.user["address"]}, {"coin", "60"}}, from.token);
+    };
+    auto [status, output] = run(admin + "freeze '" + a.email + "'");
+    ASSERT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("admin: froze account"), std::string::npos) << output;
+    EXPECT_EQ(send(a, b)["error"], "Your account is frozen: it cannot send DEder. Please contact support.");
+    EXPECT_EQ(send(b, a)["error"], "That wallet's account is frozen: it cannot receive DEder.");
+    EXPECT_EQ(serverBalance(a), 500);
+    EXPECT_EQ(serverBalance(b), 500);
+    std::tie(status, output) = run(admin + "unfreeze '" + a.email + "'");
+    ASSERT_EQ(status, 0) << output;
+    EXPECT_TRUE(send(a, b).contains("success"));
+    EXPECT_TRUE(send(b, a).contains("success"));
 }
 
 }  // namespace
