@@ -4,7 +4,8 @@
 # checkpoints that start it over cost the saves' p99.
 #   bench/wal_load.sh [BUILD_DIR] [TOTAL_SECONDS] [SLICE_SECONDS] [CONNECTIONS]
 # WAL_LIMIT: the server's walLimitBytes (default 64 MiB).
-# Prints one line per slice: saves/s, p99 and the WAL file's longest sample.
+# Prints one line per slice: saves/s, p99 and the WAL file's longest sample;
+# last, the server's count of WAL restarts and the time writes waited for them.
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -54,3 +55,5 @@ for i in $(seq $((total / slice))); do
   peak_all=$(awk -v a="$peak_all" -v b="$peak" 'BEGIN{print (b>a)?b:a}')
 done
 echo "WAL peak over the run: $peak_all MB; database $(($(stat -c %s "$work/wal.db") / 1048576)) MB"
+# The server's own count of the restarts and how long the writes waited for them.
+curl -s "$url/metrics" | grep -E '^mergeroad_(wal_restart|write_batch_size_(sum|count))'
