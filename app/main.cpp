@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/app_icon.h"
 #include "app/game_app.h"
 #include "app/headless.h"
 #include "app/palette.h"
@@ -66,6 +67,30 @@ int writeSounds(const std::filesystem::path& folder) {
     return 0;
 }
 
+// The installed web game's icons (scripts/web): 48 px for the favicon, 192
+// and 512 px, and a maskable 512 px one.
+int writeIcons(const std::filesystem::path& folder) {
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    const struct {
+        const char* file;
+        int pixels;
+        bool maskable;
+    } icons[] = {{"icon-48.png", 48, false},
+                 {"icon-192.png", 192, false},
+                 {"icon-512.png", 512, false},
+                 {"icon-maskable-512.png", 512, true}};
+    for (const auto& icon : icons) {
+        std::string error;
+        if (!writeAppIcon(folder / icon.file, icon.pixels, icon.maskable, &error)) {
+            engine::Log::error(error);
+            return 1;
+        }
+        std::printf("%s\n", (folder / icon.file).string().c_str());
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -93,8 +118,9 @@ int main(int argc, char** argv) {
     std::uint64_t seed = 0;
     auto* seedOption =
         cli.add_option("--seed", seed, "Seed of the random draws (default: a new one each start, written to the log)");
-    std::string soundsFolder;
+    std::string soundsFolder, iconsFolder;
     cli.add_option("--write-sounds", soundsFolder, "Write every sound and music loop of the game as WAV files here");
+    cli.add_option("--write-icons", iconsFolder, "Write the web game's icons as PNG files here");
     CLI11_PARSE(cli, argc, argv);
 
     GameOptions options{dataFolder};
@@ -119,6 +145,7 @@ int main(int argc, char** argv) {
         options.embeddedServer = embedded;
     }
     if (!soundsFolder.empty()) return writeSounds(soundsFolder);
+    if (!iconsFolder.empty()) return writeIcons(iconsFolder);
     GameApp app(options);
     if (!headless) return playInWindow(app, skipLogin);
     if (!scriptFile.empty()) {

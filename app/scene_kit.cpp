@@ -83,16 +83,15 @@ GameObject& icon(GameObject& parent, const std::string& art, Vec2 pos, float siz
 }
 
 engine::TextInput& textField(GameObject& parent, const std::string& name, Vec2 pos, float width,
-                             const std::string& placeholder, bool password) {
+                             const std::string& placeholder, engine::TextInput::InputType type) {
     auto& field = node(parent, name, pos);
     picture(field, "round", {width, 0.95f}, palette::white);
     field.addComponent<engine::ClipRect>().size = {width - 0.1f, 0.95f};  // a long text stays inside the field
     auto& input = field.addComponent<engine::TextInput>();
     input.placeholder = placeholder;
     using Type = engine::TextInput::InputType;
-    // A field named for an e-mail address ("inputEmail", "ipEmail") asks for the e-mail keyboard.
     const bool email = name.find("Email") != std::string::npos;
-    input.inputType = password ? Type::Password : email ? Type::Email : Type::Standard;
+    input.inputType = type == Type::Standard && email ? Type::Email : type;
     input.characterLimit = 64;
     input.textLabel = &text(node(field, "lblText", {-width / 2 + 0.2f, 0}), placeholder, 20, palette::ink, false,
                             engine::TextAlign::Left);

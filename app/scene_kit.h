@@ -36,9 +36,11 @@ engine::Button& button(GameObject& parent, const std::string& name, Vec2 pos, Ve
 engine::Button& captionButton(GameObject& parent, const std::string& name, Vec2 pos, Vec2 size,
                               const std::string& caption, Color color, std::function<void()> onClick);
 GameObject& icon(GameObject& parent, const std::string& art, Vec2 pos, float size, Color color = palette::white);
-// A one-line text field with its placeholder.
+// A one-line text field with its placeholder; a Standard one named for an
+// e-mail address ("inputEmail", "ipEmail") asks for the e-mail keyboard.
+using FieldType = engine::TextInput::InputType;
 engine::TextInput& textField(GameObject& parent, const std::string& name, Vec2 pos, float width,
-                             const std::string& placeholder, bool password = false);
+                             const std::string& placeholder, FieldType type = FieldType::Standard);
 
 // An on/off switch: a dim pill, a bright one while on, and its caption.
 engine::Toggle& toggle(GameObject& parent, const std::string& name, Vec2 pos, Vec2 size, const std::string& caption,

@@ -15,6 +15,8 @@ std::string contentTypeOf(const std::filesystem::path& file) {
     if (ext == ".js") return "text/javascript";
     if (ext == ".wasm") return "application/wasm";  // browsers compile it while it streams in only with this type
     if (ext == ".png") return "image/png";
+    if (ext == ".ico") return "image/x-icon";
+    if (ext == ".webmanifest") return "application/manifest+json";
     return "application/octet-stream";
 }
 
@@ -30,6 +32,18 @@ std::optional<std::filesystem::path> fileFor(const std::filesystem::path& root, 
     });
     if (!plain || name.front() == '.') return std::nullopt;
     return root / name;
+}
+
+// A name carrying its content's hash ("mergeroad.0123456789abcdef.wasm")
+// never changes content: the browser keeps it for good. Anything else (the
+// page that names them) is checked with the server on every visit.
+std::string cacheControlOf(const std::filesystem::path& file) {
+    const std::string stem = file.stem().string();
+    const auto dot = stem.rfind('.');
+    const bool hashed = dot != std::string::npos && stem.size() - dot - 1 == 16 &&
+                        std::all_of(stem.begin() + static_cast<std::ptrdiff_t>(dot) + 1, stem.end(),
+                                    [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+    return hashed ? "public, max-age=31536000, immutable" : "no-cache";
 }
 
 }  // namespace
@@ -64,7 +78,8 @@ HttpServer::Handler withWebAccess(HttpServer::Handler api, WebAccess access) {
         }
         if (!isApi && request.method == "GET" && !web.webRoot.empty()) {
             if (auto file = fileFor(web.webRoot, request.path)) {
-                if (auto bytes = engine::readTextFile(*file)) return HttpResponse{200, contentTypeOf(*file), *bytes};
+                if (auto bytes = engine::readTextFile(*file))
+                    return HttpResponse{200, contentTypeOf(*file), *bytes, {{"Cache-Control", cacheControlOf(*file)}}};
             }
         }
         HttpResponse answer = api(request);

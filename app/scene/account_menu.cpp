@@ -88,7 +88,7 @@ void buildWallet(GameSceneParts& parts, DialogMenu& menu) {
     info.wrapWidth = kFieldWidth;
     wallet.ipToID = &textField(bg, "ipToID", {0, 0.5f}, kFieldWidth, "Player ID");
     wallet.ipToID->textLabel->fontSize = 15;  // an ID is long
-    wallet.ipDEder = &textField(bg, "ipDEder", {0, -0.65f}, kFieldWidth, "Amount of DEder");
+    wallet.ipDEder = &textField(bg, "ipDEder", {0, -0.65f}, kFieldWidth, "Amount of DEder", FieldType::Decimal);
     captionButton(bg, "btnTransfer", {0, -2.0f}, {kFieldWidth, 1.0f}, "TRANSFER", palette::teal,
                   [&wallet] { wallet.clickTransfer(); });
     submitOnEnter({wallet.ipToID, wallet.ipDEder}, &wallet, [&wallet] { wallet.clickTransfer(); });
@@ -154,9 +154,11 @@ void buildChangePassword(GameSceneParts& parts, DialogMenu& menu) {
     auto& form = object.addComponent<ChangePasswordSubmenu>();
     form.dialogMenu = &menu;
     form.gamecontroller = &parts.gameController;
-    form.ipCurrentPass = &textField(bg, "ipCurrentPass", {0, 2.6f}, kFieldWidth, "Current password", true);
-    form.ipNewPass = &textField(bg, "ipNewPass", {0, 1.4f}, kFieldWidth, "New password", true);
-    form.ipConfirmPass = &textField(bg, "ipConfirmPass", {0, 0.2f}, kFieldWidth, "New password again", true);
+    form.ipCurrentPass =
+        &textField(bg, "ipCurrentPass", {0, 2.6f}, kFieldWidth, "Current password", FieldType::Password);
+    form.ipNewPass = &textField(bg, "ipNewPass", {0, 1.4f}, kFieldWidth, "New password", FieldType::NewPassword);
+    form.ipConfirmPass =
+        &textField(bg, "ipConfirmPass", {0, 0.2f}, kFieldWidth, "New password again", FieldType::NewPassword);
     captionButton(bg, "btnChangePasswordConfirm", {0, -1.2f}, {kFieldWidth, 1.0f}, "CHANGE PASSWORD", palette::teal,
                   [&form] { form.requestChangePassword(); });
     submitOnEnter({form.ipCurrentPass, form.ipNewPass, form.ipConfirmPass}, &form,

@@ -20,8 +20,9 @@ void buildBindAccount(GameSceneParts& parts) {
              "Keep this guest's game: give it an e-mail and a password, then sign in with them.", 17, palette::ink);
     info.wrapWidth = 6.8f;
     bind.ipEmail = &textField(object, "ipEmail", {0, 1.35f}, 6.8f, "E-mail");
-    bind.ipPassword = &textField(object, "ipPassword", {0, 0.2f}, 6.8f, "Password", true);
-    bind.ipConfirmPassword = &textField(object, "ipConfirmPassword", {0, -0.95f}, 6.8f, "Password again", true);
+    bind.ipPassword = &textField(object, "ipPassword", {0, 0.2f}, 6.8f, "Password", FieldType::NewPassword);
+    bind.ipConfirmPassword =
+        &textField(object, "ipConfirmPassword", {0, -0.95f}, 6.8f, "Password again", FieldType::NewPassword);
     for (auto* field : {bind.ipEmail, bind.ipPassword, bind.ipConfirmPassword})
         field->onSubmit.subscribe(&bind, [&bind](const std::string&) { bind.requestBindAccount(); });
     captionButton(object, "btnBindConfirm", {0, -2.4f}, {6.8f, 1.0f}, "BIND", palette::teal,

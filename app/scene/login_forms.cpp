@@ -89,7 +89,7 @@ void installSignIn(LoginSceneParts& parts) {
     signin.loginSceneManager = &parts.manager;
     signin.dialogLoading = parts.dialogLoading;
     signin.inputEmail = &textField(form, "inputEmail", {0, 2.5f}, 6.6f, "E-mail");
-    signin.inputPassword = &textField(form, "inputPassword", {0, 1.3f}, 6.6f, "Password", true);
+    signin.inputPassword = &textField(form, "inputPassword", {0, 1.3f}, 6.6f, "Password", FieldType::Password);
     signin.inputPassword->onSubmit.subscribe(&signin, [&signin](const std::string&) { signin.signIn(); });
     captionButton(form, "btnSignIn", {0, 0.05f}, {6.6f, 1.0f}, "SIGN IN", palette::teal,
                   [&signin] { signin.signIn(); });
@@ -114,8 +114,9 @@ void installSignUp(LoginSceneParts& parts) {
     signup.groupSignIn = parts.signinForm;
     signup.dialogLoading = parts.dialogLoading;
     signup.inputEmail = &textField(form, "inputEmail", {0, 2.6f}, 6.6f, "E-mail");
-    signup.inputPassword = &textField(form, "inputPassword", {0, 1.55f}, 6.6f, "Password", true);
-    signup.inputConfirmPassword = &textField(form, "inputConfirmPassword", {0, 0.5f}, 6.6f, "Confirm password", true);
+    signup.inputPassword = &textField(form, "inputPassword", {0, 1.55f}, 6.6f, "Password", FieldType::NewPassword);
+    signup.inputConfirmPassword =
+        &textField(form, "inputConfirmPassword", {0, 0.5f}, 6.6f, "Confirm password", FieldType::NewPassword);
     signup.inputReferral = &textField(form, "inputReferral", {0, -0.55f}, 6.6f, "Invite code (optional)");
     for (auto* field : {signup.inputConfirmPassword, signup.inputReferral})
         field->onSubmit.subscribe(&signup, [&signup](const std::string&) { signup.Register(); });

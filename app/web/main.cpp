@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "app/game_app.h"
 #include "app/palette.h"
@@ -18,6 +19,7 @@
 #include "engine/core/world.h"
 #include "engine/sdl/window.h"
 #include "engine/ui/text_input.h"
+#include "server/server_comunication.h"
 #include "shell/battery_saver.h"
 
 namespace {
@@ -40,17 +42,43 @@ void followTextFocus() {
     engine::TextInput* field = focusedField();
     if (field == game->field) return;
     game->field = field;
-    const char* kind = !field                                                       ? ""
-                       : field->inputType == engine::TextInput::InputType::Password ? "password"
-                       : field->inputType == engine::TextInput::InputType::Email    ? "email"
-                                                                                    : "text";
+    using Type = engine::TextInput::InputType;
+    const char* kind = !field                                  ? ""
+                       : field->inputType == Type::Password    ? "current-password"
+                       : field->inputType == Type::NewPassword ? "new-password"
+                       : field->inputType == Type::Email       ? "username"
+                       : field->inputType == Type::Decimal     ? "decimal"
+                                                               : "text";
     const std::string text = field ? field->text : "";
     EM_ASM({ Module.mrTextFocus(UTF8ToString($0), UTF8ToString($1)); }, kind, text.c_str());
 }
 
+// The battery saver's cap holds here too: the page calls at the display's
+// rate, and a frame comes only once its period has passed (a little early
+// counts, as the calls jitter).
+bool frameDue() {
+    const int cap = BatterySaver::frameRateCap();
+    const double now = emscripten_get_now();
+    static double last = 0;
+    if (cap > 0 && now - last < 1000.0 / cap - 4.0) return false;
+    last = now;
+    return true;
+}
+
 void frame() {
+    if (!frameDue()) return;
     game->window->step(false);
     followTextFocus();
+}
+
+// Game logs on the page's console, at their level. A JSON body (a save, a
+// server's answer) stays out: anyone at the console would read it.
+void logToConsole(engine::LogLevel level, std::string_view line) {
+    std::string text(line);
+    if (const auto brace = text.find('{'); brace != std::string::npos)
+        text = text.substr(0, brace) + "{" + std::to_string(text.size() - brace) + " bytes}";
+    const int kind = level == engine::LogLevel::Error ? 2 : level == engine::LogLevel::Warning ? 1 : 0;
+    EM_ASM({ Module.mrLog($0, UTF8ToString($1)); }, kind, text.c_str());
 }
 
 void viewportSize(int& width, int& height) {
@@ -84,6 +112,12 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* mr_set_text(const char* text) {
     return accepted.c_str();
 }
 
+// The page is online again: a save waiting out its back-off goes at once.
+extern "C" EMSCRIPTEN_KEEPALIVE void mr_online() { ServerComunication::sendWaitingNow(); }
+
+// Frames the game has stepped: scripts see the battery saver's cap with it.
+extern "C" EMSCRIPTEN_KEEPALIVE double mr_frames() { return static_cast<double>(game->window->stats().frames); }
+
 extern "C" EMSCRIPTEN_KEEPALIVE void mr_key(const char* name) {
     const std::string key = name;
     if (key == "Enter") game->app->input().keyPress(engine::Key::Enter);
@@ -107,6 +141,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* mr_find(const char* name) {
 }
 
 int main(int argc, char** argv) {
+    engine::Log::setSink(logToConsole);
     GameOptions options{"/data"};
     // Module.arguments from the page: the game server's base address.
     for (int i = 1; i + 1 < argc; ++i)

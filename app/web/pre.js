@@ -12,23 +12,71 @@ Module.preRun.push(function () {
 });
 
 // After each save the files go to IndexedDB; a save while a sync runs waits
-// for it and is covered by one more, so two syncs never run at once.
+// for it and is covered by one more, so two syncs never run at once. The sync
+// walks the whole folder: it runs when the page is idle, off the frame that
+// saved (saves close together share one), and at once in a page being hidden,
+// which may never run again.
 (function () {
-  var syncing = false, again = false;
-  Module.mrSyncData = function () {
+  var syncing = false, again = false, idle = null;
+  function syncNow() {
     if (syncing) { again = true; return; }
     syncing = true;
     FS.syncfs(false, function (err) {
       syncing = false;
       if (err) console.error('Merge Road: saving to the browser failed: ' + err);
-      if (again) { again = false; Module.mrSyncData(); }
+      if (again) { again = false; syncNow(); }
     });
+  }
+  function cancelIdle() {
+    if (idle === null) return;
+    (window.cancelIdleCallback || clearTimeout)(idle);
+    idle = null;
+  }
+  Module.mrSyncData = function () {
+    if (document.hidden) { cancelIdle(); syncNow(); return; }
+    if (idle !== null) return;
+    var run = function () { idle = null; syncNow(); };
+    idle = window.requestIdleCallback ? requestIdleCallback(run, { timeout: 1000 }) : setTimeout(run, 0);
   };
-  Module.mrSyncPending = function () { return syncing || again; };
+  window.addEventListener('pagehide', function () {
+    if (idle !== null) { cancelIdle(); syncNow(); }
+  });
+  Module.mrSyncPending = function () { return syncing || again || idle !== null; };
 })();
 
 // The game calls this when a text field gains ("text", "email", "password")
 // or loses ("") the focus; the page's hidden input stands in for it.
 Module.mrTextFocus = function (kind, text) {
   if (Module.onTextFocus) Module.onTextFocus(kind, text);
+};
+
+// Sound: a browser lets a page's audio start only inside a real activation (a
+// touch or click that ends, a key); a touchstart is none. Every such event
+// tries again until the context runs, as a phone may also stop it later. A
+// hidden page goes silent and sounds again when shown, as the game pauses.
+(function () {
+  function audio() { return Module.SDL2 && Module.SDL2.audioContext; }
+  function wake() {
+    var context = audio();
+    if (context && context.state !== 'running' && !document.hidden) context.resume();
+  }
+  ['pointerup', 'touchend', 'click', 'keydown'].forEach(function (type) {
+    window.addEventListener(type, wake, true);
+  });
+  document.addEventListener('visibilitychange', function () {
+    var context = audio();
+    if (!context) return;
+    if (document.hidden) context.suspend();
+    else wake();
+  });
+})();
+
+// Back online: the save waiting for the network goes now, not at the end of its back-off.
+window.addEventListener('online', function () {
+  if (Module.calledRun) Module.ccall('mr_online', null, [], []);
+});
+
+// The game's log lines: 0 information, 1 warning, 2 error.
+Module.mrLog = function (level, text) {
+  (level === 2 ? console.error : level === 1 ? console.warn : console.log)(text);
 };

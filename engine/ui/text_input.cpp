@@ -24,8 +24,16 @@ void TextInput::setText(const std::string& value) {
 
 void TextInput::insert(const std::string& utf8) {
     std::string clean;
-    for (char c : utf8)
-        if (c != '\n' && c != '\r') clean += c;
+    if (inputType == InputType::Decimal) {
+        bool point = text.find('.') != std::string::npos;
+        for (char c : utf8) {
+            if (c >= '0' && c <= '9') clean += c;
+            if ((c == '.' || c == ',') && !point) clean += '.', point = true;
+        }
+    } else {
+        for (char c : utf8)
+            if (c != '\n' && c != '\r') clean += c;
+    }
     if (characterLimit > 0) {
         // Cut whole characters so that the text stays valid UTF-8.
         std::size_t room =
@@ -79,7 +87,7 @@ std::string TextInput::displayText() const {
     if (text.empty() && !focused_) return placeholder;
     std::string shown;
     std::size_t caretAt = caret_;
-    if (inputType == InputType::Password) {
+    if (masked()) {
         const std::size_t before = utf8Length(text.substr(0, caret_));
         for (std::size_t i = 0, n = utf8Length(text); i < n; ++i) shown += "\xE2\x80\xA2";  // a bullet per character
         caretAt = before * 3;

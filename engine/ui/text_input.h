@@ -12,8 +12,11 @@ class Label;
 
 class TextInput : public Interactable {
 public:
-    // Email shows as Standard; it asks a phone for its e-mail keyboard.
-    enum class InputType { Standard, Email, Password };
+    // Email shows as Standard; it asks a phone for its e-mail keyboard. A
+    // NewPassword is masked as a Password and tells a password manager to
+    // offer a new one. Decimal takes digits and one point (a comma is one)
+    // and asks for the number keyboard.
+    enum class InputType { Standard, Email, Password, NewPassword, Decimal };
 
     std::string text;         // UTF-8
     std::string placeholder;  // shown while the field is empty and not focused
@@ -24,6 +27,7 @@ public:
     Event<const std::string&> onSubmit;
 
     bool focused() const { return focused_; }
+    bool masked() const { return inputType == InputType::Password || inputType == InputType::NewPassword; }
     std::size_t caret() const { return caret_; }  // byte offset, always at a character boundary
 
     void setText(const std::string& value);  // caret to the end

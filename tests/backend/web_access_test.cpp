@@ -21,6 +21,8 @@ struct WebServer {
     explicit WebServer(std::vector<std::string> origins) {
         std::ofstream(folder / "mergeroad.wasm", std::ios::binary) << std::string("\0asm", 4);
         std::ofstream(folder / "mergeroad.html") << "<!doctype html>";
+        std::ofstream(folder / "mergeroad.0123456789abcdef.js") << "var built;";
+        std::ofstream(folder / "mergeroad.0123456789.js") << "var notHashed;";
         std::ofstream(folder / ".hidden") << "not for the page";
         auto api = [](const backend::HttpRequest& r) {
             if (r.path == "/api/savegame") return backend::HttpResponse{200, "application/json", R"({"success":true})"};
@@ -91,6 +93,26 @@ TEST(WebAccess, ServesThePageFolderWithTheWasmTypeAndNothingOutsideIt) {
     ASSERT_TRUE(pre);
     EXPECT_NE(pre->status, 204);
     EXPECT_FALSE(pre->has_header("Access-Control-Allow-Origin"));
+}
+
+TEST(WebAccess, FilesNamedByTheirContentAreKeptTheRestRevalidated) {
+    WebServer web({});
+    auto http = web.client();
+    const struct {
+        const char* path;
+        const char* cacheControl;
+    } cases[] = {
+        {"/mergeroad.0123456789abcdef.js", "public, max-age=31536000, immutable"},
+        {"/mergeroad.0123456789.js", "no-cache"},  // too short to be a content hash
+        {"/mergeroad.wasm", "no-cache"},
+        {"/", "no-cache"},  // the page names this build's files: always asked again
+    };
+    for (const auto& c : cases) {
+        auto r = http.Get(c.path);
+        ASSERT_TRUE(r) << c.path;
+        EXPECT_EQ(r->status, 200) << c.path;
+        EXPECT_EQ(r->get_header_value("Cache-Control"), c.cacheControl) << c.path;
+    }
 }
 
 TEST(WebAccess, PageOriginsMustBeBareOrigins) {

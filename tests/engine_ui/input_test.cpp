@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -239,6 +240,36 @@ TEST_F(InputTest, TextFieldTakesTypingPastePasswordsAndLosesFocus) {
     click(px(3.5f, 6));  // elsewhere
     EXPECT_FALSE(field.focused());
     EXPECT_EQ(shown.text, "\u2022\u2022\u2022\u2022");
+}
+
+TEST_F(InputTest, DecimalFieldTakesDigitsAndOnePointWhateverIsTyped) {
+    struct Case {
+        const char* typed;  // pieces separated by '|', each typed as the phone sends it
+        const char* text;
+    };
+    const Case cases[] = {
+        {"12.5", "12.5"},       {"é✓3", "3"},  // letters and symbols from a letter keyboard are dropped
+        {"1,25", "1.25"},                      // a decimal keyboard's comma is the point
+        {"1.2|.5|,7", "1.257"},                // a second point, in any later piece, is dropped
+        {"-1e5 ", "15"},                       // no sign, exponent or space either
+        {"7\n|8", "78"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        auto& field = widget<TextInput>("amount", {0, 0}, {4, 1},
+                                        [](TextInput& f) { f.inputType = TextInput::InputType::Decimal; });
+        const std::string typed = c.typed;
+        for (std::size_t from = 0; from <= typed.size();) {
+            const std::size_t bar = std::min(typed.find('|', from), typed.size());
+            field.insert(typed.substr(from, bar - from));
+            from = bar + 1;
+        }
+        EXPECT_EQ(field.text, c.text);
+        field.setText("4,5x");
+        EXPECT_EQ(field.text, "4.5");  // the page's whole text goes through the same rule
+        world.destroy(field.gameObject());
+        world.frame(0.016f);
+    }
 }
 
 TEST_F(InputTest, ToggleFlipsAndReportsChanges) {

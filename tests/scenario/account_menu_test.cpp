@@ -108,7 +108,7 @@ TEST_F(AccountMenu, WalletChecksTransfersAndTheReceiverGetsThem) {
         {kLevel15Exp - 1, bea.c_str(), "60", "You must reach level 15.", 200},
         {kLevel15Exp, bea.c_str(), "50", "DEder amount must greater than 50", 200},
         {kLevel15Exp, bea.c_str(), "abc", "DEder amount must greater than 50", 200},
-        {kLevel15Exp, bea.c_str(), "60abc", "DEder amount must greater than 50", 200},
+        {kLevel15Exp, bea.c_str(), "5\u00e90", "DEder amount must greater than 50", 200},  // the field keeps "50"
         {kLevel15Exp, bea.c_str(), "200.5", "You don't have enough DEder.", 200},
         {kLevel15Exp, bea.c_str(), "50.5", "Transfer succeed!", 149.5f},
         {kLevel15Exp, "0xNOBODY", "60", "Transfer failed!", 149.5f},
@@ -254,6 +254,23 @@ TEST_F(AccountMenu, AGuestConfirmsTheLogoutFirst) {
 }  // namespace
 
 namespace {
+
+// The field takes digits and a point only, but the amount is read again before
+// it is sent: a text from anywhere else must not pass as a number either.
+TEST(WalletAmount, OnlyAWholeDecimalNumberReads) {
+    const struct {
+        const char* text;
+        std::optional<float> amount;
+    } cases[] = {
+        {"60", 60.0f},         {"50.5", 50.5f},        {"1e2", 100.0f},        {"60abc", std::nullopt},
+        {"abc", std::nullopt}, {"", std::nullopt},     {"0x3C", std::nullopt}, {"inf", std::nullopt},
+        {"nan", std::nullopt}, {"1e99", std::nullopt},  // beyond a float
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(WalletSubMenu::readAmount(c.text), c.amount);
+    }
+}
 
 TEST(MenuLinkSettings, TheSettingsFileGivesTheLinksAndMissingOnesKeepTheirDefaults) {
     testsupport::TempFolder folder;

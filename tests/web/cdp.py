@@ -81,7 +81,9 @@ class Browser:
         self.profile = tempfile.TemporaryDirectory(prefix="mergeroad-chromium-")
         flags = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
                  "--disable-component-update", "--disable-sync", f"--user-data-dir={self.profile.name}",
-                 "--remote-debugging-port=0", "--use-gl=swiftshader", "--enable-unsafe-swiftshader"]
+                 "--remote-debugging-port=0", "--use-gl=swiftshader", "--enable-unsafe-swiftshader",
+                 # A phone browser's rule: sound only after the player touches, clicks or types.
+                 "--autoplay-policy=document-user-activation-required"]
         if os.getuid() == 0:
             flags.append("--no-sandbox")  # Chromium's sandbox refuses to run as root
         self.process = subprocess.Popen([chromium] + flags + ["about:blank"], stdout=subprocess.DEVNULL,
@@ -115,13 +117,14 @@ class Browser:
                 return answer.get("result", {})
             self.events.append(answer)
 
-    def new_page(self, width=390, height=844, ratio=3):
-        """A page in a context of its own (its own storage) with a phone's screen and touch."""
-        context = self.call("Target.createBrowserContext")["browserContextId"]
-        target = self.call("Target.createTarget", url="about:blank", browserContextId=context)["targetId"]
+    def new_page(self, width=390, height=844, ratio=3, own_storage=True):
+        """A page with a phone's screen and touch, in a context of its own (its own storage), or in the
+        profile's own context (where pages can be installed: the others are like private windows)."""
+        where = {"browserContextId": self.call("Target.createBrowserContext")["browserContextId"]} if own_storage else {}
+        target = self.call("Target.createTarget", url="about:blank", **where)["targetId"]
         session = self.call("Target.attachToTarget", targetId=target, flatten=True)["sessionId"]
         page = Page(self, session)
-        for domain in ("Page", "Runtime"):
+        for domain in ("Page", "Runtime", "Network"):
             page.call(f"{domain}.enable")
         page.call("Emulation.setDeviceMetricsOverride", width=width, height=height, deviceScaleFactor=ratio,
                   mobile=True)
@@ -156,6 +159,7 @@ class Page:
 
     def console(self):
         """The texts the page wrote to its console so far."""
+        self.evaluate("0")  # the events come in with the answers: collect those on their way
         texts = []
         for e in self.browser.events:
             if e.get("sessionId") == self.session and e.get("method") == "Runtime.consoleAPICalled":
@@ -206,6 +210,17 @@ class Page:
         time.sleep(0.05)
         self.touch("touchEnd")
         time.sleep(0.3)
+
+    def set_hidden(self, hidden):
+        """The page's window minimised (its document hidden, as a phone's tab in the background) or back."""
+        window = self.browser.call("Browser.getWindowForTarget", self.session)["windowId"]
+        self.browser.call("Browser.setWindowBounds", windowId=window,
+                          bounds={"windowState": "minimized" if hidden else "normal"})
+        self.wait_for(f"document.hidden === {'true' if hidden else 'false'}", 10, "the page's visibility")
+
+    def set_offline(self, offline):
+        self.call("Network.emulateNetworkConditions", offline=offline, latency=0, downloadThroughput=-1,
+                  uploadThroughput=-1)
 
     def type_text(self, text):
         """Typing as a phone's keyboard does: the text arrives in the focused element."""

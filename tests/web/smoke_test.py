@@ -3,20 +3,27 @@
 (390 x 844 CSS pixels at a pixel ratio of 3) and touch, against the stand-in
 game server serving the page from its own origin.
 
-  1. the page opens its sound; a guest plays: "play as guest", the tutorial's two purchases, a merge;
-     the server must hold the guest's save with the merged car;
-  2. a reload logs the guest in by itself (no second guest account);
-  3. a new player types an e-mail and a password on the sign-up form through
+  1. the page opens its sound, silent under the phone's autoplay rule until the first tap; a guest
+     plays: "play as guest", the tutorial's two purchases, a merge; the server must hold the guest's
+     save with the merged car; the battery saver caps the frames; no save's body reaches the console;
+  2. the page hidden for more than a minute is silent, and shown again it pays the time away; a save
+     that failed offline goes as soon as the page is online again;
+  3. a reload logs the guest in by itself (no second guest account);
+  4. a new player types an e-mail and a password on the sign-up form through
      the page's hidden input (the phone keyboard's path) and registers; the
      server must know exactly that e-mail and password, and neither the
      page's console nor the server's log may show the password;
-  4. a link naming a game server the build does not allow starts no game.
+  5. a link naming a game server the build does not allow starts no game;
+  6. a download that fails says so and offers to try again; a phone on its side shows a hint to turn it;
+  7. the page is installable and, once played, opens with the network off.
 
   tests/web/smoke_test.py --server build/debug/backend/mergeroad-server --web-root build/web [--screenshots DIR]
 """
 import argparse
 import json
 import os
+import re
+import shutil
 import socket
 import sqlite3
 import subprocess
@@ -50,6 +57,19 @@ def wait_until(what, check, seconds=30):
     raise AssertionError(f"waited {seconds} s for {what}")
 
 
+AUDIO = "(Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : '')"
+HIDDEN_SECONDS = 70  # more than the minute after which the game welcomes a player back
+
+
+def newest_save(db):
+    rows = query(db, "SELECT s.data FROM saves s ORDER BY s.id DESC LIMIT 1")
+    return json.loads(rows[0][0]) if rows else {}
+
+
+def save_count(db):
+    return query(db, "SELECT count(*) FROM saves")[0][0]
+
+
 def open_game(page, url):
     page.call("Page.navigate", url=url)
     page.wait_for("window.Module && Module.calledRun", 60, "the game to start")
@@ -66,11 +86,12 @@ def guest_session(browser, url, db, shots):
     page.find("btnPlayAsGuest")
     silent = [t for t in page.console() if "playing without sound" in t]
     assert not silent, f"the page opened no sound: {silent}"
-    assert page.evaluate("!!(Module.SDL2 && Module.SDL2.audioContext)"), "no WebAudio context"
+    assert page.evaluate(AUDIO) == "suspended", f"the sound is {page.evaluate(AUDIO)!r} before any touch"
     if shots:
         time.sleep(0.5)
         page.screenshot(os.path.join(shots, "web-login.png"))
     page.tap("btnPlayAsGuest")
+    page.wait_for(f"{AUDIO} === 'running'", 10, "the sound to start on the first tap")
     for _ in range(3):
         page.tap("btnTutorialNext")
     page.tap("TutorialPurchaseCar")
@@ -87,11 +108,18 @@ def guest_session(browser, url, db, shots):
     wait_until("the server to hold the guest's save with the merged car", merged_save)
     saves = query(db, "SELECT count(*) FROM saves")[0][0]
     print(f"guest: the server holds {saves} saves, the newest with the level-2 car")
+    page.tap("tapToContinue")  # the new car's screen
+    page.tap("btnTutorialNext")  # the tutorial's last words
+    time.sleep(1)
     if shots:
-        page.tap("tapToContinue")  # the new car's screen
-        page.tap("btnTutorialNext")  # the tutorial's last words
-        time.sleep(1)
         page.screenshot(os.path.join(shots, "web-board.png"))
+    page.drag("CarInSlotPrefab1", "StartPoint")  # the merged car earns on the road
+
+    time_away(page, db)
+    back_online(page, db)
+    battery_saver(page)
+    bodies = [t for t in page.console() if "listCarInSlotID" in t]
+    assert not bodies, f"a save's body reached the page's console: {bodies[:1]}"
 
     # Reload once the saved data is in IndexedDB: the game must log in by itself.
     page.wait_for("!Module.mrSyncPending()", 10, "the data folder to reach IndexedDB")
@@ -104,6 +132,141 @@ def guest_session(browser, url, db, shots):
     guests = query(db, "SELECT count(*) FROM accounts WHERE guest = 1")[0][0]
     assert guests == 1, f"{guests} guest accounts: the reload did not reuse the stored login"
     print("reload: logged in by itself as the same guest")
+
+
+def time_away(page, db):
+    """A page hidden for more than a minute goes silent, and on its return the
+    time away is paid from the server's time, before any tick moves the stamp."""
+    page.set_hidden(True)
+    page.wait_for(f"{AUDIO} === 'suspended'", 10, "the sound to stop in the hidden page")
+    gold_before = newest_save(db)["totalGold"]
+    mark = len(page.console())
+    hidden_at = time.time()
+    time.sleep(HIDDEN_SECONDS)
+    page.set_hidden(False)
+    away = time.time() - hidden_at
+    page.wait_for(f"{AUDIO} === 'running'", 10, "the sound to come back with the page")
+
+    def settled():
+        lines = page.console()[mark:]
+        paid = [t for t in lines if t.startswith("Total Gold get from offline: ")]
+        differences = [int(m.group(1)) for t in lines for m in [re.match(r"Difference: (-?\d+)", t)] if m]
+        return paid and differences and (differences[-1], int(float(paid[-1].rsplit(" ", 1)[1])))
+
+    difference, gold = wait_until("the time away to be settled", settled)
+    assert away - 8 <= difference <= away + 2, f"hidden {away:.0f} s, settled {difference} s"
+    # Every second away earns the road's whole rate.
+    assert gold > 0 and gold % difference == 0, f"{gold} gold for {difference} s away"
+    page.find("DialogGoldOffline", 10)
+    wait_until("the server to hold the gold paid for the time away",
+               lambda: newest_save(db)["totalGold"] >= gold_before + gold)
+    print(f"time away: hidden {away:.0f} s, silent meanwhile, {gold} gold paid for {difference} s")
+
+
+def back_online(page, db):
+    """A save that failed on a lost network goes as soon as the page is online
+    again, not at the end of its back-off."""
+    page.set_offline(True)
+    backoff = 0
+    deadline = time.time() + 60
+    mark = len(page.console())
+    while backoff < 16 and time.time() < deadline:
+        tries = [int(m.group(1)) for t in page.console()[mark:] for m in [re.search(r"trying again in (\d+) s", t)] if m]
+        backoff = max(tries, default=0)
+        time.sleep(0.2)
+    assert backoff >= 16, "no save waited for the network"
+    saves = save_count(db)
+    page.set_offline(False)
+    wait_until("the waiting save to reach the server", lambda: save_count(db) > saves, backoff / 2)
+    print(f"online: the save waiting out a {backoff} s back-off went at once")
+
+
+def battery_saver(page):
+    """The battery saver holds the page to 30 frames a second."""
+    page.wait_for("Module.ccall('mr_find', 'string', ['string'], ['DialogGoldOffline']) === ''", 10,
+                  "the welcome back to close itself")
+    page.tap("btnSettings")
+    page.tap("toggleBatterySaver")
+    frames, at = page.evaluate("Module.ccall('mr_frames', 'number', [], [])"), time.time()
+    time.sleep(3)
+    rate = (page.evaluate("Module.ccall('mr_frames', 'number', [], [])") - frames) / (time.time() - at)
+    page.tap("toggleBatterySaver")
+    page.tap("btnClose")
+    assert 5 < rate <= 31, f"{rate:.0f} frames a second with the battery saver on"
+    print(f"battery saver: {rate:.0f} frames a second")
+
+
+def honest_loading(browser, url):
+    """A file that cannot be downloaded stops the bar short of full, says so
+    and offers to try again; trying again once it can be had starts the game."""
+    page = browser.new_page()
+    page.call("Network.setBlockedURLs", urls=["*.wasm"])
+    page.call("Page.navigate", url=url)
+    page.wait_for("document.getElementById('retry') && !document.getElementById('retry').hidden", 30,
+                  "the retry control")
+    status = page.evaluate("document.getElementById('status').textContent")
+    assert "could not be downloaded" in status, status
+    filled = page.evaluate("parseFloat(document.getElementById('fill').style.width) || 0")
+    assert filled < 90, f"the bar shows {filled:.0f} % with the game's code missing"
+    page.call("Network.setBlockedURLs", urls=[])
+    page.evaluate("document.getElementById('retry').click()")
+    page.wait_for("window.Module && Module.calledRun", 60, "the game to start after trying again")
+    page.find("btnPlayAsGuest")
+    print(f"loading: a failed download stops the bar at {filled:.0f} %, says so, and trying again starts the game")
+
+
+def installed_offline(browser, url, db, web_root):
+    """The page is installable (manifest, icons, worker); once a guest played
+    on it, it opens with the network off, and logs in when the network is back."""
+    page = browser.new_page(own_storage=False)
+    open_game(page, url)
+    page.wait_for("navigator.serviceWorker.controller !== null", 30, "the service worker to take the page")
+    errors = page.call("Page.getInstallabilityErrors")["installabilityErrors"]
+    assert errors == [], f"not installable: {errors}"
+    caches = page.evaluate("caches.keys()")
+    assert len([c for c in caches if c.startswith("mergeroad-")]) == 1, f"caches {caches}"
+    page.tap("btnPlayAsGuest")
+    page.find("btnTutorialNext", 30)
+    page.wait_for("!Module.mrSyncPending()", 10, "the data folder to reach IndexedDB")
+    page.set_offline(True)
+    page.evaluate("window.beforeReload = true")
+    page.call("Page.reload")
+    page.wait_for("!window.beforeReload && window.Module && Module.calledRun", 60, "the game to open offline")
+    # The login cannot reach the server: it says so and offers to try again.
+    page.find("btnRetry", 30)
+    page.set_offline(False)
+    page.tap("btnRetry")
+    page.find("btnTutorialNext", 30)
+
+    # A newer build on the server: its worker takes over and the older build's cache goes.
+    worker = os.path.join(web_root, "sw.js")
+    with open(worker, encoding="utf-8") as f:
+        text, found = re.subn(r"/\*build\*/.*?/\*build\*/", "/*build*/'0000000000000000'/*build*/", f.read())
+    assert found == 1, "sw.js names no build"
+    with open(worker, "w", encoding="utf-8") as f:
+        f.write(text)
+    page.evaluate("window.beforeReload = true")
+    page.call("Page.reload")
+    page.wait_for("!window.beforeReload && window.Module && Module.calledRun", 60, "the game to start again")
+    page.wait_for("caches.keys().then(k => JSON.stringify(k.filter(n => n.startsWith('mergeroad-'))) === "
+                  "'[\"mergeroad-0000000000000000\"]')", 30, "the newer build's cache to replace the older one")
+    print("installed: no installability errors; opens with the network off, logs in once it is back, "
+          "and a newer build's cache replaces the older one")
+
+
+def landscape(browser, url):
+    """A phone on its side: a hint to turn it, over a game that still plays."""
+    page = browser.new_page(width=844, height=390)
+    open_game(page, url)
+    page.find("btnOpenSignUp")
+    assert page.evaluate("getComputedStyle(document.getElementById('turn')).display") != "none", "no hint to turn"
+    page.tap("btnOpenSignUp")
+    page.find("btnRegister")
+    portrait = browser.new_page()
+    open_game(portrait, url)
+    portrait.find("btnOpenSignUp")
+    assert portrait.evaluate("getComputedStyle(document.getElementById('turn')).display") == "none"
+    print("landscape: the hint to turn shows over a game that plays")
 
 
 def foreign_server(browser, url):
@@ -122,11 +285,14 @@ def typing_session(browser, url, db, base):
     page = browser.new_page()
     open_game(page, url)
     page.tap("btnOpenSignUp")
-    for field, kind, text in (("inputEmail", "email", email), ("inputPassword", "password", password),
-                              ("inputConfirmPassword", "password", password)):
+    # The sign-up form's fields in the page's form, as a password manager expects them.
+    for field, kind, autocomplete, text in (("inputEmail", "email", "username", email),
+                                            ("inputPassword", "password", "new-password", password),
+                                            ("inputConfirmPassword", "password", "new-password", password)):
         page.tap(field)
-        page.wait_for(f"document.activeElement.type === '{kind}' && "
-                      "document.activeElement.id === 'text'", 10, f"the hidden {kind} input on {field}")
+        page.wait_for(f"document.activeElement.type === '{kind}' && document.activeElement.autocomplete === "
+                      f"'{autocomplete}' && document.activeElement.form && document.activeElement.form.id === "
+                      "'fields'", 10, f"the hidden {kind} input on {field}")
         page.type_text(text)
         time.sleep(0.2)
     page.tap("btnRegister")
@@ -152,12 +318,14 @@ def main():
     args = parser.parse_args()
 
     with tempfile.TemporaryDirectory(prefix="mergeroad-web-") as tmp:
+        web_root = os.path.join(tmp, "web")  # a copy: a test puts a newer build in it
+        shutil.copytree(args.web_root, web_root)
         db = os.path.join(tmp, "server.db")
         port = free_port()
         log_path = os.path.join(tmp, "server.log")
         with open(log_path, "w") as log:
             server = subprocess.Popen([args.server, "--listen", f"127.0.0.1:{port}", "--db", db, "--web-root",
-                                       args.web_root], stdout=log, stderr=subprocess.STDOUT)
+                                       web_root], stdout=log, stderr=subprocess.STDOUT)
         base = f"http://127.0.0.1:{port}/"
         browser = None
         try:
@@ -166,6 +334,9 @@ def main():
             guest_session(browser, base + "mergeroad.html", db, args.screenshots)
             password = typing_session(browser, base + "mergeroad.html", db, base)
             foreign_server(browser, base + "mergeroad.html")
+            honest_loading(browser, base + "mergeroad.html")
+            landscape(browser, base + "mergeroad.html")
+            installed_offline(browser, base + "mergeroad.html", db, web_root)
         finally:
             if browser:
                 browser.close()

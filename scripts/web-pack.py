@@ -1,0 +1,78 @@
+#!/usr/bin/env python3
+"""Names the web build's big files by their content and tells the page their
+names and sizes, so that a browser may keep them for good (a new build has
+new names) and the page's bar can count every byte. Adds what an installed
+game needs: the manifest, the icons (drawn by the game: mergeroad
+--write-icons), a favicon, and the service worker with this build's files.
+
+  scripts/web-pack.py build/web app/web ICONS_FOLDER
+"""
+import hashlib
+import json
+import os
+import re
+import shutil
+import struct
+import sys
+
+FILES = {"js": "mergeroad.js", "wasm": "mergeroad.wasm", "data": "mergeroad.data"}
+ICONS = ["icon-48.png", "icon-192.png", "icon-512.png", "icon-maskable-512.png"]
+
+
+def fill(text, marker, value, where):
+    """The value put between the two /*marker*/ comments of a file."""
+    text, found = re.subn(rf"/\*{marker}\*/.*?/\*{marker}\*/", lambda _: f"/*{marker}*/{value}/*{marker}*/", text,
+                          count=1, flags=re.S)
+    if found != 1:
+        sys.exit(f"{where} has no place for {marker}")
+    return text
+
+
+def favicon(png):
+    """An .ico holding one PNG picture, as browsers read it."""
+    width, height = struct.unpack(">II", png[16:24])
+    entry = struct.pack("<BBBBHHII", width % 256, height % 256, 0, 0, 1, 32, len(png), 6 + 16)
+    return struct.pack("<HHH", 0, 1, 1) + entry + png
+
+
+def main():
+    folder, sources, icons = sys.argv[1:4]
+    listed = {}
+    for key, name in FILES.items():
+        path = os.path.join(folder, name)
+        with open(path, "rb") as f:
+            data = f.read()
+        stem, ext = os.path.splitext(name)
+        hashed = f"{stem}.{hashlib.sha256(data).hexdigest()[:16]}{ext}"
+        os.replace(path, os.path.join(folder, hashed))
+        listed[key] = {"name": hashed, "bytes": len(data)}
+    for icon in ICONS:
+        shutil.copy(os.path.join(icons, icon), folder)
+    with open(os.path.join(icons, "icon-48.png"), "rb") as f:
+        ico = favicon(f.read())
+    with open(os.path.join(folder, "favicon.ico"), "wb") as f:
+        f.write(ico)
+    shutil.copy(os.path.join(sources, "manifest.webmanifest"), folder)
+
+    page = os.path.join(folder, "mergeroad.html")
+    with open(page, encoding="utf-8") as f:
+        html = fill(f.read(), "files", json.dumps(listed), page)
+    with open(page, "w", encoding="utf-8") as f:
+        f.write(html)
+
+    # The worker names the whole build: a new page or icon is a new cache too.
+    shell = ["mergeroad.html", "manifest.webmanifest", "favicon.ico"] + ICONS + [f["name"] for f in listed.values()]
+    digest = hashlib.sha256()
+    for name in shell:
+        with open(os.path.join(folder, name), "rb") as f:
+            digest.update(f.read())
+    with open(os.path.join(sources, "sw.js"), encoding="utf-8") as f:
+        worker = f.read()
+    worker = fill(worker, "shell", json.dumps(shell), "sw.js")
+    worker = fill(worker, "build", json.dumps(digest.hexdigest()[:16]), "sw.js")
+    with open(os.path.join(folder, "sw.js"), "w", encoding="utf-8") as f:
+        f.write(worker)
+
+
+if __name__ == "__main__":
+    main()
