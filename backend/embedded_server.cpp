@@ -28,7 +28,8 @@ std::unique_ptr<EmbeddedServer> EmbeddedServer::start(const std::filesystem::pat
     try {
         std::filesystem::create_directories(dataFolder);
         state->storage = openStorage(database.empty() ? (dataFolder / kDatabaseName).string() : database,
-                                     state->settings.workerThreads + state->settings.passwordHashThreads());
+                                     state->settings.workerThreads + state->settings.passwordHashThreads(),
+                                     state->settings.walLimitBytes);
     } catch (const std::exception& e) {
         engine::Log::error(std::string("Server: ") + e.what());
         return nullptr;

@@ -7,10 +7,10 @@
 #include <cmath>
 #include <ctime>
 #include <string_view>
-#include <thread>
 #include <type_traits>
 #include <unordered_map>
 
+#include "backend/address_range.h"
 #include "backend/security.h"
 #include "engine/core/clock.h"
 #include "engine/core/log.h"
@@ -184,10 +184,29 @@ std::string bearerToken(const std::string& header) {
     return header.substr(kPrefix.size());
 }
 
+// Each proxy appends the peer it saw: from the right, the first entry that is not one of
+// the trusted proxies is the client; what stands before it is the client's own claim.
+std::string forwardedClient(std::string_view chain, const std::vector<std::string>& proxies) {
+    std::string entry;
+    while (true) {
+        auto comma = chain.rfind(',');
+        auto piece = chain.substr(comma == std::string_view::npos ? 0 : comma + 1);
+        while (!piece.empty() && (piece.front() == ' ' || piece.front() == '\t')) piece.remove_prefix(1);
+        while (!piece.empty() && (piece.back() == ' ' || piece.back() == '\t')) piece.remove_suffix(1);
+        entry = std::string(piece);
+        if (comma == std::string_view::npos || !inAddressRanges(entry, proxies)) return entry;
+        chain = chain.substr(0, comma);
+    }
+}
+
 }  // namespace
 
 GameApi::GameApi(Storage& storage, const BackendSettings& settings)
-    : storage_(storage), settings_(settings), hashing_(settings.passwordHashThreads()), requests_(storage) {
+    : storage_(storage),
+      settings_(settings),
+      hashing_(settings.passwordHashThreads()),
+      requests_(storage),
+      metrics_(countedPaths()) {
     security::init();
     if (settings_.spinPercent.empty()) {
         for (auto w : balance::defaultSpinRate) {
@@ -228,10 +247,11 @@ std::optional<std::int64_t> GameApi::authorise(const Request& r, SessionKind kin
     return id;
 }
 
-std::string GameApi::startSession(std::int64_t accountId, SessionKind kind) {
+std::string GameApi::startSession(std::int64_t accountId, SessionKind kind, const std::string& replaces) {
     std::string token = security::newToken();
     auto t = now();
-    storage_.createSession(security::tokenHash(token), accountId, kind, t, t - settings_.sessionIdleSeconds);
+    storage_.createSession(security::tokenHash(token), accountId, kind, t, t - settings_.sessionIdleSeconds, replaces,
+                           settings_.sessionsPerAccount);
     return token;
 }
 
@@ -264,9 +284,10 @@ GameApi::PasswordCheck GameApi::checkPassword(const Request& r, const std::strin
         int excess =
             storage_.eventCount(accountKey, now(), settings_.rateWindowSeconds) - settings_.failedLoginsPerAccount;
         if (excess >= 0) {
-            auto delay = std::min<std::int64_t>(settings_.failedLoginDelayMaxMillis,
-                                                std::int64_t{settings_.failedLoginDelayMillis} * (excess + 1));
-            std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+            // The answer waits on the event loop, not this thread: the hashing threads are
+            // everyone's logins, and an attacker must not hold them.
+            r.answerDelay = std::chrono::milliseconds(std::min<std::int64_t>(
+                settings_.failedLoginDelayMaxMillis, std::int64_t{settings_.failedLoginDelayMillis} * (excess + 1)));
         }
     }
     bool ok = account ? verify(account->passwordHash, password) : (verify(dummyHash(), password), false);
@@ -426,8 +447,12 @@ std::string GameApi::login(const Request& r) {
                           {{"error", 1},
                            {"msg", "Please verify your email address first."},
                            {"token", startSession(account->id, SessionKind::Resend)}}}});
+    // The game's automatic login sends the token it holds: that session is the one this login replaces.
+    std::string replaces;
+    if (auto session = authorise(r); session && *session == account->id)
+        replaces = security::tokenHash(bearerToken(r.authorization));
     std::string out = R"({"success":{"error":0,"token":)";
-    engine::json::appendString(out, startSession(account->id, SessionKind::Login));
+    engine::json::appendString(out, startSession(account->id, SessionKind::Login, replaces));
     out += R"(,"user":)" + userRecord(account->id) + "}}";
     return out;
 }
@@ -612,9 +637,11 @@ std::string GameApi::updateDEder(const Request& r) {
         return refusal("error", "The DEder balance is not valid.");
     auto outcome = storage_.reportDeder(*id, *coin, settings_.ledgerRules(), now());
     if (!outcome) return refusal("error", kSessionExpired);
-    if (outcome->clamped)
+    if (outcome->clamped) {
+        metrics_.countClamp();
         Log::warning("Server: DEder report of account " + std::to_string(*id) + " cut to " +
                      std::to_string(outcome->balance));
+    }
     // The game shows the server's balance, whether or not the report was cut.
     return R"({"success":true,")" + std::string(kDEderBalanceMember) + "\":" + json(outcome->balance).dump() + "}";
 }
@@ -719,6 +746,10 @@ std::string GameApi::transfer(const Request& r) {
             return refusal("error", "You cannot send DEder to your own wallet.");
         case TransferResult::NotEnough:
             return refusal("error", "Your DEder balance is not enough.");
+        case TransferResult::SenderFrozen:
+            return refusal("error", "Your account is frozen: it cannot send DEder. Please contact support.");
+        case TransferResult::RecipientFrozen:
+            return refusal("error", "That wallet's account is frozen: it cannot receive DEder.");
         case TransferResult::Done:
             break;
     }
@@ -732,7 +763,7 @@ struct GameApi::Route {
     bool hashes;
 };
 
-const GameApi::Route* GameApi::routeOf(const HttpRequest& r) {
+const std::unordered_map<std::string_view, GameApi::Route>& GameApi::routes() {
     static const std::unordered_map<std::string_view, Route> kRoutes = {
         {"POST /api/register", {&GameApi::registerAccount, true}},
         {"GET /api/guestregister", {&GameApi::registerGuest, true}},
@@ -755,8 +786,13 @@ const GameApi::Route* GameApi::routeOf(const HttpRequest& r) {
         {"POST /api/ref_level6", {&GameApi::referralLevel, false}},
         {"POST /api/transfer", {&GameApi::transfer, false}},
     };
-    auto it = kRoutes.find(r.method + " " + r.path);
-    return it == kRoutes.end() ? nullptr : &it->second;
+    return kRoutes;
+}
+
+const GameApi::Route* GameApi::routeOf(const HttpRequest& r) {
+    const auto& all = routes();
+    auto it = all.find(r.method + " " + r.path);
+    return it == all.end() ? nullptr : &it->second;
 }
 
 bool GameApi::hashesPassword(const HttpRequest& request) {
@@ -767,7 +803,13 @@ bool GameApi::hashesPassword(const HttpRequest& request) {
 std::optional<GameApi::KeyOwner> GameApi::keyOwner(const HttpRequest& http, const Request& r) {
     // A key counts within its path and its account: a made-up token stores nothing.
     const SessionKind kind = http.path == "/api/email/resend" ? SessionKind::Resend : SessionKind::Login;
-    if (auto id = authorise(r, kind)) {
+    auto id = authorise(r, kind);
+    // An automatic login ends the session it presents: sent again after a lost answer, it
+    // no longer has that session, yet it is still the same account's request.
+    if (!id && http.path == "/api/login" && bearerToken(r.authorization).size() == 64)
+        if (auto email = member<std::string>(bodyObject(r.body), "email"))
+            if (auto account = storage_.accountByEmail(*email)) id = account->id;
+    if (id) {
         const std::string owner = "account:" + std::to_string(*id);
         return KeyOwner{owner, http.path + "|" + owner};
     }
@@ -782,7 +824,11 @@ HttpResponse GameApi::answerOnce(const HttpRequest& http, const Request& r, cons
     auto run = [&] { return (this->*(route.handler))(r); };
     std::optional<KeyOwner> owner;
     if (!http.idempotencyKey.empty() && RequestMemory::validKey(http.idempotencyKey)) owner = keyOwner(http, r);
-    if (!owner) return {200, "application/json", run()};
+    if (!owner) {
+        HttpResponse answer{200, "application/json", run()};
+        answer.delay = r.answerDelay;
+        return answer;
+    }
     // The whole request: the same key with anything else is another request.
     std::string request = http.method + ' ' + http.path + '?' + http.query + '\n' + http.body;
     auto reply = requests_.once(owner->owner, owner->scope, http.idempotencyKey, request, now(), run);
@@ -805,35 +851,56 @@ HttpResponse GameApi::answerOnce(const HttpRequest& http, const Request& r, cons
     return {200, "application/json", std::move(reply.answer)};
 }
 
+std::vector<std::string> GameApi::countedPaths() {
+    std::vector<std::string> paths = {"/UnixTime/tounix", "/metrics", "/healthz"};
+    for (const auto& [name, route] : routes()) paths.emplace_back(name.substr(name.find(' ') + 1));
+    return paths;
+}
+
+std::string GameApi::metricsText() {
+    Metrics::Gauges g;
+    g.writes = storage_.batchedWrites();
+    g.liveSessions = storage_.liveSessions(now() - settings_.sessionIdleSeconds);
+    g.hashesWaiting = hashing_.waiting();
+    g.hashesRunning = hashing_.inside();
+    return metrics_.text(g);
+}
+
 HttpResponse GameApi::handle(const HttpRequest& http) {
-    HttpResponse answer;
+    const auto start = std::chrono::steady_clock::now();
+    HttpResponse answer = answerAny(http);
+    metrics_.count(http.path, answer.status, std::chrono::steady_clock::now() - start);
+    if (answer.status >= 400)
+        Log::warning("Server: " + http.method + " " + http.path + " -> " + std::to_string(answer.status));
+    return answer;
+}
+
+HttpResponse GameApi::answerAny(const HttpRequest& http) {
     try {
+        std::string client = http.peerAddress;
+        if (!http.forwardedFor.empty() && inAddressRanges(http.peerAddress, settings_.trustedProxies))
+            client = forwardedClient(http.forwardedFor, settings_.trustedProxies);
         if (http.method == "GET" && http.path == "/UnixTime/tounix") {
             if (!hasParameter(http.query, "date", "now")) return {400, "text/plain", "only date=now is served"};
             return {200, "text/plain", std::to_string(now())};
         }
-        auto* route = routeOf(http);
-        if (!route) {
-            answer = {404, "text/plain", "not found"};
-        } else {
-            Request r{http.body, http.authorization, http.peerAddress, {}};
-            if (settings_.trustForwardedFor && !http.forwardedFor.empty()) {
-                // The proxy appends the peer it saw; earlier entries are the client's own claims.
-                const std::string& chain = http.forwardedFor;
-                auto comma = chain.rfind(',');
-                r.clientAddress = chain.substr(comma == std::string::npos ? 0 : comma + 1);
-                while (!r.clientAddress.empty() && r.clientAddress.front() == ' ') r.clientAddress.erase(0, 1);
-            }
-            answer = answerOnce(http, r, *route);
+        if (http.method == "GET" && http.path == "/healthz") {
+            storage_.liveSessions(now());  // throws when the database does not answer
+            return {200, "text/plain", "ok\n"};
         }
+        // Others are not told the path exists.
+        if (http.method == "GET" && http.path == "/metrics" && inAddressRanges(client, settings_.metricsFrom))
+            return {200, "text/plain; version=0.0.4", metricsText()};
+        auto* route = routeOf(http);
+        if (!route) return {404, "text/plain", "not found"};
+        Request r{http.body, http.authorization, client, {}, {}};
+        return answerOnce(http, r, *route);
     } catch (const std::exception& e) {
         // Only the path: bodies and headers may hold passwords or tokens.
         Log::error("Server: " + http.path + " failed: " + e.what());
-        answer = {500, "application/json", R"({"error":"The server could not answer."})"};
+        if (http.path == "/healthz") return {503, "text/plain", "the database does not answer\n"};
+        return {500, "application/json", R"({"error":"The server could not answer."})"};
     }
-    if (answer.status >= 400)
-        Log::warning("Server: " + http.method + " " + http.path + " -> " + std::to_string(answer.status));
-    return answer;
 }
 
 }  // namespace backend

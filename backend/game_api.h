@@ -5,13 +5,18 @@
 // Two answers about an "Idempotency-Key" are meant as such: 409 (the first is
 // still running: send it again, as the game does after a failure) and 422 (the
 // key came with another request, which the game never does).
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "backend/http_server.h"
+#include "backend/metrics.h"
 #include "backend/request_memory.h"
 #include "backend/security.h"
 #include "backend/settings.h"
@@ -32,7 +37,11 @@ public:
 
 private:
     struct Route;
+    static const std::unordered_map<std::string_view, Route>& routes();
     static const Route* routeOf(const HttpRequest& request);
+    static std::vector<std::string> countedPaths();
+    HttpResponse answerAny(const HttpRequest& request);
+    std::string metricsText();
 
     struct Request {
         std::string body;
@@ -40,6 +49,7 @@ private:
         std::string clientAddress;
         // The login session of `authorization` once looked up, so that one request looks once.
         mutable std::optional<std::optional<std::int64_t>> loginSession;
+        mutable std::chrono::milliseconds answerDelay{0};  // how long the answer waits before it is sent
     };
 
     // ---- the paths (each returns the JSON answer) ----
@@ -75,7 +85,7 @@ private:
 
     std::int64_t now() const;
     std::optional<std::int64_t> authorise(const Request& r, SessionKind kind = SessionKind::Login);
-    std::string startSession(std::int64_t accountId, SessionKind kind);
+    std::string startSession(std::int64_t accountId, SessionKind kind, const std::string& replaces = {});
     std::string userRecord(std::int64_t accountId);
     // The ledger's balance of the account, and an answer object with it added as kDEderBalanceMember.
     std::optional<double> ledgerBalance(std::int64_t accountId);
@@ -101,6 +111,7 @@ private:
     std::string dummyHash_;  // verified against when an e-mail is unknown, so both cases cost the same
     std::string spinPercent_;
     RequestMemory requests_;  // answers to requests that may come again
+    Metrics metrics_;
 };
 
 }  // namespace backend

@@ -6,6 +6,7 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/ssl.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
@@ -154,12 +155,72 @@ private:
         const int wait =
             server_.limits.headerTimeoutSeconds + (served_ > 0 ? server_.limits.keepAliveTimeoutSeconds : 0);
         tcp().expires_after(seconds(wait));
-        http::async_read_header(stream_, buffer_, *parser_,
-                                [self = this->shared_from_this()](error_code ec, std::size_t) { self->onHeader(ec); });
+        readHeader();
+    }
+
+    // The header is read up to its blank line before the parser sees it: the parser would
+    // join folded lines without a word, and a proxy in front may read them otherwise.
+    void readHeader() {
+        auto data = buffer_.data();
+        const std::string_view seen(static_cast<const char*>(data.data()), data.size());
+        const auto end = seen.find("\r\n\r\n");
+        if (end == std::string_view::npos) {
+            if (seen.size() > server_.limits.headerLimit) return refuse(http::error::header_limit);
+            stream_.async_read_some(buffer_.prepare(4096),
+                                    [self = this->shared_from_this()](error_code ec, std::size_t n) {
+                                        if (ec) return self->refuse(ec);
+                                        self->buffer_.commit(n);
+                                        self->readHeader();
+                                    });
+            return;
+        }
+        const std::string_view header = seen.substr(0, end + 4);
+        if (hasFoldedLine(header)) return refuse(http::error::bad_value);
+        error_code ec;
+        const auto used = parser_->put(asio::buffer(header.data(), header.size()), ec);
+        buffer_.consume(used);
+        if (!ec && !parser_->is_header_done()) ec = http::error::bad_value;
+        onHeader(ec);
+    }
+
+    static bool hasFoldedLine(std::string_view header) {
+        for (auto at = header.find("\r\n"); at != std::string_view::npos && at + 2 < header.size();
+             at = header.find("\r\n", at + 2))
+            if (header[at + 2] == ' ' || header[at + 2] == '\t') return true;
+        return false;
+    }
+
+    // What may carry a body in two ways, which a proxy in front may read the other way: a
+    // Transfer-Encoding beside a Content-Length, or one whose last coding is not chunked.
+    // 0 when the framing is sound, else the status to refuse with.
+    static int framingProblem(const http::request_parser<http::string_body>::value_type& message) {
+        std::string codings;
+        const auto [first, last] = message.equal_range(http::field::transfer_encoding);
+        for (auto f = first; f != last; ++f) {
+            if (!codings.empty()) codings += ',';
+            codings += text(f->value());
+        }
+        if (message.count(http::field::transfer_encoding) == 0) return 0;
+        if (message.count(http::field::content_length) > 0) return 400;
+        std::vector<std::string> list;
+        for (std::size_t from = 0; from <= codings.size();) {
+            auto comma = codings.find(',', from);
+            if (comma == std::string::npos) comma = codings.size();
+            auto item = codings.substr(from, comma - from);
+            item.erase(0, item.find_first_not_of(" \t"));
+            item.erase(item.find_last_not_of(" \t") + 1);
+            for (auto& c : item) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            if (!item.empty()) list.push_back(item);
+            from = comma + 1;
+        }
+        if (list.empty() || list.back() != "chunked") return 400;
+        // Codings under the chunks (gzip, say) are not read here.
+        return list.size() == 1 ? 0 : 501;
     }
 
     void onHeader(error_code ec) {
         if (ec) return refuse(ec);
+        if (int status = framingProblem(parser_->get()); status != 0) return refuse(status);
         tcp().expires_after(seconds(server_.limits.readTimeoutSeconds));
         http::async_read(stream_, buffer_, *parser_,
                          [self = this->shared_from_this()](error_code read, std::size_t) { self->onRequest(read); });
@@ -176,8 +237,16 @@ private:
                  ec != http::error::end_of_stream && ec != http::error::partial_message)
             status = 400;
         if (status == 0) return close();
+        refuse(status);
+    }
+
+    // The answer closes the connection: what follows on it cannot be told from the request.
+    void refuse(int status) {
         engine::Log::warning("Server: a request from a client was refused -> " + std::to_string(status));
-        HttpResponse answer{status, "text/plain", status == 413 ? "request too large" : "bad request"};
+        HttpResponse answer{status, "text/plain",
+                            status == 413   ? "request too large"
+                            : status == 501 ? "transfer coding not supported"
+                                            : "bad request"};
         write(std::move(answer), false);
     }
 
@@ -214,6 +283,18 @@ private:
     }
 
     void write(HttpResponse answer, bool keepAlive) {
+        if (answer.delay.count() <= 0) return send(std::move(answer), keepAlive);
+        // Waiting is no work: a shutdown does not wait for it.
+        if (std::exchange(answering_, false)) server_.end();
+        auto timer = std::make_shared<asio::steady_timer>(tcp().get_executor(), answer.delay);
+        answer.delay = {};
+        timer->async_wait(
+            [self = this->shared_from_this(), timer, answer = std::move(answer), keepAlive](error_code ec) mutable {
+                if (!ec && !self->server_.closing.load()) self->send(std::move(answer), keepAlive);
+            });
+    }
+
+    void send(HttpResponse answer, bool keepAlive) {
         auto response =
             std::make_shared<http::response<http::string_body>>(static_cast<http::status>(answer.status), 11);
         response->set(http::field::content_type, answer.contentType);
@@ -347,7 +428,10 @@ void HttpServer::stop() {
     if (!impl_ || impl_->threads.empty()) return;
     for (auto& loop : impl_->loops) loop->stop();
     for (auto& t : impl_->threads) t.join();
-    impl_->longThreads.join();  // their answers go nowhere now, but what they did stays done
+    // Hashes queued are dropped (their requests were never answered); those running finish,
+    // and what they did stays done, though their answers go nowhere now.
+    impl_->longThreads.stop();
+    impl_->longThreads.join();
     // Every connection closes with the loop that owns it.
     impl_.reset();
 }

@@ -36,6 +36,9 @@ struct HttpResponse {
     std::string contentType = "application/json";
     std::string body;
     Headers headers;  // more fields of the answer
+    // The answer is sent only after this long, on a timer of the connection's event loop: no
+    // thread waits for it. A shutdown does not wait for such answers; their connections just close.
+    std::chrono::milliseconds delay{0};
 
     HttpResponse() = default;
     HttpResponse(int status_, std::string contentType_, std::string body_, Headers headers_ = {})

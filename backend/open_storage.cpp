@@ -19,11 +19,11 @@ std::string redactedAddress(const std::string& database) {
     return std::regex_replace(std::regex_replace(database, inUser, "$1***@"), inQuery, "$1***");
 }
 
-std::unique_ptr<Storage> openStorage(const std::string& database, int connections) {
+std::unique_ptr<Storage> openStorage(const std::string& database, int connections, std::int64_t walLimitBytes) {
     if (isPostgresAddress(database)) return std::make_unique<PostgresStorage>(database, connections);
     const std::filesystem::path file(database);
     if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path());
-    return std::make_unique<SqliteStorage>(file, connections);
+    return std::make_unique<SqliteStorage>(file, connections, walLimitBytes);
 }
 
 }  // namespace backend

@@ -165,6 +165,10 @@ UPDATE accounts SET deder_earned = deder + deder_credit, deder_bonus = 1,
         FROM saves WHERE saves.account_id = accounts.id ORDER BY id DESC LIMIT 1), 0));
 UPDATE accounts SET exp_claimed = exp_believed;
 )sql",
+    // An account the operator froze can neither send DEder nor receive it.
+    R"sql(
+ALTER TABLE accounts ADD COLUMN frozen INTEGER NOT NULL DEFAULT 0;
+)sql",
 };
 static_assert(std::size(kMigrations) == PostgresStorage::kSchemaVersion);
 
@@ -465,9 +469,11 @@ namespace {
 constexpr const char* kSelectById =
     "SELECT id, email, name, password_hash, guest, verified_at, created_at, updated_at, deder, ref_code, address, "
     "free_spin, xcoin_spin, free_gold FROM accounts WHERE id = $1";
-constexpr const char* kSelectByEmail =
+const std::string kSelectAccount =
     "SELECT id, email, name, password_hash, guest, verified_at, created_at, updated_at, deder, ref_code, address, "
-    "free_spin, xcoin_spin, free_gold FROM accounts WHERE lower(email) = lower($1)";
+    "free_spin, xcoin_spin, free_gold FROM accounts ";
+const std::string kSelectByEmail = kSelectAccount + "WHERE lower(email) = lower($1)";
+const std::string kSelectByAddress = kSelectAccount + "WHERE address = $1";
 
 Account readAccount(const Rows& q) {
     Account a;
@@ -539,7 +545,21 @@ CreateResult PostgresStorage::createAccount(const NewAccount& a, std::int64_t no
 
 std::optional<Account> PostgresStorage::accountByEmail(const std::string& email) {
     auto c = lease();
-    auto rows = c->run(kSelectByEmail, email);
+    auto rows = c->run(kSelectByEmail.c_str(), email);
+    if (rows.empty()) return std::nullopt;
+    return readAccount(rows);
+}
+
+std::optional<Account> PostgresStorage::accountById(std::int64_t id) {
+    auto c = lease();
+    auto rows = c->run(kSelectById, id);
+    if (rows.empty()) return std::nullopt;
+    return readAccount(rows);
+}
+
+std::optional<Account> PostgresStorage::accountByAddress(const std::string& address) {
+    auto c = lease();
+    auto rows = c->run(kSelectByAddress.c_str(), address);
     if (rows.empty()) return std::nullopt;
     return readAccount(rows);
 }
@@ -628,9 +648,20 @@ bool PostgresStorage::changeBook(std::int64_t id, std::int64_t now, const Ledger
 }
 
 void PostgresStorage::createSession(const std::string& tokenHash, std::int64_t accountId, SessionKind kind,
-                                    std::int64_t now, std::int64_t staleBefore) {
+                                    std::int64_t now, std::int64_t staleBefore, const std::string& replaces, int keep) {
     transaction([&](Connection& c) {
         c.run("DELETE FROM sessions WHERE last_used < $1", staleBefore);
+        if (!replaces.empty())
+            c.run("DELETE FROM sessions WHERE token_hash = $1 AND account_id = $2", Bytes{replaces}, accountId);
+        // The account's rows are locked first, so two logins at once cannot both keep too many.
+        if (keep > 0) {
+            c.run("SELECT 1 FROM accounts WHERE id = $1 FOR UPDATE", accountId);
+            c.run(
+                "DELETE FROM sessions WHERE account_id = $1 AND kind = $2 AND token_hash NOT IN "
+                "(SELECT token_hash FROM sessions WHERE account_id = $1 AND kind = $2 "
+                "ORDER BY created_at DESC, last_used DESC LIMIT $3)",
+                accountId, static_cast<int>(kind), keep - 1);
+        }
         c.run("INSERT INTO sessions (token_hash, account_id, kind, created_at, last_used) VALUES ($1, $2, $3, $4, $4)",
               Bytes{tokenHash}, accountId, static_cast<int>(kind), now);
     });
@@ -731,11 +762,22 @@ TransferResult PostgresStorage::transfer(std::int64_t fromId, const std::string&
             const std::int64_t toId = to.i64(0, 0);
             if (toId == fromId) return TransferResult::OwnAddress;
             // Both balances locked in one order, so two opposite transfers cannot wait on each other.
-            auto both = c.run("SELECT id, deder FROM accounts WHERE id IN ($1, $2) ORDER BY id FOR NO KEY UPDATE",
-                              fromId, toId);
+            auto both =
+                c.run("SELECT id, deder, frozen FROM accounts WHERE id IN ($1, $2) ORDER BY id FOR NO KEY UPDATE",
+                      fromId, toId);
             double balance = -1;
-            for (int i = 0; i < both.size(); ++i)
-                if (both.i64(i, 0) == fromId) balance = both.real(i, 1);
+            bool senderFrozen = false, recipientFrozen = false;
+            for (int i = 0; i < both.size(); ++i) {
+                const bool frozen = both.i64(i, 2) != 0;
+                if (both.i64(i, 0) == fromId) {
+                    balance = both.real(i, 1);
+                    senderFrozen = frozen;
+                } else {
+                    recipientFrozen = frozen;
+                }
+            }
+            if (recipientFrozen) return TransferResult::RecipientFrozen;
+            if (senderFrozen) return TransferResult::SenderFrozen;
             if (balance < amount) return TransferResult::NotEnough;
             c.run("UPDATE accounts SET deder = deder - $2, deder_out = deder_out + $2, updated_at = $3 WHERE id = $1",
                   fromId, amount, now);
@@ -912,6 +954,31 @@ std::int64_t PostgresStorage::rankOf(std::int64_t accountId) {
         "FROM accounts a WHERE a.id = $1",
         accountId);
     return rows.empty() ? 0 : rows.i64(0, 0);
+}
+
+std::int64_t PostgresStorage::liveSessions(std::int64_t usedSince) {
+    auto c = lease();
+    auto rows = c->run("SELECT count(*) FROM sessions WHERE kind = 0 AND last_used >= $1", usedSince);
+    return rows.i64(0, 0);
+}
+
+std::vector<LedgerEntry> PostgresStorage::ledgerEntries(std::int64_t id) {
+    auto c = lease();
+    auto rows = c->run(
+        "SELECT created_at, 0, source_id, tier, amount, id FROM credits WHERE account_id = $1 "
+        "UNION ALL SELECT created_at, 1, from_id, 0, amount, id FROM transfers WHERE to_id = $1 "
+        "UNION ALL SELECT created_at, 2, to_id, 0, -amount, id FROM transfers WHERE from_id = $1 ORDER BY 1, 6, 2",
+        id);
+    std::vector<LedgerEntry> out;
+    for (int i = 0; i < rows.size(); ++i)
+        out.push_back({rows.i64(i, 0), static_cast<LedgerEntry::Kind>(rows.i64(i, 1)), rows.i64(i, 2),
+                       static_cast<std::int32_t>(rows.i64(i, 3)), rows.real(i, 4)});
+    return out;
+}
+
+bool PostgresStorage::setFrozen(std::int64_t id, bool frozen) {
+    auto c = lease();
+    return !c->run("UPDATE accounts SET frozen = $2 WHERE id = $1 RETURNING id", id, frozen ? 1 : 0).empty();
 }
 
 }  // namespace backend

@@ -27,11 +27,13 @@ public:
     ~PostgresStorage() override;
 
     // The same numbering as the SQLite schema: one version means the same tables.
-    static constexpr int kSchemaVersion = 6;
+    static constexpr int kSchemaVersion = 7;
     static constexpr int kHistorySlack = 8;
 
     CreateResult createAccount(const NewAccount& account, std::int64_t now, std::int64_t& id) override;
     std::optional<Account> accountByEmail(const std::string& email) override;
+    std::optional<Account> accountById(std::int64_t id) override;
+    std::optional<Account> accountByAddress(const std::string& address) override;
     std::optional<Account> accountForDay(std::int64_t id, std::int64_t day, const DailyCounters& fresh) override;
     GuestUpdateResult bindGuest(std::int64_t id, const std::string& email, const std::string& name,
                                 const std::string& passwordHash, bool verified, std::int64_t now) override;
@@ -41,7 +43,7 @@ public:
                     const std::function<bool(AccountBook&)>& change) override;
 
     void createSession(const std::string& tokenHash, std::int64_t accountId, SessionKind kind, std::int64_t now,
-                       std::int64_t staleBefore) override;
+                       std::int64_t staleBefore, const std::string& replaces = {}, int keep = 0) override;
     std::optional<std::int64_t> useSession(const std::string& tokenHash, SessionKind kind, std::int64_t now,
                                            std::int64_t idleSeconds) override;
     void deleteSession(const std::string& tokenHash) override;
@@ -71,6 +73,9 @@ public:
     void answerRequest(const std::string& id, const std::string& answer) override;
     void dropRequest(const std::string& id) override;
 
+    std::int64_t liveSessions(std::int64_t usedSince) override;
+    bool setFrozen(std::int64_t id, bool frozen) override;
+    std::vector<LedgerEntry> ledgerEntries(std::int64_t id) override;
     std::int64_t rankOf(std::int64_t accountId) override;
 
     class Connection;

@@ -49,6 +49,16 @@ Gate::Ticket::~Ticket() {
     g.open_.notify_all();
 }
 
+int Gate::waiting() const {
+    std::lock_guard lock(mutex_);
+    return static_cast<int>(next_ - serving_);
+}
+
+int Gate::inside() const {
+    std::lock_guard lock(mutex_);
+    return limit_ - free_;
+}
+
 std::string randomHex(int bytes) {
     std::string raw(static_cast<std::size_t>(bytes), '\0');
     randombytes_buf(raw.data(), raw.size());

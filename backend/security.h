@@ -20,12 +20,15 @@ bool verifyPassword(const std::string& hash, std::string_view password);
 // come first served. It bounds the memory the password hashes hold together.
 class Gate {
 public:
-    explicit Gate(int limit) : free_(limit) {}
+    explicit Gate(int limit) : limit_(limit), free_(limit) {}
     template <class F>
     auto pass(F&& f) {
         Ticket t(*this);
         return f();
     }
+    // Callers waiting for their turn, and callers inside, now.
+    int waiting() const;
+    int inside() const;
 
 private:
     struct Ticket {
@@ -33,8 +36,9 @@ private:
         explicit Ticket(Gate& gate);
         ~Ticket();
     };
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     std::condition_variable open_;
+    const int limit_;
     int free_;
     std::uint64_t next_ = 0, serving_ = 0;
 };

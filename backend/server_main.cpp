@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <memory>
 
+#include "backend/admin.h"
+#include "backend/backup.h"
 #include "backend/game_api.h"
 #include "backend/http_server.h"
 #include "backend/storage.h"
@@ -55,7 +57,75 @@ int main(int argc, char** argv) {
     std::string webRoot;
     app.add_option("--web-root", webRoot, "Serve the web build in this folder (scripts/web's build/web) at /")
         ->check(CLI::ExistingDirectory);
+    std::string backupDb, backupTo;
+    auto* backup = app.add_subcommand("backup", "Copy a live SQLite database consistently while the server runs");
+    backup->add_option("--db", backupDb, "The server's SQLite database file")->required();
+    backup->add_option("--to", backupTo, "The copy to make (replaced when it exists)")->required();
+    std::string adminDb, adminAccount;
+    auto* admin = app.add_subcommand(
+        "admin",
+        "Look up an account, print its DEder book, end its sessions, freeze or unfreeze it (every action is logged)");
+    admin->add_option("--db", adminDb, "The server's database, as for the server")->required();
+    admin->require_subcommand(1);
+    auto* show = admin->add_subcommand("show", "Print the account");
+    auto* endSessions = admin->add_subcommand("end-sessions", "End every session of the account");
+    auto* ledger = admin->add_subcommand("ledger", "Print the account's DEder book: its sums, bonuses and transfers");
+    auto* freeze = admin->add_subcommand("freeze", "Freeze the account: it can neither send nor receive DEder");
+    auto* unfreeze = admin->add_subcommand("unfreeze", "Let a frozen account send and receive DEder again");
+    for (auto* action : {show, endSessions, ledger, freeze, unfreeze})
+        action->add_option("ACCOUNT", adminAccount, "An e-mail, a wallet address (0x…) or an account ID")->required();
     CLI11_PARSE(app, argc, argv);
+
+    if (*admin) {
+        std::unique_ptr<backend::Storage> opened;
+        try {
+            opened = backend::openStorage(adminDb, 2);
+        } catch (const std::exception& e) {
+            Log::error("Server: the database " + backend::redactedAddress(adminDb) + " cannot be used: " + e.what());
+            return 1;
+        }
+        auto account = backend::findAccount(*opened, adminAccount);
+        if (!account) {
+            Log::error("Server: admin: no account " + adminAccount);
+            return 1;
+        }
+        const std::string who = "account " + std::to_string(account->id);
+        if (*show) {
+            Log::info("Server: admin: shown " + who);
+            std::printf("%s\n", backend::describeAccount(*account).c_str());
+        } else if (*ledger) {
+            const auto now =
+                std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+                    .count();
+            auto book = opened->book(account->id, now, backend::BackendSettings().ledgerRules());
+            if (!book) {
+                Log::error("Server: admin: no account " + adminAccount);
+                return 1;
+            }
+            Log::info("Server: admin: ledger printed of " + who);
+            std::printf("%s\n", backend::describeLedger(*book, opened->ledgerEntries(account->id)).c_str());
+        } else if (*freeze || *unfreeze) {
+            opened->setFrozen(account->id, static_cast<bool>(*freeze));
+            Log::info(std::string("Server: admin: ") + (*freeze ? "froze " : "unfroze ") + who);
+        } else {
+            opened->endOtherSessions(account->id, {});
+            Log::info("Server: admin: ended every session of " + who);
+        }
+        return 0;
+    }
+
+    if (*backup) {
+        if (backend::isPostgresAddress(backupDb)) {
+            Log::error("Server: back up a PostgreSQL database with pg_dump (see the README)");
+            return 2;
+        }
+        if (auto problem = backend::backupSqlite(backupDb, backupTo); !problem.empty()) {
+            Log::error("Server: backup failed: " + problem);
+            return 1;
+        }
+        Log::info("Server: " + backupDb + " copied to " + backupTo);
+        return 0;
+    }
 
     std::string host;
     int port = 0;
@@ -85,6 +155,10 @@ int main(int argc, char** argv) {
         settings = *loaded;
     }
     if (behindProxy) settings.trustForwardedFor = true;
+    if (auto problem = settings.problem(); !problem.empty()) {
+        Log::error("Server: " + problem);
+        return 2;
+    }
     if (printSettings) {
         std::printf("%s\n", engine::json::write(settings).c_str());
         return 0;
@@ -99,7 +173,8 @@ int main(int argc, char** argv) {
 
     std::unique_ptr<backend::Storage> storage;
     try {
-        storage = backend::openStorage(db, settings.workerThreads + settings.passwordHashThreads());
+        storage =
+            backend::openStorage(db, settings.workerThreads + settings.passwordHashThreads(), settings.walLimitBytes);
     } catch (const std::exception& e) {
         Log::error("Server: the database " + backend::redactedAddress(db) + " cannot be used: " + e.what());
         return 1;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <thread>
 
+#include "backend/address_range.h"
 #include "backend/web_access.h"
 #include "engine/core/files.h"
 
@@ -90,7 +91,18 @@ std::string BackendSettings::problem() const {
     if (connectionsPerAddress < 0) return "connectionsPerAddress must not be negative";
     if (payloadLimit < 1024) return "payloadLimit must be at least 1024";
     if (saveDataLimit < 1 || saveDataLimit > payloadLimit) return "saveDataLimit must be 1 to payloadLimit";
+    if (walLimitBytes < 1024 * 1024) return "walLimitBytes must be at least 1048576 (1 MiB)";
     if (sessionIdleSeconds < 60) return "sessionIdleSeconds must be at least 60";
+    if (sessionsPerAccount < 1 || sessionsPerAccount > 1000) return "sessionsPerAccount must be 1 to 1000";
+    for (const auto& proxy : trustedProxies)
+        if (!isAddressRange(proxy))
+            return "trustedProxies holds \"" + proxy + "\", not an address or a range like 10.0.0.0/8";
+    for (const auto& reader : metricsFrom)
+        if (!isAddressRange(reader))
+            return "metricsFrom holds \"" + reader + "\", not an address or a range like 10.0.0.0/8";
+    if (trustForwardedFor && trustedProxies.empty())
+        return "behind a proxy (--behind-tls-proxy, trustForwardedFor) the settings must name trustedProxies: the "
+               "addresses or ranges (10.0.0.0/8) of the proxies whose X-Forwarded-For names the client";
     for (const auto& origin : pageOrigins)
         if (!isPageOrigin(origin))
             return "pageOrigins holds \"" + origin + "\", not an origin like https://host[:port]";

@@ -38,14 +38,25 @@ struct BackendSettings {
     std::int32_t connectionsPerAddress = 64;
     std::int32_t payloadLimit = 64 * 1024;
     std::int32_t saveDataLimit = 32 * 1024;
-    // Take the client's address from X-Forwarded-For (only behind a trusted proxy).
+    // A proxy stands in front (--behind-tls-proxy): every connection may come from it.
+    // Needs trustedProxies.
     bool trustForwardedFor = false;
+    // The proxies ("10.0.0.5", "10.0.0.0/8", "2001:db8::/32") whose X-Forwarded-For names the
+    // client; from anyone else the header is ignored.
+    std::vector<std::string> trustedProxies;
+    // Who may read GET /metrics (addresses or ranges, as trustedProxies): this machine by default.
+    std::vector<std::string> metricsFrom = {"127.0.0.1", "::1"};
+    // An SQLite database's write-ahead log is started over once it passes this length, so it
+    // stays within about this much plus one batch of writes however long the server runs.
+    std::int64_t walLimitBytes = 64LL * 1024 * 1024;
     // Origins of game pages served elsewhere that may call the API from a
     // browser ("https://play.example.org", no path); none: only this server's own.
     std::vector<std::string> pageOrigins;
 
     // ---- accounts and sessions ----
     std::int64_t sessionIdleSeconds = 30 * 24 * 3600;
+    // Sessions one account keeps at once (of each kind); a new login ends the oldest beyond.
+    std::int32_t sessionsPerAccount = 10;
     bool requireEmailVerification = false;
     // argon2id cost; never below 19 MiB and 2 passes outside tests.
     std::int64_t passwordHashOps = 2;
@@ -109,7 +120,9 @@ struct BackendSettings {
             field("readTimeoutSeconds", &S::readTimeoutSeconds),
             field("connectionsPerAddress", &S::connectionsPerAddress), field("payloadLimit", &S::payloadLimit),
             field("saveDataLimit", &S::saveDataLimit), field("trustForwardedFor", &S::trustForwardedFor),
-            field("pageOrigins", &S::pageOrigins), field("sessionIdleSeconds", &S::sessionIdleSeconds),
+            field("trustedProxies", &S::trustedProxies), field("metricsFrom", &S::metricsFrom),
+            field("walLimitBytes", &S::walLimitBytes), field("pageOrigins", &S::pageOrigins),
+            field("sessionIdleSeconds", &S::sessionIdleSeconds), field("sessionsPerAccount", &S::sessionsPerAccount),
             field("requireEmailVerification", &S::requireEmailVerification),
             field("passwordHashOps", &S::passwordHashOps), field("passwordHashMemory", &S::passwordHashMemory),
             field("concurrentPasswordHashes", &S::concurrentPasswordHashes),

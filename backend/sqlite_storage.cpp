@@ -4,12 +4,15 @@
 #include <linux/futex.h>
 #include <pthread.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <cstring>
 #include <iterator>
 #include <random>
 #include <stdexcept>
@@ -180,8 +183,24 @@ UPDATE accounts SET deder_earned = deder + deder_credit, deder_bonus = 1,
         END FROM saves WHERE saves.account_id = accounts.id ORDER BY id DESC LIMIT 1), 0));
 UPDATE accounts SET exp_claimed = exp_believed;
 )sql",
+    // An account the operator froze can neither send DEder nor receive it.
+    R"sql(
+ALTER TABLE accounts ADD COLUMN frozen INTEGER NOT NULL DEFAULT 0;
+)sql",
 };
 static_assert(std::size(kMigrations) == SqliteStorage::kSchemaVersion);
+
+// Makes an existing file readable and writable by its owner only; throws, naming it, when it cannot.
+void makePrivate(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        if (errno == ENOENT) return;
+    } else if ((st.st_mode & 07777) == 0600 || ::chmod(path.c_str(), 0600) == 0) {
+        return;
+    }
+    throw std::runtime_error("cannot make " + path +
+                             " readable by this user only (mode 0600): " + std::strerror(errno));
+}
 
 [[noreturn]] void fail(sqlite3* db, std::string_view what) {
     throw std::runtime_error(std::string(what) + ": " + (db ? sqlite3_errmsg(db) : "out of memory"));
@@ -191,17 +210,19 @@ static_assert(std::size(kMigrations) == SqliteStorage::kSchemaVersion);
 
 class SqliteStorage::Connection {
 public:
-    explicit Connection(const std::filesystem::path& file) {
+    Connection(const std::filesystem::path& file, std::int64_t walLimitBytes) {
         if (sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                             nullptr) != SQLITE_OK) {
             std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
             sqlite3_close(db_);
-            throw std::runtime_error("cannot open the database: " + message);
+            throw std::runtime_error("cannot open " + file.string() + ": " + message);
         }
         sqlite3_busy_timeout(db_, 5000);
         exec("PRAGMA journal_mode=WAL");
         exec("PRAGMA synchronous=NORMAL");
         exec("PRAGMA foreign_keys=ON");
+        // When the WAL starts over, its file is cut back to the limit rather than kept at its longest.
+        exec(("PRAGMA journal_size_limit=" + std::to_string(walLimitBytes)).c_str());
     }
     ~Connection() {
         for (auto& [sql, stmt] : cache_) sqlite3_finalize(stmt);
@@ -347,6 +368,7 @@ Account readAccount(const Query& q) {
 // Texts of statements that need the column list.
 const std::string kSelectById = std::string("SELECT ") + kAccountColumns + " FROM accounts WHERE id = ?1";
 const std::string kSelectByEmail = std::string("SELECT ") + kAccountColumns + " FROM accounts WHERE email = ?1";
+const std::string kSelectByAddress = std::string("SELECT ") + kAccountColumns + " FROM accounts WHERE address = ?1";
 
 // A session's account, and what its use at `now` asks of the storage.
 struct SessionFound {
@@ -470,6 +492,10 @@ void SqliteStorage::writerLoop() {
         writing_ = false;
         stats_.writes += batch.size();
         stats_.commits += 1;
+        std::size_t bucket = 0;
+        while (bucket + 1 < stats_.batchSizes.size() && (std::size_t{1} << bucket) < batch.size()) ++bucket;
+        stats_.batchSizes[bucket] += 1;
+        stats_.walBytes = walPages_ * pageSize_;
         lock.unlock();
         // A wake costs the waker several microseconds here, so the writer sets only one
         // caller's mark and each caller, once awake, sets two more: a tree, log2(n) deep.
@@ -478,8 +504,31 @@ void SqliteStorage::writerLoop() {
             for (std::size_t k = 0; k < 2; ++k)
                 if (2 * i + 1 + k < n) batch[i]->wakes[k] = batch[2 * i + 1 + k];
         batch[0]->done.set();
+        restartWalIfLong();
         lock.lock();
     }
+}
+
+void SqliteStorage::restartWalIfLong() {
+    if (walPages_ * pageSize_ < walLimitBytes_) return;
+    // The checkpointer has copied all but the last few commits already, so the writes queued
+    // meanwhile wait only for those and for the readers still on the WAL. SQLite would refuse a
+    // second checkpoint at once, not wait: the writer waits for the checkpointer's end itself.
+    const auto start = std::chrono::steady_clock::now();
+    int rc = SQLITE_OK;
+    {
+        std::lock_guard copying(copyingWal_);
+        rc = sqlite3_wal_checkpoint_v2(writer_->db(), nullptr, SQLITE_CHECKPOINT_RESTART, nullptr, nullptr);
+    }
+    if (rc != SQLITE_OK) return;  // readers held on past the busy time-out: the next batch tries again
+    const auto took =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
+    walPages_ = 0;
+    std::lock_guard lock(writeMutex_);
+    stats_.walRestarts += 1;
+    stats_.walRestartMicros += static_cast<std::uint64_t>(took);
+    stats_.longestWalRestartMicros = std::max<std::uint64_t>(stats_.longestWalRestartMicros, took);
+    stats_.walBytes = 0;
 }
 
 void SqliteStorage::writeBatch(const std::vector<std::shared_ptr<PendingWrite>>& batch) {
@@ -523,7 +572,7 @@ void SqliteStorage::writeBatch(const std::vector<std::shared_ptr<PendingWrite>>&
     }
 }
 
-SqliteStorage::WriteStats SqliteStorage::writeStats() const {
+WriteStats SqliteStorage::writeStats() const {
     std::lock_guard lock(writeMutex_);
     WriteStats s = stats_;
     s.waiting = pending_.size();
@@ -540,18 +589,25 @@ void SqliteStorage::checkpointLoop(std::unique_ptr<Connection> c) {
         walFull_ = false;
         lock.unlock();
         // Passive: it copies what no reader still needs and never blocks the writer.
-        sqlite3_wal_checkpoint_v2(c->db(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        {
+            std::lock_guard copying(copyingWal_);
+            sqlite3_wal_checkpoint_v2(c->db(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        }
         lock.lock();
     }
 }
 
-SqliteStorage::SqliteStorage(const std::filesystem::path& file, int connections) {
+SqliteStorage::SqliteStorage(const std::filesystem::path& file, int connections, std::int64_t walLimitBytes)
+    : walLimitBytes_(walLimitBytes) {
     // Memory statistics put one process-wide mutex on every allocation of every connection.
     // Only possible before SQLite's first use; later calls are refused, harmlessly.
     static const bool configured [[maybe_unused]] = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
     // It holds password hashes and e-mails: only the server's user may read it. SQLite gives
-    // the WAL and shared-memory files the database file's mode.
+    // the WAL and shared-memory files the database file's mode; a restored copy may come with
+    // another, and so may its -wal and -shm.
     if (int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600); fd >= 0) ::close(fd);
+    const std::string wal = file.string() + "-wal", shm = file.string() + "-shm";
+    for (const std::string& f : {file.string(), wal, shm, file.string() + "-processes"}) makePrivate(f);
     processesFile_.fd = ::open((file.string() + "-processes").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (processesFile_.fd < 0) throw std::runtime_error("cannot open the database's processes file");
     {
@@ -566,7 +622,8 @@ SqliteStorage::SqliteStorage(const std::filesystem::path& file, int connections)
                 instance_ = candidate;
         }
     }
-    writer_ = std::make_unique<Connection>(file);
+    writer_ = std::make_unique<Connection>(file, walLimitBytes_);
+    for (const std::string& f : {wal, shm}) makePrivate(f);
     {
         Connection& c = *writer_;
         c.exec("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)");
@@ -594,6 +651,7 @@ SqliteStorage::SqliteStorage(const std::filesystem::path& file, int connections)
         writer_->db(),
         [](void* self, sqlite3*, const char*, int pages) {
             auto* s = static_cast<SqliteStorage*>(self);
+            s->walPages_ = pages;
             // While readers keep the WAL from starting over it stays long: the checkpointer is
             // woken again only after another quarter of the pages, not after every commit.
             if (pages < kCheckpointPages) {
@@ -607,8 +665,13 @@ SqliteStorage::SqliteStorage(const std::filesystem::path& file, int connections)
             return SQLITE_OK;
         },
         this);
-    for (int i = 0; i < connections; ++i) idle_.push_back(std::make_unique<Connection>(file));
-    checkpointer_ = std::thread(&SqliteStorage::checkpointLoop, this, std::make_unique<Connection>(file));
+    {
+        Query q(*writer_, "PRAGMA page_size");
+        if (q.step()) pageSize_ = q.i64(0);
+    }
+    for (int i = 0; i < connections; ++i) idle_.push_back(std::make_unique<Connection>(file, walLimitBytes_));
+    checkpointer_ =
+        std::thread(&SqliteStorage::checkpointLoop, this, std::make_unique<Connection>(file, walLimitBytes_));
     writerThread_ = std::thread(&SqliteStorage::writerLoop, this);
 }
 
@@ -666,6 +729,20 @@ CreateResult SqliteStorage::createAccount(const NewAccount& a, std::int64_t now,
 std::optional<Account> SqliteStorage::accountByEmail(const std::string& email) {
     auto lc = lease();
     Query q(*lc, kSelectByEmail.c_str(), email);
+    if (!q.step()) return std::nullopt;
+    return readAccount(q);
+}
+
+std::optional<Account> SqliteStorage::accountById(std::int64_t id) {
+    auto lc = lease();
+    Query q(*lc, kSelectById.c_str(), id);
+    if (!q.step()) return std::nullopt;
+    return readAccount(q);
+}
+
+std::optional<Account> SqliteStorage::accountByAddress(const std::string& address) {
+    auto lc = lease();
+    Query q(*lc, kSelectByAddress.c_str(), address);
     if (!q.step()) return std::nullopt;
     return readAccount(q);
 }
@@ -776,9 +853,19 @@ bool SqliteStorage::changeBook(std::int64_t id, std::int64_t now, const LedgerRu
 }
 
 void SqliteStorage::createSession(const std::string& tokenHash, std::int64_t accountId, SessionKind kind,
-                                  std::int64_t now, std::int64_t staleBefore) {
+                                  std::int64_t now, std::int64_t staleBefore, const std::string& replaces, int keep) {
     write([&](Connection& c) {
         Query(c, "DELETE FROM sessions WHERE last_used < ?1", staleBefore).run();
+        if (!replaces.empty())
+            Query(c, "DELETE FROM sessions WHERE token_hash = ?1 AND account_id = ?2", Query::blob(replaces), accountId)
+                .run();
+        if (keep > 0)
+            Query(c,
+                  "DELETE FROM sessions WHERE account_id = ?1 AND kind = ?2 AND token_hash NOT IN "
+                  "(SELECT token_hash FROM sessions WHERE account_id = ?1 AND kind = ?2 "
+                  "ORDER BY created_at DESC, last_used DESC LIMIT ?3)",
+                  accountId, static_cast<int>(kind), keep - 1)
+                .run();
         Query(c,
               "INSERT INTO sessions (token_hash, account_id, kind, created_at, last_used) VALUES (?1, ?2, ?3, ?4, ?4)",
               Query::blob(tokenHash), accountId, static_cast<int>(kind), now)
@@ -931,8 +1018,13 @@ TransferResult SqliteStorage::transfer(std::int64_t fromId, const std::string& t
             }
             if (toId == fromId) return TransferResult::OwnAddress;
             {
-                Query q(c, "SELECT deder FROM accounts WHERE id = ?1", fromId);
-                if (!q.step() || q.real(0) < amount) return TransferResult::NotEnough;
+                Query q(c, "SELECT frozen FROM accounts WHERE id = ?1", toId);
+                if (q.step() && q.i64(0) != 0) return TransferResult::RecipientFrozen;
+            }
+            {
+                Query q(c, "SELECT deder, frozen FROM accounts WHERE id = ?1", fromId);
+                if (q.step() && q.i64(1) != 0) return TransferResult::SenderFrozen;
+                if (q.real(0) < amount) return TransferResult::NotEnough;
             }
             Query(c,
                   "UPDATE accounts SET deder = deder - ?2, deder_out = deder_out + ?2, updated_at = ?3 WHERE id = ?1",
@@ -1125,6 +1217,36 @@ std::int64_t SqliteStorage::rankOf(std::int64_t accountId) {
         "FROM accounts a WHERE a.id = ?1",
         accountId);
     return q.step() ? q.i64(0) : 0;
+}
+
+std::int64_t SqliteStorage::liveSessions(std::int64_t usedSince) {
+    auto c = lease();
+    Query q(*c, "SELECT count(*) FROM sessions WHERE kind = 0 AND last_used >= ?1", usedSince);
+    return q.step() ? q.i64(0) : 0;
+}
+
+std::vector<LedgerEntry> SqliteStorage::ledgerEntries(std::int64_t id) {
+    auto lc = lease();
+    Query q(*lc,
+            "SELECT created_at, 0, source_id, tier, amount, id FROM credits WHERE account_id = ?1 "
+            "UNION ALL SELECT created_at, 1, from_id, 0, amount, id FROM transfers WHERE to_id = ?1 "
+            "UNION ALL SELECT created_at, 2, to_id, 0, -amount, id FROM transfers WHERE from_id = ?1 ORDER BY 1, 6, 2",
+            id);
+    std::vector<LedgerEntry> out;
+    while (q.step())
+        out.push_back({q.i64(0), static_cast<LedgerEntry::Kind>(q.i64(1)), q.i64(2),
+                       static_cast<std::int32_t>(q.i64(3)), q.real(4)});
+    return out;
+}
+
+bool SqliteStorage::setFrozen(std::int64_t id, bool frozen) {
+    bool found = false;
+    write([&](Connection& c) {
+        Query q(c, "UPDATE accounts SET frozen = ?2 WHERE id = ?1", id, frozen ? 1 : 0);
+        q.run();
+        found = q.changes() > 0;
+    });
+    return found;
 }
 
 }  // namespace backend

@@ -8,7 +8,8 @@
 // while it wrote the last batch in one transaction, each in its own savepoint
 // (so one failing write fails alone), and every caller returns only after that
 // commit. The queue is first come, first written, so one account's saves keep
-// their order. WAL checkpoints run on a background thread.
+// their order. WAL checkpoints run on a background thread, and once the WAL
+// passes its size limit the writer restarts it between two batches.
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -28,15 +29,18 @@ class SqliteStorage final : public Storage {
 public:
     // Opens (creating when needed) the database and brings its schema to the
     // current version. Throws std::runtime_error when the file cannot be used.
-    SqliteStorage(const std::filesystem::path& file, int connections);
+    SqliteStorage(const std::filesystem::path& file, int connections,
+                  std::int64_t walLimitBytes = kDefaultWalLimitBytes);
     ~SqliteStorage() override;
 
-    static constexpr int kSchemaVersion = 6;
+    static constexpr int kSchemaVersion = 7;
     // Saves beyond the kept history that may wait for the next pruning.
     static constexpr int kHistorySlack = 8;
 
     CreateResult createAccount(const NewAccount& account, std::int64_t now, std::int64_t& id) override;
     std::optional<Account> accountByEmail(const std::string& email) override;
+    std::optional<Account> accountById(std::int64_t id) override;
+    std::optional<Account> accountByAddress(const std::string& address) override;
     std::optional<Account> accountForDay(std::int64_t id, std::int64_t day, const DailyCounters& fresh) override;
     GuestUpdateResult bindGuest(std::int64_t id, const std::string& email, const std::string& name,
                                 const std::string& passwordHash, bool verified, std::int64_t now) override;
@@ -46,7 +50,7 @@ public:
                     const std::function<bool(AccountBook&)>& change) override;
 
     void createSession(const std::string& tokenHash, std::int64_t accountId, SessionKind kind, std::int64_t now,
-                       std::int64_t staleBefore) override;
+                       std::int64_t staleBefore, const std::string& replaces = {}, int keep = 0) override;
     std::optional<std::int64_t> useSession(const std::string& tokenHash, SessionKind kind, std::int64_t now,
                                            std::int64_t idleSeconds) override;
     void deleteSession(const std::string& tokenHash) override;
@@ -84,13 +88,11 @@ public:
     std::int64_t rankOf(std::int64_t accountId) override;
 
     // How the writes of this object went so far.
-    struct WriteStats {
-        std::uint64_t writes = 0;   // write operations finished (done or failed)
-        std::uint64_t commits = 0;  // transactions they took
-        std::size_t waiting = 0;    // writes queued behind the batch being written now
-        bool writing = false;       // a batch is being written
-    };
     WriteStats writeStats() const;
+    std::optional<WriteStats> batchedWrites() const override { return writeStats(); }
+    std::int64_t liveSessions(std::int64_t usedSince) override;
+    bool setFrozen(std::int64_t id, bool frozen) override;
+    std::vector<LedgerEntry> ledgerEntries(std::int64_t id) override;
 
     class Connection;
 
@@ -108,6 +110,9 @@ private:
                     const std::vector<VipCarLife>& vipCars, std::int64_t now, int keep);
     void writeBatch(const std::vector<std::shared_ptr<PendingWrite>>& batch);
     void checkpointLoop(std::unique_ptr<Connection> c);
+    // The writer's: copies what the WAL still holds into the database and lets the next
+    // write start the WAL over, once the WAL is past its limit.
+    void restartWalIfLong();
     // Whether the storage object that took `instance` still lives, in any process.
     bool instanceAlive(std::int64_t instance) const;
 
@@ -131,8 +136,12 @@ private:
     std::condition_variable checkpointWanted_;
     bool walFull_ = false;
     int nextCheckpointPages_ = 0;  // the WAL length that wakes the checkpointer next (the writer's)
+    int walPages_ = 0;             // the WAL's length in pages after the writer's last commit (the writer's)
+    std::int64_t pageSize_ = 4096;
+    std::int64_t walLimitBytes_;
     bool stopping_ = false;
     std::thread checkpointer_;
+    std::mutex copyingWal_;  // one checkpoint at a time: the checkpointer's or the writer's
 
     // Each storage object locks one byte of the file beside the database, at its
     // instance number, for its whole life; the system drops the lock with the

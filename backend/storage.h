@@ -3,6 +3,8 @@
 // can take SQLite's place. Every operation is atomic and durable when it
 // returns (writes waiting together may share one commit); the server processes
 // keep nothing else, so several may share one database (PostgreSQL).
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -78,7 +80,7 @@ struct SaveLedger {
     SaveSettlement settled;
 };
 
-enum class TransferResult { Done, UnknownAddress, OwnAddress, NotEnough };
+enum class TransferResult { Done, UnknownAddress, OwnAddress, NotEnough, SenderFrozen, RecipientFrozen };
 // A request that carried an "Idempotency-Key", as the storage keeps it: digests
 // only, so the table shows neither the key nor the request.
 struct RequestTicket {
@@ -91,6 +93,30 @@ struct RequestTicket {
 enum class RequestClaim { Mine, Answered, Running, OtherRequest };
 enum class GuestUpdateResult { Done, NotGuest, EmailTaken };
 
+// One dated movement of an account's DEder between accounts: a referral bonus
+// credited, or a transfer received or sent (negative).
+struct LedgerEntry {
+    enum class Kind { ReferralBonus = 0, Received = 1, Sent = 2 };
+    std::int64_t at = 0;
+    Kind kind = Kind::ReferralBonus;
+    std::int64_t otherAccount = 0;  // whose level earned the bonus, or the transfer's other side
+    std::int32_t tier = 0;          // of a referral bonus
+    double amount = 0;
+};
+
+// How the writes of a storage that commits them in batches went so far.
+struct WriteStats {
+    std::uint64_t writes = 0;   // write operations finished (done or failed)
+    std::uint64_t commits = 0;  // transactions they took
+    std::size_t waiting = 0;    // writes queued behind the batch being written now
+    bool writing = false;       // a batch is being written
+    // Batches of at most 1, 2, 4 … 256 writes (each counted once, in the first that holds it).
+    std::array<std::uint64_t, 9> batchSizes{};
+    std::uint64_t walRestarts = 0;  // checkpoints that started the WAL over from its beginning
+    std::uint64_t walRestartMicros = 0, longestWalRestartMicros = 0;  // the writes waited that long for them
+    std::int64_t walBytes = 0;                                        // the WAL's length after the last commit
+};
+
 class Storage {
 public:
     virtual ~Storage() = default;
@@ -98,6 +124,9 @@ public:
     // ---- accounts ----
     virtual CreateResult createAccount(const NewAccount& account, std::int64_t now, std::int64_t& id) = 0;
     virtual std::optional<Account> accountByEmail(const std::string& email) = 0;
+    // For the operator's look-ups: as stored, the daily counters untouched.
+    virtual std::optional<Account> accountById(std::int64_t id) = 0;
+    virtual std::optional<Account> accountByAddress(const std::string& address) = 0;
     // The account with its daily counters brought to `day` (days since 1970, UTC).
     virtual std::optional<Account> accountForDay(std::int64_t id, std::int64_t day, const DailyCounters& fresh) = 0;
     virtual GuestUpdateResult bindGuest(std::int64_t id, const std::string& email, const std::string& name,
@@ -126,9 +155,11 @@ public:
                                              const LedgerRules& rules);
 
     // ---- sessions (only the SHA-256 of a token is ever stored) ----
-    // Also drops every session last used before `staleBefore`.
+    // Also drops every session last used before `staleBefore`, the session of the account
+    // whose token hash is `replaces` (when not empty), and the account's oldest sessions of
+    // this kind beyond its newest `keep` (0: no bound), the new one among them.
     virtual void createSession(const std::string& tokenHash, std::int64_t accountId, SessionKind kind, std::int64_t now,
-                               std::int64_t staleBefore) = 0;
+                               std::int64_t staleBefore, const std::string& replaces = {}, int keep = 0) = 0;
     // The session's account when it exists, has this kind and was used within
     // `idleSeconds`; the use is recorded. An idle one is removed.
     virtual std::optional<std::int64_t> useSession(const std::string& tokenHash, SessionKind kind, std::int64_t now,
@@ -203,6 +234,17 @@ public:
     // The game gives up on any request after a minute: one still running then is stuck.
     static constexpr std::int64_t kClaimTimeoutSeconds = 60;
 
+    // ---- for the operator ----
+    // Login sessions used since then; throws when the database does not answer.
+    virtual std::int64_t liveSessions(std::int64_t usedSince) = 0;
+    // Freezes the account (it can neither send nor receive transfers) or thaws it; false when
+    // there is no such account.
+    virtual bool setFrozen(std::int64_t id, bool frozen) = 0;
+    // The account's bonuses and transfers, oldest first.
+    virtual std::vector<LedgerEntry> ledgerEntries(std::int64_t id) = 0;
+    // The batches' figures, where writes go in batches.
+    virtual std::optional<WriteStats> batchedWrites() const { return std::nullopt; }
+
     // ---- the leaderboard's own row ----
     // The account's place in top()'s order (1 = first); 0 for an unknown account.
     virtual std::int64_t rankOf(std::int64_t accountId) = 0;
@@ -211,7 +253,10 @@ public:
 // Opens the storage named by `database`: a "postgresql://…" or "postgres://…"
 // address, or else an SQLite file (its folder made when missing). Throws
 // std::runtime_error, never naming the address's password, when it cannot.
-std::unique_ptr<Storage> openStorage(const std::string& database, int connections);
+// `walLimitBytes` bounds an SQLite file's write-ahead log.
+constexpr std::int64_t kDefaultWalLimitBytes = 64LL * 1024 * 1024;
+std::unique_ptr<Storage> openStorage(const std::string& database, int connections,
+                                     std::int64_t walLimitBytes = kDefaultWalLimitBytes);
 bool isPostgresAddress(const std::string& database);
 // The address with its password replaced by "***", for logs.
 std::string redactedAddress(const std::string& database);

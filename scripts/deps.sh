@@ -16,7 +16,7 @@ PACKAGES=(
 # Both: the browser the web smoke test drives.
 for a in "$@"; do
   case "$a" in
-    --test) PACKAGES+=(wrk postgresql) ;;
+    --test) PACKAGES+=(wrk postgresql prometheus) ;;
     --fuzz) PACKAGES+=(clang-16 libclang-rt-16-dev) ;;
     --screenshots) PACKAGES+=(python3) ;;
     --web) PACKAGES+=(emscripten binaryen node-acorn autoconf automake libtool dpkg-dev) ;;

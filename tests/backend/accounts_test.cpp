@@ -144,12 +144,21 @@ TEST_F(AccountsTest, ForwardedAddressesCountOnlyBehindATrustedProxy) {
     EXPECT_TRUE(guestFrom("198.51.100.7"));
     EXPECT_FALSE(guestFrom("198.51.100.8"));  // the claim is ignored: both came from loopback
 
+    // Behind a proxy that is not on this machine, loopback's claims still count for nothing.
     settings.trustForwardedFor = true;
+    settings.trustedProxies = {"10.0.0.0/8", "2001:db8::/32"};
+    restart(settings);
+    EXPECT_FALSE(guestFrom("198.51.100.9"));  // a fresh address claimed, yet loopback's bound holds
+
+    settings.trustedProxies = {"10.0.0.0/8", "127.0.0.1"};
     restart(settings);
     EXPECT_TRUE(guestFrom("203.0.113.1, 198.51.100.7"));
     EXPECT_TRUE(guestFrom("198.51.100.8"));
-    // Only the entry the proxy added counts, not what the client put before it.
+    // Only the entry the proxy added counts, not what the client put before it...
     EXPECT_FALSE(guestFrom("203.0.113.99, 198.51.100.7"));
+    // ...and behind two trusted proxies, the one the outer proxy added.
+    EXPECT_TRUE(guestFrom("203.0.113.99, 198.51.100.20, 10.1.2.3"));
+    EXPECT_FALSE(guestFrom("198.51.100.20, 10.9.9.9"));
 }
 
 TEST_F(AccountsTest, GuestBindingNeedsAGuestTokenAndAFreeEmail) {
@@ -298,6 +307,7 @@ TEST_F(AccountsTest, BindingAGuestEndsItsOtherSessions) {
 
 TEST_F(AccountsTest, FailuresElsewhereNeverLockTheOwnerOut) {
     settings.trustForwardedFor = true;  // so one test may log in from several addresses
+    settings.trustedProxies = {"127.0.0.1"};
     settings.failedLoginsPerAccount = 3;
     settings.failedLoginsPerAddress = 100;
     settings.failedLoginDelayMillis = 1;
@@ -320,6 +330,50 @@ TEST_F(AccountsTest, FailuresElsewhereNeverLockTheOwnerOut) {
     EXPECT_EQ(loginFrom("198.51.100.66", "secret1", p.token)["error"], 0);
     // A wrong password with the token is still wrong.
     EXPECT_EQ(loginFrom("203.0.113.5", "wrong-pass", p.token)["error"], 1);
+}
+
+TEST_F(AccountsTest, AnAutomaticLoginReplacesItsSessionAndAnAccountKeepsItsNewestSessions) {
+    settings.sessionsPerAccount = 3;
+    restart(settings);
+    auto p = newPlayer("kim@example.com");
+    auto live = [&](const std::string& token) { return userDetail(Player{{}, {}, token, {}}).contains("success"); };
+    auto loginWith = [&](const std::string& token) {
+        clock.advanceSeconds(1);
+        httplib::Headers headers;
+        if (!token.empty()) headers.emplace("Authorization", "Bearer " + token);
+        auto r = client().Post("/api/login", headers, json{{"email", p.email}, {"password", "secret1"}}.dump(),
+                               "application/json");
+        EXPECT_TRUE(r);
+        return r ? json::parse(r->body, nullptr, false)["success"].value("token", "") : std::string();
+    };
+    // Eight starts of the game, each presenting the token of the one before: one session.
+    std::vector<std::string> started{p.token};
+    for (int i = 0; i < 8; ++i) started.push_back(loginWith(started.back()));
+    for (std::size_t i = 0; i + 1 < started.size(); ++i) EXPECT_FALSE(live(started[i])) << "start " << i;
+    EXPECT_TRUE(live(started.back()));
+    // Logins on other devices keep the newest three; the oldest go first.
+    std::vector<std::string> devices{started.back()};
+    for (int i = 0; i < 3; ++i) devices.push_back(loginWith({}));
+    EXPECT_FALSE(live(devices[0]));
+    for (std::size_t i = 1; i < devices.size(); ++i) EXPECT_TRUE(live(devices[i])) << "device " << i;
+    // Sent again after its answer was lost, an automatic login gets the first answer, though
+    // the session it presented has ended.
+    auto keyed = [&](const std::string& token) {
+        httplib::Headers headers{{"Authorization", "Bearer " + token}, {"Idempotency-Key", "auto-login-00000001"}};
+        auto r = client().Post("/api/login", headers, json{{"email", p.email}, {"password", "secret1"}}.dump(),
+                               "application/json");
+        EXPECT_TRUE(r);
+        return r ? json::parse(r->body, nullptr, false)["success"].value("token", "") : std::string();
+    };
+    const auto replaced = devices.back(), first = keyed(replaced);
+    EXPECT_FALSE(first.empty());
+    EXPECT_EQ(keyed(replaced), first);
+    EXPECT_FALSE(live(replaced));
+    EXPECT_TRUE(live(first));
+    // A token of another account replaces nothing of it.
+    auto other = newPlayer("lee@example.com");
+    EXPECT_FALSE(loginWith(other.token).empty());
+    EXPECT_TRUE(live(other.token));
 }
 
 }  // namespace

@@ -282,4 +282,76 @@ TEST_F(HttpServerTest, AShutdownAnswersTheRequestsReadAndClosesTheRest) {
     EXPECT_FALSE(client().Get("/after")) << "a stopped server takes no new connection";
 }
 
+// Answers held back (a failed login's delay) hold no thread: on one thread, others are
+// answered meanwhile, and a shutdown does not wait for them.
+TEST_F(HttpServerTest, DelayedAnswersHoldNoThreadAndNoShutdown) {
+    limits.threads = 1;
+    limits.longThreads = 1;
+    server = std::make_unique<HttpServer>(
+        limits,
+        [](const HttpRequest& r) {
+            auto answer = echo(r);
+            if (r.path == "/held") answer.delay = 60s;
+            return answer;
+        },
+        [](const HttpRequest& r) { return r.path == "/held" || r.path == "/long"; });
+    port = server->bind("127.0.0.1", 0);
+    ASSERT_GT(port, 0);
+    server->start();
+    std::vector<std::unique_ptr<RawClient>> held;
+    for (int i = 0; i < 5; ++i) {
+        held.push_back(std::make_unique<RawClient>("127.0.0.4", port));
+        ASSERT_TRUE(held.back()->send("POST /held HTTP/1.1\r\nHost: x\r\nContent-Length: 1\r\n\r\nx"));
+    }
+    // The one event-loop thread and the one long thread are free for everyone else.
+    for (const char* path : {"/quick", "/long"}) {
+        auto r = client().Post(path, "b", "text/plain");
+        ASSERT_TRUE(r) << path;
+        EXPECT_EQ(r->body, std::string("POST ") + path + "? from 127.0.0.1: b");
+    }
+    EXPECT_TRUE(held.front()->received().empty());
+    server->shutdown(60s);  // would last a minute if it waited for the held answers
+    for (auto& c : held) EXPECT_TRUE(c->closedWithin(1s));
+    EXPECT_TRUE(held.front()->received().empty()) << held.front()->received();
+}
+
+// Requests whose framing two readers could take differently are refused and their
+// connection closed; plain and chunked bodies still pass.
+TEST_F(HttpServerTest, RequestsFramedAmbiguouslyAreRefusedAndClosed) {
+    start();
+    const char* head = "POST /f HTTP/1.1\r\nHost: x\r\n";
+    struct Case {
+        const char* label;
+        std::string rest;
+        const char* status;
+    };
+    const Case cases[] = {
+        {"chunked then identity", "Transfer-Encoding: chunked, identity\r\n\r\n2\r\nab\r\n0\r\n\r\n", "400"},
+        {"not chunked at all", "Transfer-Encoding: xchunked\r\nContent-Length: 2\r\n\r\nab", "400"},
+        {"length and chunked", "Content-Length: 2\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nab\r\n0\r\n\r\n", "400"},
+        {"two chunked fields", "Transfer-Encoding: chunked\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n", "400"},
+        {"a coding under the chunks", "Transfer-Encoding: gzip, chunked\r\n\r\n0\r\n\r\n", "501"},
+        {"conflicting lengths", "Content-Length: 2\r\nContent-Length: 3\r\n\r\nabc", "400"},
+        {"a list of lengths", "Content-Length: 2, 3\r\n\r\nabc", "400"},
+        {"a folded line", "X-Note: one\r\n two\r\nContent-Length: 2\r\n\r\nab", "400"},
+        {"a folded line with a tab", "Content-Length: 2\r\nX-Note: a\r\n\tb\r\n\r\nab", "400"},
+        {"a length", "Content-Length: 2\r\n\r\nab", "200"},
+        {"chunked", "Transfer-Encoding: Chunked\r\n\r\n2\r\nab\r\n0\r\n\r\n", "200"},
+    };
+    for (const auto& c : cases) {
+        RawClient raw("127.0.0.5", port);
+        ASSERT_TRUE(raw.send(head + c.rest)) << c.label;
+        const bool refused = std::string(c.status) != "200";
+        // A refusal closes the connection; an answered request leaves it open for the next.
+        if (refused) {
+            EXPECT_TRUE(raw.closedWithin(2s)) << c.label;
+        } else {
+            EXPECT_FALSE(raw.closedWithin(300ms)) << c.label;
+            EXPECT_NE(raw.received().find("POST /f? from 127.0.0.5: ab"), std::string::npos) << c.label;
+        }
+        EXPECT_EQ(raw.received().substr(0, 12), std::string("HTTP/1.1 ") + c.status)
+            << c.label << ": " << raw.received();
+    }
+}
+
 }  // namespace

@@ -1,7 +1,17 @@
 // mergeroad-server with a database it cannot use: one error line without the
-// password, exit status 1, and no file made in place of the database.
+// password, exit status 1, and no file made in place of the database; and a
+// SIGTERM that ends the server while failed logins wait for their delay.
 #include <gtest/gtest.h>
+#include <httplib.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <thread>
+#include <vector>
 
 #include <cstdio>
 #include <filesystem>
@@ -18,11 +28,11 @@ struct Run {
     std::string output;
 };
 
-// Runs the server in `folder` with --db `database`; stdout and stderr together.
-Run runServer(const std::filesystem::path& folder, const std::string& database) {
+// Runs the server in `folder` with --db `database` and `more` options; stdout and stderr together.
+Run runServer(const std::filesystem::path& folder, const std::string& database, const std::string& more = {}) {
     const std::string command = "cd '" + folder.string() +
-                                "' && exec '" MERGEROAD_SERVER_BIN "' --listen 127.0.0.1:1 --db '" + database +
-                                "' 2>&1";
+                                "' && exec '" MERGEROAD_SERVER_BIN "' --listen 127.0.0.1:1 --db '" + database + "' " +
+                                more + " 2>&1";
     Run run;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return run;
@@ -68,6 +78,14 @@ TEST(ServerStartTest, AnAddressThatCannotBeUsedIsOneErrorLineAndStatusOne) {
     }
 }
 
+TEST(ServerStartTest, BehindAProxyTheProxiesMustBeNamed) {
+    testsupport::TempFolder folder;
+    auto run = runServer(folder.path(), (folder / "s.db").string(), "--behind-tls-proxy");
+    EXPECT_EQ(run.status, 2) << run.output;
+    EXPECT_NE(run.output.find("trustedProxies"), std::string::npos) << run.output;
+    EXPECT_FALSE(std::filesystem::exists(folder / "s.db"));
+}
+
 TEST(ServerStartTest, RedactedAddressesHideOnlyThePassword) {
     const std::pair<const char*, const char*> cases[] = {
         {"postgresql://game:s3cret@db.example.org:5432/mr", "postgresql://game:***@db.example.org:5432/mr"},
@@ -77,6 +95,72 @@ TEST(ServerStartTest, RedactedAddressesHideOnlyThePassword) {
         {"/var/lib/mergeroad/server.db", "/var/lib/mergeroad/server.db"},
     };
     for (const auto& [address, shown] : cases) EXPECT_EQ(backend::redactedAddress(address), shown);
+}
+
+// A port nobody listens on now.
+int freePort() {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof a;
+    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &size);
+    ::close(fd);
+    return ntohs(a.sin_port);
+}
+
+TEST(ServerStartTest, SigtermEndsTheServerWhileFailedLoginsWaitForTheirDelay) {
+    testsupport::TempFolder folder;
+    // Every failure after the first waits a minute before it is answered.
+    std::ofstream(folder / "settings.json") << R"({"failedLoginsPerAccount": 1, "failedLoginsPerAddress": 1000,
+        "failedLoginDelayMillis": 60000, "failedLoginDelayMaxMillis": 60000})";
+    const int port = freePort();
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        const std::string listen = "127.0.0.1:" + std::to_string(port), db = (folder / "s.db").string(),
+                          settings = (folder / "settings.json").string();
+        ::execl(MERGEROAD_SERVER_BIN, MERGEROAD_SERVER_BIN, "--listen", listen.c_str(), "--db", db.c_str(),
+                "--settings", settings.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    httplib::Client c("127.0.0.1", port);
+    bool up = false;
+    for (int i = 0; i < 200 && !up; ++i) {
+        up = static_cast<bool>(c.Get("/UnixTime/tounix?date=now"));
+        if (!up) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_TRUE(up);
+    const std::string wrong = R"({"email":"owner@example.com","password":"not-it"})";
+    auto registered =
+        c.Post("/api/register", R"({"email":"owner@example.com","password":"secret1","c_password":"secret1"})",
+               "application/json");
+    ASSERT_TRUE(registered);
+    ASSERT_TRUE(c.Post("/api/login", wrong, "application/json"));  // the one failure answered at once
+    std::vector<std::thread> waiting;
+    for (int i = 0; i < 40; ++i)
+        waiting.emplace_back([&] {
+            httplib::Client w("127.0.0.1", port);
+            w.set_read_timeout(90, 0);
+            w.Post("/api/login", wrong, "application/json");
+        });
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // let the server read them
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    // Well before any delayed answer is due.
+    int status = -1;
+    bool ended = false;
+    for (int i = 0; i < 300 && !ended; ++i) {
+        ended = ::waitpid(pid, &status, WNOHANG) == pid;
+        if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    if (!ended) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+    }
+    for (auto& t : waiting) t.join();
+    ASSERT_TRUE(ended) << "the server waited for the delayed answers";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <thread>
 
+#include "backend/address_range.h"
 #include "backend/sqlite_storage.h"
 #include "tests/backend/server_fixture.h"
 
@@ -38,12 +39,29 @@ TEST(SettingsFileTest, ReadsKnownKeysAndRefusesTheRest) {
         {"budget below one hash", R"({"passwordHashMemoryBudget":1048576})"},
         {"no time for headers", R"({"headerTimeoutSeconds":0})"},
         {"negative connection bound", R"({"connectionsPerAddress":-1})"},
+        {"WAL limit too small", R"({"walLimitBytes":4096})"},
+        {"a proxy that is no address", R"({"trustedProxies":["proxy.example.org"]})"},
+        {"a prefix too long", R"({"trustedProxies":["10.0.0.0/33"]})"},
+        {"behind a proxy, none named", R"({"trustForwardedFor":true})"},
     };
     for (const auto& [label, text] : bad) {
         error.clear();
         EXPECT_FALSE(readSettings(folder, text, error)) << label;
         EXPECT_FALSE(error.empty()) << label;
     }
+}
+
+TEST(SettingsFileTest, TrustedProxiesMatchTheirAddressesAndRangesOnly) {
+    const std::vector<std::string> proxies = {"10.0.0.0/8", "192.0.2.7", "2001:db8::/32", "172.16.0.0/12"};
+    const std::pair<const char*, bool> cases[] = {
+        {"10.200.3.4", true},      {"11.0.0.1", false},         {"192.0.2.7", true},       {"192.0.2.8", false},
+        {"172.31.255.255", true},  {"172.32.0.0", false},       {"2001:db8:1::5", true},   {"2001:db9::5", false},
+        {"::ffff:10.1.1.1", true}, {"::ffff:192.0.2.8", false}, {"not an address", false}, {"", false},
+    };
+    for (const auto& [address, inside] : cases)
+        EXPECT_EQ(backend::inAddressRanges(address, proxies), inside) << address;
+    EXPECT_FALSE(backend::inAddressRanges("10.0.0.1", {}));
+    EXPECT_TRUE(backend::inAddressRanges("203.0.113.9", {"0.0.0.0/0"}));
 }
 
 TEST(SettingsFileTest, HashesAtOnceAreOnePerCoreWithinTheMemoryBudget) {

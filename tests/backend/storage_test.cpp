@@ -1,13 +1,16 @@
 // The SQLite storage's writes: several callers share one commit yet fail
 // alone, the history is pruned in batches, VIP rows follow the latest save,
-// an old database loses its AUTOINCREMENT and the WAL is checkpointed.
+// an old database loses its AUTOINCREMENT and the WAL is checkpointed and
+// kept within its limit under writes and reads that never pause.
 #include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <fstream>
 #include <thread>
 
 #include "backend/sqlite_storage.h"
@@ -230,6 +233,33 @@ TEST(StorageWriteTest, ANewDatabaseAndItsWalAreForTheServersUserOnly) {
     }
 }
 
+TEST(StorageWriteTest, ARestoredDatabaseAndItsWalAreMadePrivateAtOpen) {
+    testsupport::TempFolder folder;
+    auto file = folder / "restored.db";
+    std::int64_t id = 0;
+    {
+        SqliteStorage storage(file, 1);
+        id = addAccount(storage, "kept@example.com");
+        storage.storeSave(id, game(7), {}, 100, 20);
+    }
+    // A copy as a restore may leave it: readable by everyone, its -wal and -shm too.
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        auto path = file.string() + suffix;
+        if (!std::filesystem::exists(path)) std::ofstream(path).flush();
+        ASSERT_EQ(::chmod(path.c_str(), 0644), 0) << path;
+    }
+    SqliteStorage storage(file, 1);
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        auto path = file.string() + suffix;
+        struct stat st {};
+        ASSERT_EQ(::stat(path.c_str(), &st), 0) << path;
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << path;
+    }
+    auto latest = storage.latestSave(id);
+    ASSERT_TRUE(latest);
+    EXPECT_EQ(goldOf(*latest), 7);
+}
+
 TEST(StorageWriteTest, TheWalIsCheckpointedWhileTheStorageIsOpen) {
     testsupport::TempFolder folder;
     auto file = folder / "s.db";
@@ -241,6 +271,49 @@ TEST(StorageWriteTest, TheWalIsCheckpointedWhileTheStorageIsOpen) {
     for (int i = 0; i < 200; ++i) storage.storeSave(id, big, {}, 200, 20);
     // Only a checkpoint moves pages from the WAL into the database file.
     EXPECT_TRUE(eventually([&] { return std::filesystem::file_size(file) > start + 400 * 1024; }));
+}
+
+TEST(StorageWriteTest, TheWalStaysNearItsLimitWhileWritesAndReadsNeverPause) {
+    testsupport::TempFolder folder;
+    auto file = folder / "busy.db";
+    constexpr std::int64_t kLimit = 1024 * 1024;
+    SqliteStorage storage(file, 4, kLimit);
+    constexpr int kWriters = 4, kSavesEach = 150;
+    std::vector<std::int64_t> ids;
+    for (int w = 0; w < kWriters; ++w) ids.push_back(addAccount(storage, "writer" + std::to_string(w)));
+    // Readers on the WAL all the time keep a passive checkpoint from ever letting it start over.
+    std::atomic<bool> writing{true};
+    std::vector<std::thread> readers;
+    for (int r = 0; r < 2; ++r)
+        readers.emplace_back([&, r] {
+            while (writing) storage.latestSave(ids[static_cast<std::size_t>(r)]);
+        });
+    std::atomic<std::uintmax_t> longest{0};
+    std::vector<std::thread> writers;
+    for (int w = 0; w < kWriters; ++w)
+        writers.emplace_back([&, w] {
+            for (int i = 1; i <= kSavesEach; ++i) {
+                backend::SavedGame big{gameData(i) + std::string(30000, ' '), "m", 100};
+                storage.storeSave(ids[static_cast<std::size_t>(w)], big, {}, 200, 20);
+                std::error_code ec;
+                auto size = std::filesystem::file_size(file.string() + "-wal", ec);
+                if (!ec && size > longest) longest = size;
+            }
+        });
+    for (auto& t : writers) t.join();
+    writing = false;
+    for (auto& t : readers) t.join();
+    // 18 MB went through the WAL (40 MB of WAL without a restart); it may pass its limit by the
+    // batch that crossed it: up to four 30 KB saves here, with the pruning of older ones.
+    EXPECT_GT(storage.writeStats().walRestarts, 0u);
+    EXPECT_LE(longest.load(), static_cast<std::uintmax_t>(2 * kLimit));
+    for (int w = 0; w < kWriters; ++w) {
+        auto latest = storage.latestSave(ids[static_cast<std::size_t>(w)]);
+        ASSERT_TRUE(latest);
+        PlayerData data;
+        ASSERT_TRUE(PlayerData::fromJson(latest->data.substr(0, latest->data.find_last_not_of(' ') + 1), data));
+        EXPECT_EQ(data.totalGold, kSavesEach) << "writer " << w;
+    }
 }
 
 }  // namespace

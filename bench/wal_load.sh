@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# A sustained save load at full speed, cut into slices, with the WAL's length
+# sampled beside it: shows that the WAL stays within its limit and what the
+# checkpoints that start it over cost the saves' p99.
+#   bench/wal_load.sh [BUILD_DIR] [TOTAL_SECONDS] [SLICE_SECONDS] [CONNECTIONS]
+# WAL_LIMIT: the server's walLimitBytes (default 64 MiB).
+# Prints one line per slice: saves/s, p99 and the WAL file's longest sample;
+# last, the server's count of WAL restarts and the time writes waited for them.
+set -euo pipefail
+
+here="$(cd "$(dirname "$0")" && pwd)"
+build="${1:-$here/../build/release}"
+total="${2:-600}"
+slice="${3:-10}"
+connections="${4:-16}"
+limit="${WAL_LIMIT:-67108864}"
+port="${PORT:-18473}"
+server_bin="$build/backend/mergeroad-server"
+[ -x "$server_bin" ] || { echo "no $server_bin; build it first (cmake --build build/release --target mergeroad-server)" >&2; exit 1; }
+command -v wrk >/dev/null || { echo "wrk is not installed (scripts/deps.sh --test)" >&2; exit 1; }
+
+work="$(mktemp -d)"
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; wait "$p" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+printf '{"walLimitBytes": %s}\n' "$limit" >"$work/settings.json"
+"$server_bin" --listen "127.0.0.1:$port" --db "$work/wal.db" --settings "$work/settings.json" >"$work/server.log" 2>&1 &
+pids+=("$!")
+url="http://127.0.0.1:$port"
+for _ in $(seq 100); do curl -s -o /dev/null "$url/UnixTime/tounix?date=now" && break; sleep 0.1; done
+curl -sf -X POST "$url/api/register" -H 'Content-Type: application/json' \
+  -d '{"name":"bench","email":"bench@example.com","password":"bench-password","c_password":"bench-password","invite_code":""}' >/dev/null
+token="$(curl -sf -X POST "$url/api/login" -H 'Content-Type: application/json' \
+  -d '{"email":"bench@example.com","password":"bench-password"}' | sed -n 's/.*"token":"\([0-9a-f]*\)".*/\1/p')"
+[ -n "$token" ] || { echo "login failed" >&2; exit 1; }
+
+# "SECONDS.NANOS BYTES" five times a second.
+(while :; do echo "$(date +%s.%N) $(stat -c %s "$work/wal.db-wal" 2>/dev/null || echo 0)"; sleep 0.2; done) >"$work/wal.samples" &
+pids+=("$!")
+
+echo "# $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg), wrk -t2 -c$connections, ${total}s in ${slice}s slices, WAL limit $((limit / 1048576)) MiB"
+printf '%-6s %10s %9s %12s\n' slice "saves/s" "p99 ms" "WAL peak MB"
+peak_all=0
+for i in $(seq $((total / slice))); do
+  from=$(date +%s.%N)
+  read -r rps p99 <<<"$(wrk -t2 -c"$connections" -d"${slice}s" --latency -s "$here/wrk_save_load.lua" "$url" -- save "$token" |
+    sed -n 's/^WRKRESULT rps=\([0-9.]*\) p50_ms=[0-9.]* p99_ms=\([0-9.]*\).*/\1 \2/p')"
+  to=$(date +%s.%N)
+  peak="$(awk -v a="$from" -v b="$to" '$1>=a && $1<=b && $2>m { m=$2 } END { printf "%.1f\n", m/1048576 }' "$work/wal.samples")"
+  printf '%-6s %10s %9s %12s\n' "$i" "$rps" "$p99" "$peak"
+  peak_all=$(awk -v a="$peak_all" -v b="$peak" 'BEGIN{print (b>a)?b:a}')
+done
+echo "WAL peak over the run: $peak_all MB; database $(($(stat -c %s "$work/wal.db") / 1048576)) MB"
+# The server's own count of the restarts and how long the writes waited for them.
+curl -s "$url/metrics" | grep -E '^mergeroad_(wal_restart|write_batch_size_(sum|count))'
