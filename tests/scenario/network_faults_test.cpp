@@ -185,8 +185,9 @@ TEST_F(NetworkFaults, TheScreenShowsTheServersDederWhateverTheReportClaimedOrLos
     engine::writeFileAtomic(device_.path() / "PlayerData.json", forged.toJson());
     launchBehindProxy();
     ASSERT_TRUE(onBoard());
-    EXPECT_EQ(serversSave(server_->port(), token).totalDEder, 809483);
-    EXPECT_NEAR(controller()->playerData->totalDEder, serversBalance(server_->port(), token), 1e-3);
+    const std::string again = MyConstant::getSecure(MyConstant::KEY_TOKEN);  // this start's session
+    EXPECT_EQ(serversSave(server_->port(), again).totalDEder, 809483);
+    EXPECT_NEAR(controller()->playerData->totalDEder, serversBalance(server_->port(), again), 1e-3);
 }
 
 TEST_F(NetworkFaults, AMergeReportResentAfterAResetConnectionHasOneEffect) {
