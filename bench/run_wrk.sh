@@ -15,19 +15,7 @@ connections="${3:-32}"
 rounds="${ROUNDS:-2}"
 port="${PORT:-18471}"
 peer_port="${PEER_PORT:-18081}"
-server_bin="$build/backend/mergeroad-server"
-[ -x "$server_bin" ] || { echo "no $server_bin; build it first (cmake --preset release && cmake --build build/release --target mergeroad-server)" >&2; exit 1; }
-command -v wrk >/dev/null || { echo "wrk is not installed (scripts/deps.sh --test)" >&2; exit 1; }
-
-work="$(mktemp -d)"
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; wait "$p" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-wait_up() { for _ in $(seq 100); do curl -s -o /dev/null "$1" && return 0; sleep 0.1; done; echo "no answer from $1" >&2; exit 1; }
+source "$here/server_bench.sh"
 
 # start_ours BINARY PORT NAME -> sets started_pid, started_url, started_token
 start_ours() {

@@ -13,23 +13,11 @@ seconds="${2:-10}"
 processes="${3:-4}"
 accounts="${4:-8}"
 base_port="${PORT:-18571}"
-server_bin="$build/backend/mergeroad-server"
-[ -x "$server_bin" ] || { echo "no $server_bin; build it first (cmake --preset release && cmake --build build/release --target mergeroad-server)" >&2; exit 1; }
-command -v wrk >/dev/null || { echo "wrk is not installed (scripts/deps.sh --test)" >&2; exit 1; }
-
-work="$(mktemp -d)"
-pids=()
+on_exit() { [ -z "${MERGEROAD_TEST_POSTGRES_DIR:-}" ] || "$here/../scripts/test-postgres.sh" stop "$MERGEROAD_TEST_POSTGRES_DIR"; }
+source "$here/server_bench.sh"
 eval "$(MERGEROAD_PG_DURABLE=1 "$here/../scripts/test-postgres.sh" start)"
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; wait "$p" 2>/dev/null || true; done
-  "$here/../scripts/test-postgres.sh" stop "$MERGEROAD_TEST_POSTGRES_DIR"
-  rm -rf "$work"
-}
-trap cleanup EXIT
 sql() { psql -X -q -At "$MERGEROAD_TEST_POSTGRES/$1" -c "$2"; }
 echo '{"registrationsPerAddress": 100000, "guestRegistrationsPerAddress": 100000}' >"$work/settings.json"
-
-wait_up() { for _ in $(seq 100); do curl -s -o /dev/null "$1" && return 0; sleep 0.1; done; echo "no answer from $1" >&2; exit 1; }
 
 # round N -> "saves_per_second requests errors"; checks the database after the run.
 round() {

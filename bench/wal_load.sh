@@ -15,23 +15,13 @@ slice="${3:-10}"
 connections="${4:-16}"
 limit="${WAL_LIMIT:-67108864}"
 port="${PORT:-18473}"
-server_bin="$build/backend/mergeroad-server"
-[ -x "$server_bin" ] || { echo "no $server_bin; build it first (cmake --build build/release --target mergeroad-server)" >&2; exit 1; }
-command -v wrk >/dev/null || { echo "wrk is not installed (scripts/deps.sh --test)" >&2; exit 1; }
-
-work="$(mktemp -d)"
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; wait "$p" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "$here/server_bench.sh"
 
 printf '{"walLimitBytes": %s}\n' "$limit" >"$work/settings.json"
 "$server_bin" --listen "127.0.0.1:$port" --db "$work/wal.db" --settings "$work/settings.json" >"$work/server.log" 2>&1 &
 pids+=("$!")
 url="http://127.0.0.1:$port"
-for _ in $(seq 100); do curl -s -o /dev/null "$url/UnixTime/tounix?date=now" && break; sleep 0.1; done
+wait_up "$url/UnixTime/tounix?date=now"
 curl -sf -X POST "$url/api/register" -H 'Content-Type: application/json' \
   -d '{"name":"bench","email":"bench@example.com","password":"bench-password","c_password":"bench-password","invite_code":""}' >/dev/null
 token="$(curl -sf -X POST "$url/api/login" -H 'Content-Type: application/json' \
