@@ -257,6 +257,7 @@ private:
         auto& message = parser_->get();
         HttpRequest request;
         request.method = text(message.method_string());
+        head_ = message.method() == http::verb::head;
         auto raw = message.target();
         std::string_view target(raw.data(), raw.size());
         auto question = target.find('?');
@@ -266,6 +267,8 @@ private:
         request.forwardedFor = text(message["X-Forwarded-For"]);
         request.idempotencyKey = text(message["Idempotency-Key"]);
         request.origin = text(message[http::field::origin]);
+        request.ifNoneMatch = text(message[http::field::if_none_match]);
+        request.acceptEncoding = text(message[http::field::accept_encoding]);
         request.peerAddress = slot_.address();
         request.body = std::move(message.body());
         const bool keepAlive =
@@ -300,8 +303,12 @@ private:
         response->set(http::field::content_type, answer.contentType);
         for (const auto& [name, value] : answer.headers) response->set(name, value);
         response->keep_alive(keepAlive);
-        response->body() = std::move(answer.body);
-        response->prepare_payload();
+        if (head_) {
+            response->content_length(answer.body.size());
+        } else if (answer.status != 304) {  // a 304 names no length: it has no body of its own
+            response->body() = std::move(answer.body);
+            response->prepare_payload();
+        }
         tcp().expires_after(seconds(server_.limits.readTimeoutSeconds));
         http::async_write(stream_, *response,
                           [self = this->shared_from_this(), response, keepAlive](error_code ec, std::size_t) {
@@ -331,6 +338,7 @@ private:
     std::optional<http::request_parser<http::string_body>> parser_;
     int served_ = 0;
     bool answering_ = false;  // counted in the server's busy requests
+    bool head_ = false;       // the request being answered is a HEAD: its answer goes without a body
 };
 
 void HttpServer::Impl::accept() {

@@ -7,7 +7,8 @@
 // Limits: the body size; the time to read a request's headers (counted from
 // the connection's start, or from the previous answer plus the keep-alive
 // wait) and then its body; the requests per connection; the connections per
-// peer address. Every answer is written in one send.
+// peer address. Every answer is written in one send. A HEAD is answered as
+// its GET would be, without the body but with that body's Content-Length.
 #include <chrono>
 #include <cstddef>
 #include <functional>
@@ -26,8 +27,10 @@ struct HttpRequest {
     std::string authorization;
     std::string forwardedFor;
     std::string idempotencyKey;
-    std::string peerAddress;  // the connection's remote address, read once when it opens
-    std::string origin;       // the page's origin a browser names ("https://host"), or empty
+    std::string peerAddress;     // the connection's remote address, read once when it opens
+    std::string origin;          // the page's origin a browser names ("https://host"), or empty
+    std::string ifNoneMatch;     // the validators the browser holds for this path, as sent
+    std::string acceptEncoding;  // the content codings the browser reads, as sent
 };
 
 struct HttpResponse {

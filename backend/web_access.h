@@ -21,7 +21,9 @@ bool isPageOrigin(const std::string& origin);
 // The API's handler with the browser's side around it: preflights of "/api/"
 // answered for the allowed origins only (403 for others), their answers
 // marked readable by those pages, and the files of the web root for other
-// GET paths ("/" is the game's page).
+// GET and HEAD paths ("/" is the game's page): each with an ETag (304 when the
+// browser holds it), and the html, js, wasm and data files as their "FILE.br"
+// or "FILE.gz" sibling when the browser reads that coding and it exists.
 HttpServer::Handler withWebAccess(HttpServer::Handler api, WebAccess access);
 
 }  // namespace backend

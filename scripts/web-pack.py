@@ -4,6 +4,8 @@ names and sizes, so that a browser may keep them for good (a new build has
 new names) and the page's bar can count every byte. Adds what an installed
 game needs: the manifest, the icons (drawn by the game: mergeroad
 --write-icons), a favicon, and the service worker with this build's files.
+Last, every html, js, wasm and data file gets its .br and .gz copy, which the
+server sends to browsers that read that coding.
 
   scripts/web-pack.py build/web app/web ICONS_FOLDER
 """
@@ -13,6 +15,7 @@ import os
 import re
 import shutil
 import struct
+import subprocess
 import sys
 
 FILES = {"js": "mergeroad.js", "wasm": "mergeroad.wasm", "data": "mergeroad.data"}
@@ -72,6 +75,19 @@ def main():
     worker = fill(worker, "build", json.dumps(digest.hexdigest()[:16]), "sw.js")
     with open(os.path.join(folder, "sw.js"), "w", encoding="utf-8") as f:
         f.write(worker)
+
+    compress(folder)
+
+
+def compress(folder):
+    """FILE.br and FILE.gz beside each file that shrinks: made once here at the
+    strongest settings, so the server never compresses while it answers."""
+    for name in sorted(os.listdir(folder)):
+        if os.path.splitext(name)[1] not in (".html", ".js", ".wasm", ".data"):
+            continue
+        path = os.path.join(folder, name)
+        subprocess.run(["brotli", "-q", "11", "-k", "-f", path], check=True)
+        subprocess.run(["gzip", "-9", "-k", "-n", "-f", path], check=True)
 
 
 if __name__ == "__main__":

@@ -3,6 +3,7 @@
 
 #include <fstream>
 #include <memory>
+#include <set>
 
 #include "backend/http_server.h"
 #include "backend/settings.h"
@@ -112,6 +113,143 @@ TEST(WebAccess, FilesNamedByTheirContentAreKeptTheRestRevalidated) {
         ASSERT_TRUE(r) << c.path;
         EXPECT_EQ(r->status, 200) << c.path;
         EXPECT_EQ(r->get_header_value("Cache-Control"), c.cacheControl) << c.path;
+    }
+}
+
+void write(const std::filesystem::path& file, const std::string& bytes) {
+    std::ofstream(file, std::ios::binary) << bytes;
+}
+
+TEST(WebAccess, HeadAnswersAsGetWithoutTheBody) {
+    WebServer web({});
+    write(web.folder / "mergeroad.html.br", "page in br");
+    auto http = web.client();
+    http.set_decompress(false);
+    for (const char* path : {"/", "/mergeroad.wasm", "/mergeroad.0123456789abcdef.js"}) {
+        for (const char* accept : {"identity", "br"}) {
+            const httplib::Headers asked{{"Accept-Encoding", accept}};
+            auto get = http.Get(path, asked);
+            auto head = http.Head(path, asked);
+            ASSERT_TRUE(get && head) << path;
+            EXPECT_EQ(head->status, 200) << path;
+            EXPECT_EQ(head->body, "") << path;
+            EXPECT_EQ(head->get_header_value("Content-Length"), std::to_string(get->body.size())) << path << accept;
+            for (const char* field : {"Content-Type", "ETag", "Cache-Control", "Vary", "Content-Encoding"})
+                EXPECT_EQ(head->get_header_value(field), get->get_header_value(field)) << path << field;
+        }
+    }
+    // The connection stays usable after a HEAD: nothing of a body was left on it.
+    auto after = http.Get("/mergeroad.wasm");
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->body, std::string("\0asm", 4));
+}
+
+TEST(WebAccess, AFileTheBrowserHoldsIsNotSentAgain) {
+    WebServer web({});
+    auto http = web.client();
+    http.set_decompress(false);
+    const httplib::Headers identity{{"Accept-Encoding", "identity"}};
+    for (const char* path : {"/", "/mergeroad.wasm", "/mergeroad.0123456789abcdef.js"}) {
+        auto first = http.Get(path, identity);
+        ASSERT_TRUE(first) << path;
+        const std::string etag = first->get_header_value("ETag");
+        ASSERT_GE(etag.size(), 3u) << path;
+        EXPECT_EQ(etag.front(), '"') << etag;  // strong: byte for byte the same file
+        EXPECT_EQ(etag.back(), '"') << etag;
+        const struct {
+            std::string ifNoneMatch;
+            int status;
+        } cases[] = {{etag, 304}, {"W/" + etag, 304}, {"\"other\", " + etag, 304},
+                     {"*", 304},  {"\"other\"", 200}, {etag.substr(0, etag.size() - 2) + "\"", 200}};
+        for (const auto& c : cases) {
+            auto again = http.Get(path, {{"Accept-Encoding", "identity"}, {"If-None-Match", c.ifNoneMatch}});
+            ASSERT_TRUE(again) << path << c.ifNoneMatch;
+            EXPECT_EQ(again->status, c.status) << path << " " << c.ifNoneMatch;
+            EXPECT_EQ(again->body, c.status == 304 ? "" : first->body) << path << c.ifNoneMatch;
+            EXPECT_EQ(again->get_header_value("ETag"), etag) << path;
+            EXPECT_EQ(again->get_header_value("Cache-Control"), first->get_header_value("Cache-Control")) << path;
+        }
+    }
+    // A file named plainly gets a new tag when its content changes: the old one is sent in full.
+    auto before = http.Get("/", identity);
+    ASSERT_TRUE(before);
+    write(web.folder / "mergeroad.html", "<!doctype html><p>new build");
+    auto changed =
+        http.Get("/", {{"Accept-Encoding", "identity"}, {"If-None-Match", before->get_header_value("ETag")}});
+    ASSERT_TRUE(changed);
+    EXPECT_EQ(changed->status, 200);
+    EXPECT_EQ(changed->body, "<!doctype html><p>new build");
+    EXPECT_NE(changed->get_header_value("ETag"), before->get_header_value("ETag"));
+}
+
+TEST(WebAccess, PicksThePrecompressedSiblingTheBrowserReads) {
+    WebServer web({});
+    write(web.folder / "mergeroad.html.br", "page in br");
+    write(web.folder / "mergeroad.html.gz", "page in gzip");
+    write(web.folder / "mergeroad.wasm.gz", "wasm in gzip");  // no .br: that coding is not on offer
+    write(web.folder / "icon.png", "png");
+    write(web.folder / "icon.png.gz", "png in gzip");  // pictures are served as they are
+    auto http = web.client();
+    http.set_decompress(false);
+    const std::string page = "<!doctype html>", wasm("\0asm", 4);
+    const struct {
+        const char* path;
+        const char* accept;
+        std::string body;
+        const char* coding;
+    } cases[] = {
+        {"/", "br, gzip", "page in br", "br"},
+        {"/", "gzip, deflate, br", "page in br", "br"},  // br is smaller at the same weight
+        {"/", "BR", "page in br", "br"},
+        {"/", "*", "page in br", "br"},
+        {"/", "gzip;q=1, br;q=0.5", "page in gzip", "gzip"},
+        {"/", "br;q=0, gzip", "page in gzip", "gzip"},
+        {"/", "*, br;q=0", "page in gzip", "gzip"},
+        {"/", "br;q=0, gzip;q=0", page, ""},
+        {"/", "identity", page, ""},
+        {"/", "", page, ""},
+        {"/mergeroad.wasm", "br, gzip", "wasm in gzip", "gzip"},
+        {"/mergeroad.wasm", "br", wasm, ""},
+        {"/icon.png", "br, gzip", "png", ""},
+    };
+    std::set<std::string> pageTags;
+    for (const auto& c : cases) {
+        auto r = http.Get(c.path, {{"Accept-Encoding", c.accept}});
+        ASSERT_TRUE(r) << c.path << c.accept;
+        EXPECT_EQ(r->status, 200) << c.path << " " << c.accept;
+        EXPECT_EQ(r->body, c.body) << c.path << " " << c.accept;
+        EXPECT_EQ(r->get_header_value("Content-Encoding"), c.coding) << c.path << " " << c.accept;
+        const bool picture = std::string(c.path) == "/icon.png";
+        EXPECT_EQ(r->get_header_value("Vary"), picture ? "" : "Accept-Encoding") << c.path << " " << c.accept;
+        EXPECT_EQ(r->get_header_value("Content-Type"), picture     ? "image/png"
+                                                       : c.path[1] ? "application/wasm"
+                                                                   : "text/html; charset=utf-8")
+            << c.path;
+        if (std::string(c.path) == "/") pageTags.insert(r->get_header_value("ETag"));
+    }
+    EXPECT_EQ(pageTags.size(), 3u);  // each coding is other bytes: a cache must not mix them
+
+    // The tag of one coding does not stand for another.
+    auto br = http.Get("/", {{"Accept-Encoding", "br"}});
+    ASSERT_TRUE(br);
+    auto gz = http.Get("/", {{"Accept-Encoding", "gzip"}, {"If-None-Match", br->get_header_value("ETag")}});
+    ASSERT_TRUE(gz);
+    EXPECT_EQ(gz->status, 200);
+    EXPECT_EQ(gz->body, "page in gzip");
+    auto held = http.Get("/", {{"Accept-Encoding", "br"}, {"If-None-Match", br->get_header_value("ETag")}});
+    ASSERT_TRUE(held);
+    EXPECT_EQ(held->status, 304);
+    EXPECT_EQ(held->get_header_value("Vary"), "Accept-Encoding");
+    EXPECT_EQ(held->get_header_value("Content-Encoding"), "br");
+
+    // Siblings open no way out of the folder.
+    write(web.folder / ".hidden.gz", "hidden in gzip");
+    for (const char* outside : {"/../settings.json", "/.hidden", "/sub/../mergeroad.html"}) {
+        auto get = http.Get(outside, {{"Accept-Encoding", "br, gzip"}});
+        auto head = http.Head(outside, {{"Accept-Encoding", "br, gzip"}});
+        ASSERT_TRUE(get && head) << outside;
+        EXPECT_EQ(get->status, 404) << outside;
+        EXPECT_EQ(head->status, 404) << outside;
     }
 }
 
