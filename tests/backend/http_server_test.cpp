@@ -171,6 +171,22 @@ TEST_F(HttpServerTest, BodyLimitAndKeepAliveBoundHold) {
     EXPECT_NE(raw.received().find("Connection: close"), std::string::npos);
 }
 
+TEST_F(HttpServerTest, AHeadIsAnsweredAsItsGetWithoutTheBody) {
+    start();
+    RawClient raw("127.0.0.1", port);
+    // Pipelined on one connection: a body sent after the HEAD would be read as the next answer.
+    ASSERT_TRUE(raw.send("HEAD /h HTTP/1.1\r\nHost: x\r\n\r\nGET /g HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n"));
+    EXPECT_TRUE(raw.closedWithin(3000ms));
+    const std::string& got = raw.received();
+    const auto end = got.find("\r\n\r\n");
+    ASSERT_NE(end, std::string::npos) << got;
+    const std::string headBody = "HEAD /h? from 127.0.0.1: ";
+    EXPECT_NE(got.substr(0, end).find("Content-Length: " + std::to_string(headBody.size())), std::string::npos) << got;
+    EXPECT_EQ(got.substr(end + 4, 12), "HTTP/1.1 200") << got;
+    EXPECT_EQ(got.find(headBody), std::string::npos) << got;
+    EXPECT_NE(got.find("GET /g? from 127.0.0.1: "), std::string::npos) << got;
+}
+
 TEST_F(HttpServerTest, LongRequestsNeverHoldUpTheQuickOnes) {
     limits.threads = 1;
     limits.longThreads = 2;
