@@ -126,6 +126,15 @@ bool holds(std::string_view ifNoneMatch, const std::string& etag) {
     return found;
 }
 
+// A precompressed copy counts only beside its file and no older than it: a file
+// replaced without its copies must not be answered with the old content.
+bool freshSibling(const std::filesystem::path& file, const std::string& sibling) {
+    std::error_code ec, siblingEc;
+    const auto original = std::filesystem::last_write_time(file, ec);
+    const auto copy = std::filesystem::last_write_time(sibling, siblingEc);
+    return !ec && !siblingEc && copy >= original;
+}
+
 // A file's answer: its best precompressed sibling the browser reads ("FILE.br"
 // before "FILE.gz" at the same q), else the file itself.
 std::optional<HttpResponse> fileAnswer(const std::filesystem::path& file, const HttpRequest& request) {
@@ -138,7 +147,9 @@ std::optional<HttpResponse> fileAnswer(const std::filesystem::path& file, const 
         for (const auto& [name, suffix] : {std::pair{"br", ".br"}, std::pair{"gzip", ".gz"}}) {
             const double q = weightOf(request.acceptEncoding, name);
             if (q <= best) continue;
-            if (auto encoded = engine::readTextFile(file.string() + suffix)) {
+            const std::string sibling = file.string() + suffix;
+            if (!freshSibling(file, sibling)) continue;
+            if (auto encoded = engine::readTextFile(sibling)) {
                 best = q;
                 coding = name;
                 bytes = std::move(encoded);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <set>
@@ -180,6 +182,31 @@ TEST(WebAccess, AFileTheBrowserHoldsIsNotSentAgain) {
     EXPECT_EQ(changed->status, 200);
     EXPECT_EQ(changed->body, "<!doctype html><p>new build");
     EXPECT_NE(changed->get_header_value("ETag"), before->get_header_value("ETag"));
+}
+
+TEST(WebAccess, ACopyOlderThanItsFileIsNotServed) {
+    // A file replaced without its compressed copies (a hand-edited worker, a half-done upload) is sent as it is now.
+    WebServer web({});
+    write(web.folder / "sw.js", "new worker");
+    write(web.folder / "sw.js.br", "old worker in br");
+    write(web.folder / "sw.js.gz", "worker in gzip");
+    const auto now = std::filesystem::last_write_time(web.folder / "sw.js");
+    std::filesystem::last_write_time(web.folder / "sw.js.br", now - std::chrono::seconds(10));
+    write(web.folder / "lonely.js.br", "a copy without its file");
+    auto http = web.client();
+    http.set_decompress(false);
+    auto r = http.Get("/sw.js", {{"Accept-Encoding", "br, gzip"}});
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->body, "worker in gzip");
+    EXPECT_EQ(r->get_header_value("Content-Encoding"), "gzip");
+    std::filesystem::last_write_time(web.folder / "sw.js.gz", now - std::chrono::seconds(10));
+    r = http.Get("/sw.js", {{"Accept-Encoding", "br, gzip"}});
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->body, "new worker");
+    EXPECT_EQ(r->get_header_value("Content-Encoding"), "");
+    r = http.Get("/lonely.js", {{"Accept-Encoding", "br"}});
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 404);
 }
 
 TEST(WebAccess, PicksThePrecompressedSiblingTheBrowserReads) {
