@@ -25,6 +25,9 @@ struct FaultProxy::Impl {
     std::atomic<int> generation{0};  // bumped when going down: older connections end
     mutable std::mutex mutex;
     int listenFd = -1;
+    // While down the port stays bound without listening: connections are refused
+    // and no other process on this machine can be given the port meanwhile.
+    int holdFd = -1;
     std::map<std::string, int> resets;
     struct Replacement {
         int status;
@@ -38,19 +41,34 @@ struct FaultProxy::Impl {
     std::thread acceptor;
     std::vector<std::thread> connections;
 
-    void openListener() {
-        listenFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // A socket bound to `port` (any free one at first).
+    int bindPort() {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         int one = 1;
-        ::setsockopt(listenFd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        // Shared with the listener and its connections, so the port can be held before it is let go.
+        ::setsockopt(fd, SOL_SOCKET, SO_REUSEPORT, &one, sizeof one);
         sockaddr_in addr{};
         addr.sin_family = AF_INET;
         addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         addr.sin_port = htons(static_cast<uint16_t>(port));
-        if (::bind(listenFd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(listenFd, 16) != 0)
-            throw std::runtime_error("fault proxy: cannot listen");
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0)
+            throw std::runtime_error("fault proxy: cannot bind its port");
         socklen_t len = sizeof addr;
-        ::getsockname(listenFd, reinterpret_cast<sockaddr*>(&addr), &len);
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
         port = ntohs(addr.sin_port);
+        return fd;
+    }
+    void openListener() {
+        listenFd = bindPort();
+        if (::listen(listenFd, 16) != 0) throw std::runtime_error("fault proxy: cannot listen");
+        if (holdFd >= 0) ::close(holdFd);
+        holdFd = -1;
+    }
+    void closeListener() {
+        holdFd = bindPort();
+        ::close(listenFd);
+        listenFd = -1;
     }
 
     void acceptLoop() {
@@ -206,6 +224,7 @@ FaultProxy::~FaultProxy() {
     impl_->acceptor.join();
     for (auto& t : impl_->connections) t.join();
     if (impl_->listenFd >= 0) ::close(impl_->listenFd);
+    if (impl_->holdFd >= 0) ::close(impl_->holdFd);
 }
 
 std::string FaultProxy::baseUrl() const { return "http://127.0.0.1:" + std::to_string(impl_->port) + "/"; }
@@ -216,8 +235,7 @@ void FaultProxy::setDown(bool down) {
     impl_->down = down;
     if (down) {
         ++impl_->generation;
-        ::close(impl_->listenFd);
-        impl_->listenFd = -1;
+        impl_->closeListener();
     } else {
         impl_->openListener();
     }
