@@ -20,6 +20,7 @@ std::string contentTypeOf(const std::filesystem::path& file) {
     if (ext == ".wasm") return "application/wasm";  // browsers compile it while it streams in only with this type
     if (ext == ".png") return "image/png";
     if (ext == ".ico") return "image/x-icon";
+    if (ext == ".ttf") return "font/ttf";
     if (ext == ".webmanifest") return "application/manifest+json";
     return "application/octet-stream";
 }
@@ -58,7 +59,7 @@ std::string cacheControlOf(const std::filesystem::path& file) {
 // The build's text and code shrink well; the pictures are compressed already.
 bool compressible(const std::filesystem::path& file) {
     const std::string ext = file.extension().string();
-    return ext == ".html" || ext == ".js" || ext == ".wasm" || ext == ".data";
+    return ext == ".html" || ext == ".js" || ext == ".wasm" || ext == ".data" || ext == ".ttf";
 }
 
 // A strong validator: the name's content hash, or a hash of the bytes for the

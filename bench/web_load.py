@@ -2,9 +2,10 @@
 """How the web build loads for a phone player: headless Chromium at a phone's
 size against the stand-in server serving build/web, with a slow mobile
 connection (150 ms, 1.6 Mbit/s down, 750 kbit/s up) and the CPU slowed 4x.
-Prints the bytes that came over the network and the seconds until the
-sign-in form is up, on a first visit and on a second one (a reload), as a
-table with a row for each web root given (builds measured side by side).
+Prints the bytes that came over the network (and decoded) and the seconds
+until the sign-in form is up, then how long a tap on it takes to be answered
+right away, on a first visit and on a second one (a reload), as a table with
+a row for each web root given (builds measured side by side).
 
   bench/web_load.py --server build/debug/backend/mergeroad-server --web-root build/web [--web-root OTHER]
 """
@@ -23,13 +24,24 @@ SLOW = {"offline": False, "latency": 150, "downloadThroughput": 1_600_000 / 8, "
 
 
 def received(page, since):
-    """Bytes the page's requests took on the wire since event number `since`."""
-    page.evaluate("0")
-    return sum(e["params"]["encodedDataLength"] for e in page.browser.events[since:]
-               if e.get("sessionId") == page.session and e.get("method") == "Network.loadingFinished")
+    """Bytes the page's requests took on the wire since event number `since`, and their bytes decoded."""
+    wire = sum(e["encodedDataLength"] for e in page.events("Network.loadingFinished", since))
+    decoded = sum(e["dataLength"] for e in page.events("Network.dataReceived", since))
+    return wire, decoded
+
+
+def tap_answer(page):
+    """Seconds from a tap on the sign-in form (its sign-up button) to the sign-up form showing."""
+    x, y = page.find("btnOpenSignUp")
+    page.touch("touchStart", x, y)
+    page.touch("touchEnd")
+    start = time.time()
+    page.wait_for("Module.ccall('mr_find', 'string', ['string'], ['btnRegister'])", 60, "the sign-up form")
+    return time.time() - start
 
 
 def visit(page, url, reload):
+    """Seconds to the sign-in form, bytes on the wire and decoded, and seconds to answer a tap at once."""
     since = len(page.browser.events)
     start = time.time()
     if reload:
@@ -39,7 +51,9 @@ def visit(page, url, reload):
     else:
         page.call("Page.navigate", url=url)
     page.find("btnPlayAsGuest", 120)
-    return time.time() - start, received(page, since)
+    seconds = time.time() - start
+    wire, decoded = received(page, since)
+    return seconds, wire, decoded, tap_answer(page)
 
 
 def main():
@@ -47,7 +61,8 @@ def main():
     parser.add_argument("--server", required=True)
     parser.add_argument("--web-root", action="append", required=True)
     args = parser.parse_args()
-    print("| build | network (CPU 4x slower) | first visit: s, MB | second visit: s, MB |")
+    print("| build | network (CPU 4x slower) | first visit: form, MB on the wire (decoded), tap answered "
+          "| second visit: form, MB on the wire, tap answered |")
     print("|---|---|---|---|")
     for root in args.web_root:
         measure(args.server, root)
@@ -68,8 +83,10 @@ def measure(server_path, web_root):
                 page.call("Emulation.setCPUThrottlingRate", rate=4)
                 if network:
                     page.call("Network.emulateNetworkConditions", **network)
-                (s1, b1), (s2, b2) = visit(page, url, False), visit(page, url, True)
-                print(f"| {web_root} | {label} | {s1:.1f} s, {b1 / 1e6:.2f} MB | {s2:.1f} s, {b2 / 1e6:.2f} MB |")
+                s1, w1, d1, t1 = visit(page, url, False)
+                s2, w2, _, t2 = visit(page, url, True)
+                print(f"| {os.path.basename(web_root.rstrip('/'))} | {label} | {s1:.1f} s, {w1 / 1e6:.3f} MB "
+                      f"({d1 / 1e6:.2f} MB), {t1:.2f} s | {s2:.1f} s, {w2 / 1e6:.3f} MB, {t2:.2f} s |", flush=True)
         finally:
             if browser:
                 browser.close()

@@ -21,8 +21,15 @@ foreach(lib SDL2 SDL2_ttf SDL2_image SDL2_mixer)
 endforeach()
 
 # Some code catches exceptions (the JSON reader's callers, the art): keep catching on.
-add_compile_options(-fexceptions)
-add_link_options(-fexceptions -sALLOW_MEMORY_GROWTH=1)
+set(MERGEROAD_WEB_EXCEPTIONS "wasm" CACHE STRING "How the page catches exceptions: wasm (the VM's own) or js")
+if(MERGEROAD_WEB_EXCEPTIONS STREQUAL "wasm")
+  add_compile_options(-fwasm-exceptions)
+  add_link_options(-fwasm-exceptions)
+else()
+  add_compile_options(-fexceptions)
+  add_link_options(-fexceptions)
+endif()
+add_link_options(-sALLOW_MEMORY_GROWTH=1)
 
 # GoogleTest from Debian's own sources (the googletest package), built for the browser's VM.
 macro(mergeroad_web_gtest)

@@ -12,14 +12,14 @@ PACKAGES=(
 )
 # --screenshots: what scripts/screenshots needs besides the build (python3 fills the embedded server's board).
 # --fuzz: the clang and libFuzzer runtime of the fuzz targets (scripts/fuzz). --test: what the test commands need (a PostgreSQL server for the storage tests); --web: the web build's toolchain (emscripten
-# with its optimiser's parser, autotools for libsodium, dpkg-dev for apt-get source, brotli for the .br copies of the files served).
+# with its optimiser's parser, autotools for libsodium, dpkg-dev for apt-get source, brotli for the .br copies of the files served, fonttools to cut the fonts down).
 # Both: the browser the web smoke test drives.
 for a in "$@"; do
   case "$a" in
     --test) PACKAGES+=(wrk postgresql prometheus) ;;
     --fuzz) PACKAGES+=(clang-16 libclang-rt-16-dev) ;;
     --screenshots) PACKAGES+=(python3) ;;
-    --web) PACKAGES+=(emscripten binaryen node-acorn autoconf automake libtool dpkg-dev brotli) ;;
+    --web) PACKAGES+=(emscripten binaryen node-acorn autoconf automake libtool dpkg-dev brotli python3-fonttools) ;;
   esac
 done
 if [[ " $* " == *" --test "* && " $* " == *" --web "* ]]; then

@@ -4,7 +4,8 @@ names and sizes, so that a browser may keep them for good (a new build has
 new names) and the page's bar can count every byte. Adds what an installed
 game needs: the manifest, the icons (drawn by the game: mergeroad
 --write-icons), a favicon, and the service worker with this build's files.
-Last, every html, js, wasm and data file gets its .br and .gz copy, which the
+The whole fonts are named by content too, for the page to fetch when a text
+needs a glyph the cut-down ones lack. Last, every html, js, wasm, data and ttf file gets its .br and .gz copy, which the
 server sends to browsers that read that coding.
 
   scripts/web-pack.py build/web app/web ICONS_FOLDER
@@ -19,6 +20,8 @@ import subprocess
 import sys
 
 FILES = {"js": "mergeroad.js", "wasm": "mergeroad.wasm", "data": "mergeroad.data"}
+# The whole fonts, fetched only when a text needs a glyph the cut-down ones in the .data lack.
+FONTS = {"regular": "DejaVuSans.ttf", "bold": "DejaVuSans-Bold.ttf"}
 ICONS = ["icon-48.png", "icon-192.png", "icon-512.png", "icon-maskable-512.png"]
 
 
@@ -31,6 +34,17 @@ def fill(text, marker, value, where):
     return text
 
 
+def by_content(folder, name):
+    """Renames the file to carry its content's hash: its new name and size."""
+    path = os.path.join(folder, name)
+    with open(path, "rb") as f:
+        data = f.read()
+    stem, ext = os.path.splitext(name)
+    hashed = f"{stem}.{hashlib.sha256(data).hexdigest()[:16]}{ext}"
+    os.replace(path, os.path.join(folder, hashed))
+    return {"name": hashed, "bytes": len(data)}
+
+
 def favicon(png):
     """An .ico holding one PNG picture, as browsers read it."""
     width, height = struct.unpack(">II", png[16:24])
@@ -40,15 +54,8 @@ def favicon(png):
 
 def main():
     folder, sources, icons = sys.argv[1:4]
-    listed = {}
-    for key, name in FILES.items():
-        path = os.path.join(folder, name)
-        with open(path, "rb") as f:
-            data = f.read()
-        stem, ext = os.path.splitext(name)
-        hashed = f"{stem}.{hashlib.sha256(data).hexdigest()[:16]}{ext}"
-        os.replace(path, os.path.join(folder, hashed))
-        listed[key] = {"name": hashed, "bytes": len(data)}
+    listed = {key: by_content(folder, name) for key, name in FILES.items()}
+    fonts = {key: by_content(folder, name) for key, name in FONTS.items()}
     for icon in ICONS:
         shutil.copy(os.path.join(icons, icon), folder)
     with open(os.path.join(icons, "icon-48.png"), "rb") as f:
@@ -60,6 +67,7 @@ def main():
     page = os.path.join(folder, "mergeroad.html")
     with open(page, encoding="utf-8") as f:
         html = fill(f.read(), "files", json.dumps(listed), page)
+    html = fill(html, "fonts", json.dumps(fonts), page)
     with open(page, "w", encoding="utf-8") as f:
         f.write(html)
 
@@ -69,10 +77,13 @@ def main():
     for name in shell:
         with open(os.path.join(folder, name), "rb") as f:
             digest.update(f.read())
+    for font in fonts.values():
+        digest.update(font["name"].encode())
     with open(os.path.join(sources, "sw.js"), encoding="utf-8") as f:
         worker = f.read()
     worker = fill(worker, "shell", json.dumps(shell), "sw.js")
     worker = fill(worker, "build", json.dumps(digest.hexdigest()[:16]), "sw.js")
+    worker = fill(worker, "later", json.dumps([f["name"] for f in fonts.values()]), "sw.js")
     with open(os.path.join(folder, "sw.js"), "w", encoding="utf-8") as f:
         f.write(worker)
 
@@ -83,7 +94,7 @@ def compress(folder):
     """FILE.br and FILE.gz beside each file that shrinks: made once here at the
     strongest settings, so the server never compresses while it answers."""
     for name in sorted(os.listdir(folder)):
-        if os.path.splitext(name)[1] not in (".html", ".js", ".wasm", ".data"):
+        if os.path.splitext(name)[1] not in (".html", ".js", ".wasm", ".data", ".ttf"):
             continue
         path = os.path.join(folder, name)
         subprocess.run(["brotli", "-q", "11", "-k", "-f", path], check=True)

@@ -3,6 +3,7 @@
 // The data folder lives in the browser's IndexedDB (mounted by pre.js); the
 // game server is the page's own origin unless the page names another.
 #include <emscripten.h>
+#include <emscripten/eventloop.h>
 #include <emscripten/html5.h>
 
 #include <memory>
@@ -17,6 +18,7 @@
 #include "engine/core/log.h"
 #include "engine/core/physics.h"
 #include "engine/core/world.h"
+#include "engine/sdl/painter.h"
 #include "engine/sdl/window.h"
 #include "engine/ui/text_input.h"
 #include "server/server_comunication.h"
@@ -65,10 +67,30 @@ bool frameDue() {
     return true;
 }
 
+// An idle board asks for no frames: the loop stops until the next timer (a
+// quarter of a second at most, as the window sleeps) or until the page sees
+// input, which wakes it at once (pre.js).
+bool sleeping = false;
+long sleepTimer = 0;
+double callbacks = 0;
+
+void wake() {
+    if (!sleeping) return;
+    sleeping = false;
+    emscripten_clear_timeout(sleepTimer);
+    emscripten_resume_main_loop();
+}
+
 void frame() {
+    ++callbacks;
     if (!frameDue()) return;
     game->window->step(false);
     followTextFocus();
+    if (const double idle = game->window->idleSeconds(); idle > 0) {
+        sleeping = true;
+        emscripten_pause_main_loop();
+        sleepTimer = emscripten_set_timeout([](void*) { wake(); }, idle * 1000, nullptr);
+    }
 }
 
 // Game logs on the page's console, at their level. A JSON body (a save, a
@@ -96,6 +118,7 @@ EM_BOOL onResize(int, const EmscriptenUiEvent*, void*) {
 EM_BOOL onVisibility(int, const EmscriptenVisibilityChangeEvent* e, void*) {
     // A hidden tab may never come back: pausing saves the game as a phone's background does.
     game->app->world().setApplicationPaused(e->hidden != 0);
+    wake();
     return EM_FALSE;
 }
 
@@ -113,10 +136,25 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* mr_set_text(const char* text) {
 }
 
 // The page is online again: a save waiting out its back-off goes at once.
-extern "C" EMSCRIPTEN_KEEPALIVE void mr_online() { ServerComunication::sendWaitingNow(); }
+extern "C" EMSCRIPTEN_KEEPALIVE void mr_online() {
+    ServerComunication::sendWaitingNow();
+    wake();
+}
+
+// The page saw input: the loop runs again if it slept.
+extern "C" EMSCRIPTEN_KEEPALIVE void mr_wake() { wake(); }
+
+// The whole font the page fetched for a missing glyph, written at `path`.
+extern "C" EMSCRIPTEN_KEEPALIVE void mr_font_ready(int bold, const char* path) {
+    engine::sdl::useFontFile(bold != 0, path);
+    game->window->redrawAll();
+    wake();
+}
 
 // Frames the game has stepped: scripts see the battery saver's cap with it.
 extern "C" EMSCRIPTEN_KEEPALIVE double mr_frames() { return static_cast<double>(game->window->stats().frames); }
+// The page's frame callbacks so far: none while an idle board sleeps.
+extern "C" EMSCRIPTEN_KEEPALIVE double mr_callbacks() { return callbacks; }
 
 extern "C" EMSCRIPTEN_KEEPALIVE void mr_key(const char* name) {
     const std::string key = name;
@@ -148,6 +186,8 @@ int main(int argc, char** argv) {
         if (std::string(argv[i]) == "--server-url") options.serverURL = GameSettings::withSlash(argv[i + 1]);
     options.timeServiceURL = options.serverURL;
     engine::afterWrite() = [] { EM_ASM({ Module.mrSyncData(); }); };
+    // The fonts in the game's files hold only its own characters: another one fetches the whole font.
+    engine::sdl::onMissingGlyph() = [](bool bold) { EM_ASM({ Module.mrNeedFont($0); }, bold); };
 
     game = new WebGame;
     game->app = std::make_unique<GameApp>(options);

@@ -80,3 +80,39 @@ window.addEventListener('online', function () {
 Module.mrLog = function (level, text) {
   (level === 2 ? console.error : level === 1 ? console.warn : console.log)(text);
 };
+
+// A text needs a glyph the cut-down fonts lack (a name typed in another
+// script): the whole font comes once, and the game draws its texts again with
+// it. A failed fetch is tried again by the next such text.
+(function () {
+  var asked = {};
+  Module.mrNeedFont = function (bold) {
+    var font = Module.fonts && Module.fonts[bold ? 'bold' : 'regular'];
+    if (!font || asked[font.name]) return;
+    asked[font.name] = true;
+    fetch(font.name).then(function (response) {
+      if (!response.ok) throw new Error(response.status);
+      return response.arrayBuffer();
+    }).then(function (bytes) {
+      var path = '/fonts/' + font.name;
+      FS.mkdirTree('/fonts');
+      FS.writeFile(path, new Uint8Array(bytes));
+      Module.ccall('mr_font_ready', null, ['number', 'string'], [bold ? 1 : 0, path]);
+    }).catch(function (e) {
+      asked[font.name] = false;
+      console.warn('Merge Road: the font ' + font.name + ' could not be fetched: ' + e);
+    });
+  };
+})();
+
+// Input wakes the game's loop, which stops while nothing moves: in the capture
+// phase, before SDL's own handlers queue the event for the next frame.
+(function () {
+  function wakeLoop() {
+    if (Module.calledRun) Module.ccall('mr_wake', null, [], []);
+  }
+  ['pointerdown', 'pointermove', 'pointerup', 'touchstart', 'touchmove', 'touchend', 'mousedown', 'mousemove',
+   'mouseup', 'wheel', 'keydown', 'keyup', 'input', 'resize', 'focus'].forEach(function (type) {
+    window.addEventListener(type, wakeLoop, { capture: true, passive: true });
+  });
+})();

@@ -5,6 +5,8 @@
 // served from the cache when there is none. The game server's calls are never
 // kept: saves go to the server, or wait on the device until it is back.
 var SHELL = /*shell*/["mergeroad.html"]/*shell*/;
+// Files the page asks for only now and then (the whole fonts): kept once fetched.
+var LATER = /*later*/[]/*later*/;
 var CACHE = 'mergeroad-' + /*build*/'dev'/*build*/;
 
 self.addEventListener('install', function (event) {
@@ -34,6 +36,15 @@ self.addEventListener('fetch', function (event) {
   } else if (SHELL.indexOf(file) >= 0) {
     event.respondWith(caches.match(file, { cacheName: CACHE }).then(function (kept) {
       return kept || fetch(event.request);
+    }));
+  } else if (LATER.indexOf(file) >= 0) {
+    event.respondWith(caches.open(CACHE).then(function (cache) {
+      return cache.match(file).then(function (kept) {
+        return kept || fetch(event.request).then(function (response) {
+          if (response.ok) cache.put(file, response.clone());
+          return response;
+        });
+      });
     }));
   }
 });

@@ -19,6 +19,15 @@ constexpr std::uint64_t kRefreshPaints =
     60;  // how long items at rest may wait to join the backdrop  // cached textures not drawn for this long go
 constexpr int kMaxPicturePixels = 2048;
 
+struct FontFiles {
+    std::string paths[2] = {kFontRegular, kFontBold};  // regular, bold
+    std::uint64_t version = 0;
+};
+FontFiles& fontFiles() {
+    static FontFiles files;
+    return files;
+}
+
 Uint8 byte(float v) { return static_cast<Uint8>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
 SDL_Color toSdl(Color c) { return {byte(c.r), byte(c.g), byte(c.b), byte(c.a)}; }
 float len(Vec2 v) { return std::sqrt(v.x * v.x + v.y * v.y); }
@@ -27,6 +36,16 @@ Vec2 norm(Vec2 v) {
     return l > 1e-6f ? Vec2{v.x / l, v.y / l} : Vec2{0, 0};
 }
 }  // namespace
+
+std::function<void(bool bold)>& onMissingGlyph() {
+    static std::function<void(bool)> hook;
+    return hook;
+}
+
+void useFontFile(bool bold, std::string path) {
+    fontFiles().paths[bold ? 1 : 0] = std::move(path);
+    ++fontFiles().version;
+}
 
 Painter::Painter(SDL_Renderer* renderer, const SpriteRegistry& sprites, Mode mode)
     : renderer_(renderer), sprites_(sprites), mode_(mode) {
@@ -37,13 +56,22 @@ Painter::Painter(SDL_Renderer* renderer, const SpriteRegistry& sprites, Mode mod
 }
 
 Painter::~Painter() {
-    for (auto& [key, entry] : texts_) SDL_DestroyTexture(entry.texture);
+    dropTexts();
     for (auto& [key, entry] : pictures_)
         if (entry.texture) SDL_DestroyTexture(entry.texture);
-    if (backdrop_) SDL_DestroyTexture(backdrop_);
+    if (ttf_) TTF_Quit();
+}
+
+void Painter::dropTexts() {
+    for (auto& [key, entry] : texts_) SDL_DestroyTexture(entry.texture);
+    texts_.clear();
     for (auto& [key, f] : fonts_)
         if (f) TTF_CloseFont(f);
-    if (ttf_) TTF_Quit();
+    fonts_.clear();
+    // The backdrop may hold texts too.
+    if (backdrop_) SDL_DestroyTexture(backdrop_);
+    backdrop_ = nullptr;
+    backdropDigests_.clear();
 }
 
 std::vector<Vec2> Painter::outline(const Shape& s, float widthPx, float heightPx) {
@@ -221,7 +249,7 @@ TTF_Font* Painter::font(bool bold, int px) {
     auto key = std::make_pair(bold, px);
     auto it = fonts_.find(key);
     if (it != fonts_.end()) return it->second;
-    TTF_Font* f = ttf_ ? TTF_OpenFont(bold ? kFontBold : kFontRegular, px) : nullptr;
+    TTF_Font* f = ttf_ ? TTF_OpenFont(fontFiles().paths[bold ? 1 : 0].c_str(), px) : nullptr;
     if (!f && ttf_) Log::error(std::string("Cannot open the font: ") + TTF_GetError());
     fonts_[key] = f;
     return f;
@@ -235,6 +263,7 @@ void Painter::drawText(const DrawItem& item, Vec2 origin) {
         TTF_Font* f = font(item.bold, px);
         if (!f) return;
         std::string shown = withKnownGlyphs(f, item.name);
+        if (shown != item.name && onMissingGlyph()) onMissingGlyph()(item.bold);
         if (key.maxPx > 0) shown = cutToWidth(f, shown, key.maxPx);
         const SDL_Color white{255, 255, 255, 255};
         // Wrapped lines line up on the same side as the label's anchor.
@@ -546,6 +575,10 @@ void Painter::evict() {
 
 void Painter::paint(const std::vector<DrawItem>& items, SDL_Rect area, Color background) {
     ++paints_;
+    if (fontFiles_ != fontFiles().version) {
+        dropTexts();
+        fontFiles_ = fontFiles().version;
+    }
     std::vector<char> members;
     bool fromBackdrop = false;
     if (mode_ == Mode::Cached) {

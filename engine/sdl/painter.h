@@ -16,6 +16,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -29,6 +30,14 @@ namespace engine::sdl {
 
 inline constexpr const char* kFontRegular = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 inline constexpr const char* kFontBold = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+
+// Called when a text needs a glyph its font (bold or not) lacks, each time
+// such a text is drawn anew: a platform that starts with cut-down fonts may
+// then fetch the whole one.
+std::function<void(bool bold)>& onMissingGlyph();
+// The font file for bold or regular text from the next paint on, in every
+// painter: the texts drawn with the old one are drawn again.
+void useFontFile(bool bold, std::string path);
 
 class Painter {
 public:
@@ -113,6 +122,7 @@ private:
                        Color background);
     void drawText(const DrawItem& item, Vec2 origin);
     TTF_Font* font(bool bold, int px);
+    void dropTexts();
     static TextKey textKey(const DrawItem& item, int px);
     void evict();
 
@@ -122,6 +132,7 @@ private:
     std::vector<SDL_Vertex> vertices_;
     std::vector<int> indices_;
     std::map<std::pair<bool, int>, TTF_Font*> fonts_;
+    std::uint64_t fontFiles_ = 0;  // the font files' version the fonts and texts were made with
     std::map<TextKey, TextEntry> texts_;
     std::uint64_t paints_ = 0;
 

@@ -281,7 +281,6 @@ void SdlWindow::step(bool mayWait) {
         lastDigest_ = d;
         redraw_ = false;
     }
-    if (!mayWait) return;
     FrameActivity a;
     a.screenChanged = changed;
     a.inputPending = input_.hasPendingEvents();
@@ -291,7 +290,7 @@ void SdlWindow::step(bool mayWait) {
     a.secondsToNextTimer = world_.secondsToNextTimer();
     a.timeScale = world_.timeScale;
     wait_ = idleWait(a);
-    if (wait_ == 0) {
+    if (mayWait && wait_ == 0) {
         // Keep to the display's rate (or the cap) even where presenting does not wait for it.
         const double period = framePeriod(displayHz_, options_.frameRateCap ? options_.frameRateCap() : 0);
         const double spent = static_cast<double>(SDL_GetPerformanceCounter() - frameStart) / tick;

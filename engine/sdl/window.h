@@ -63,6 +63,11 @@ public:
     // A new window size in points (the page's canvas follows the browser's window).
     void resize(int width, int height);
     const LoopStats& stats() const { return stats_; }
+    // Seconds the last step found nothing to do for (0: the next frame is due at once), at
+    // most a quarter of a second: a caller stepping the loop itself may sleep that long.
+    double idleSeconds() const { return wait_; }
+    // The next step paints the whole frame even if nothing in the world changed (new fonts).
+    void redrawAll() { redraw_ = true; }
 
     // Window points to the game's screen pixels (after density and letterbox).
     Vec2 toScreen(float windowX, float windowY) const;

@@ -123,6 +123,60 @@ TEST_F(SdlTest, ScreenshotDrawsPicturesFillAlphaAndText) {
     EXPECT_GT(lit, 10) << "the text draws";
 }
 
+TEST_F(SdlTest, AGlyphTheFontLacksAsksForTheWholeFontAndTextsRedrawWithTheFileSwappedIn) {
+    std::vector<bool> asked;
+    sdl::onMissingGlyph() = [&](bool bold) { asked.push_back(bold); };
+    auto label = [&](const char* name, const char* text, float y, bool bold) -> Label& {
+        auto& o = world.createObject(name);
+        o.transform().localPosition = {0, y, 0};
+        auto& l = o.addComponent<Label>();
+        l.text = text;
+        l.fontSize = 60;
+        l.bold = bold;
+        return l;
+    };
+    label("thin", "iiiiii", 4, false);
+    auto& car = label("car", "ok", -4, true);
+    // One painter throughout, as a window keeps it, with its fonts and texts in hand.
+    const int w = world.screen().width, h = world.screen().height;
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    ASSERT_NE(surface, nullptr);
+    SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
+    ASSERT_NE(renderer, nullptr);
+    auto painter = std::make_unique<sdl::Painter>(renderer, sprites);
+    // How wide the thin text's row is lit (x = 225 + 50 u, y = 400 - 50 v).
+    auto litWidth = [&] {
+        painter->paint(buildDrawList(world), {0, 0, w, h}, {0, 0, 0, 1});
+        SDL_RenderPresent(renderer);
+        const auto* row = static_cast<const Uint8*>(surface->pixels) + 200 * surface->pitch;
+        int first = -1, last = -1;
+        for (int x = 0; x < w; ++x)
+            if (((reinterpret_cast<const Uint32*>(row)[x] >> 16) & 255) > 128) {
+                if (first < 0) first = x;
+                last = x;
+            }
+        return last - first;
+    };
+    const int sans = litWidth();
+    EXPECT_TRUE(asked.empty()) << "every glyph was there";
+    car.text = "ok \U0001F697";
+    litWidth();
+    EXPECT_EQ(asked, std::vector<bool>{true}) << "the bold font lacks the car";
+    EXPECT_EQ(litWidth(), sans);
+    EXPECT_EQ(asked.size(), 1u) << "a text drawn already asks no more";
+
+    sdl::useFontFile(false, "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf");
+    const int mono = litWidth();
+    sdl::useFontFile(false, sdl::kFontRegular);
+    const int again = litWidth();
+    sdl::onMissingGlyph() = nullptr;
+    painter.reset();
+    SDL_DestroyRenderer(renderer);
+    SDL_FreeSurface(surface);
+    EXPECT_GT(mono, sans + 50) << "the text in hand was drawn again with the swapped-in font";
+    EXPECT_EQ(again, sans);
+}
+
 TEST_F(SdlTest, ScreenshotPaintsInsideAClipOnly) {
     // A 2 × 2 clip in the middle (screen x 175..275, y 350..450) over a wide bar
     // and a tall one; a box beside the clip's object is not clipped.

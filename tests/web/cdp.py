@@ -226,6 +226,17 @@ class Page:
         """Typing as a phone's keyboard does: the text arrives in the focused element."""
         self.call("Input.insertText", text=text)
 
+    def shot(self, x, y, width, height):
+        """The PNG bytes of a part of the page, in CSS pixels."""
+        clip = {"x": x, "y": y, "width": width, "height": height, "scale": 1}
+        return base64.b64decode(self.call("Page.captureScreenshot", format="png", clip=clip)["data"])
+
+    def events(self, method, since=0):
+        """This page's DevTools events of one kind, from event number `since` on."""
+        self.evaluate("0")
+        return [e["params"] for e in self.browser.events[since:]
+                if e.get("sessionId") == self.session and e.get("method") == method]
+
     def screenshot(self, path):
         data = self.call("Page.captureScreenshot", format="png")["data"]
         with open(path, "wb") as f:

@@ -113,6 +113,10 @@ def guest_session(browser, url, db, shots):
     time.sleep(1)
     if shots:
         page.screenshot(os.path.join(shots, "web-board.png"))
+    # Nothing moves on a board without cars on the road: the loop sleeps, and wakes for the drag.
+    rate = idle_callbacks(page)
+    assert rate < 10, f"{rate:.0f} frame callbacks a second on an idle board"
+    print(f"idle board: {rate:.1f} frame callbacks a second")
     page.drag("CarInSlotPrefab1", "StartPoint")  # the merged car earns on the road
 
     time_away(page, db)
@@ -269,6 +273,46 @@ def landscape(browser, url):
     print("landscape: the hint to turn shows over a game that plays")
 
 
+CALLBACKS = "Module.ccall('mr_callbacks', 'number', [], [])"
+
+
+def idle_callbacks(page, seconds=3):
+    """Frame callbacks a second while nobody touches the page."""
+    first, at = page.evaluate(CALLBACKS), time.time()
+    time.sleep(seconds)
+    return (page.evaluate(CALLBACKS) - first) / (time.time() - at)
+
+
+def typed_glyph(browser, url):
+    """The page's fonts hold the game's own characters: a letter typed from
+    outside them makes the page fetch the whole font, with which the field draws it."""
+    page = browser.new_page()
+    page.call("Network.setBypassServiceWorker", bypass=True)  # its fetches reach the network, where they are held
+    open_game(page, url)
+    page.tap("btnOpenSignUp")
+    page.tap("inputEmail")
+    page.wait_for("document.activeElement.type === 'email'", 10, "the hidden e-mail input")
+    whole = "performance.getEntriesByType('resource').filter(e => /DejaVuSans/.test(e.name)).length"
+    assert page.evaluate(whole) == 0, "a whole font came before any text needed it"
+    page.call("Fetch.enable", patterns=[{"urlPattern": "*DejaVuSans*"}])
+    mark = len(page.browser.events)
+    page.type_text("жук@example.org")  # "жук": Cyrillic, outside Latin-1
+    held = wait_until("the page to ask for the whole font", lambda: page.events("Fetch.requestPaused", mark))
+    x, y = page.find("inputEmail")
+    field = (0, y - 20, 390, 40)
+    time.sleep(0.5)
+    marks = page.shot(*field)
+    for request in held:
+        page.call("Fetch.continueRequest", requestId=request["requestId"])
+    page.call("Fetch.disable")
+    page.wait_for(f"{whole} >= 1", 30, "the whole font to arrive")
+    wait_until("the field to draw the letters with the whole font", lambda: page.shot(*field) != marks, 10)
+    time.sleep(0.5)
+    drawn = page.shot(*field)
+    assert page.shot(*field) == drawn, "the field keeps changing"
+    print(f"fonts: a typed Cyrillic letter fetched {page.evaluate(whole)} whole font, and the field draws it")
+
+
 def foreign_server(browser, url):
     """A link that names a server the build does not allow starts no game."""
     page = browser.new_page()
@@ -333,6 +377,7 @@ def main():
             browser = Browser(args.chromium)
             guest_session(browser, base + "mergeroad.html", db, args.screenshots)
             password = typing_session(browser, base + "mergeroad.html", db, base)
+            typed_glyph(browser, base + "mergeroad.html")
             foreign_server(browser, base + "mergeroad.html")
             honest_loading(browser, base + "mergeroad.html")
             landscape(browser, base + "mergeroad.html")
