@@ -1,8 +1,10 @@
 #include "login/login_scene_manager.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "core/my_constant.h"
+#include "core/save_data.h"
 #include "engine/ads/ad_sdk.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
@@ -67,10 +69,12 @@ void LoginSceneManager::showFailed(const std::string& reason) {
     if (dialogConnecting) dialogConnecting->setActive(true);
     if (connectionFailed) connectionFailed->setActive(true);
     if (lblConnectionFailed) lblConnectionFailed->text = reason;
+    if (btnPlayOffline) btnPlayOffline->setActive(false);
 }
 
 void LoginSceneManager::automaticLoginUnreachable() {
     showFailed(ServerComunication::kNetworkError);
+    if (btnPlayOffline) btnPlayOffline->setActive(SaveData::localGameOf(sent_.email) != nullptr);
     backoff_ = backoff_ == 0 ? 1 : std::min(backoff_ * 2, 60.0f);
     if (retryTimer_) cancelInvoke(retryTimer_);
     retryTimer_ = invoke(
@@ -99,4 +103,16 @@ void LoginSceneManager::showSignInForms() {
     backoff_ = 0;
     if (connectionFailed) connectionFailed->setActive(false);
     if (dialogConnecting) dialogConnecting->setActive(false);
+}
+
+void LoginSceneManager::playOffline() {
+    auto local = SaveData::localGameOf(sent_.email);
+    if (!local) return;
+    if (retryTimer_) cancelInvoke(retryTimer_);
+    retryTimer_ = 0;
+    engine::Log::info("The server is out of reach; playing on from the save on this device");
+    ServerComunication::onlinePlayerData = local;
+    // The server's balance is unknown: the first report's answer says what it takes.
+    ServerComunication::loginDEder = std::numeric_limits<double>::quiet_NaN();
+    world().loadScene("GamePlay");
 }

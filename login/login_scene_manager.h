@@ -25,6 +25,8 @@ public:
     // The connecting overlay's failed state: why, a retry (btnRetry) and a way to the forms.
     engine::GameObject* connectionFailed = nullptr;
     engine::Label* lblConnectionFailed = nullptr;
+    // In the failed state, while the server is out of reach and this device holds the account's game.
+    engine::GameObject* btnPlayOffline = nullptr;
 
     void start() override;
     void showMessage(const std::string& msg);
@@ -41,6 +43,9 @@ public:
     void retryAutomaticLogin();
     // The way to the sign-in forms: the overlay closes and stops retrying.
     void showSignInForms();
+    // btnPlayOffline: the board from this device's save of the stored account, with no server;
+    // its saves wait on the device and go with the stored login once the server answers.
+    void playOffline();
     bool retryingAutomaticLogin() const { return retryTimer_ != 0; }
     // The credential the running automatic login sent.
     const ObjectUserLogin& automaticLoginCredential() const { return sent_; }

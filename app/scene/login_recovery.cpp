@@ -1,5 +1,6 @@
 // Ways out when a login cannot go on: the connecting overlay's failed state
-// (why, btnRetry, and btnUseForms to the sign-in forms) and the sign-in form's
+// (why, btnRetry, btnUseForms to the sign-in forms, and btnPlayOffline while
+// the server is out of reach and the device holds the game) and the sign-in form's
 // offer of a new guest account when the server refuses this device's guest.
 #include "app/scene/installers.h"
 #include "app/scene_kit.h"
@@ -26,13 +27,17 @@ void installLoginRecovery(LoginSceneParts& parts) {
     auto& manager = parts.manager;
     if (manager.dialogConnecting) {
         auto& failed = node(*manager.dialogConnecting, "ConnectionFailed", {0, 0});
-        picture(failed, "dialog_panel", {6.4f, 4.2f}, palette::navy);
-        auto& why = text(node(failed, "lblConnectionFailed", {0, 1.1f}), "", 20, palette::white, true);
+        picture(failed, "dialog_panel", {6.4f, 5.4f}, palette::navy);
+        auto& why = text(node(failed, "lblConnectionFailed", {0, 1.7f}), "", 20, palette::white, true);
         why.wrapWidth = 5.6f;
-        captionButton(failed, "btnRetry", {0, -0.1f}, {5.6f, 0.95f}, "TRY AGAIN", palette::teal,
+        captionButton(failed, "btnRetry", {0, 0.5f}, {5.6f, 0.95f}, "TRY AGAIN", palette::teal,
                       [&manager] { manager.retryAutomaticLogin(); });
-        captionButton(failed, "btnUseForms", {0, -1.25f}, {5.6f, 0.95f}, "SIGN IN ANOTHER WAY", palette::orange,
+        captionButton(failed, "btnUseForms", {0, -0.65f}, {5.6f, 0.95f}, "SIGN IN ANOTHER WAY", palette::orange,
                       [&manager] { manager.showSignInForms(); });
+        auto& offline = captionButton(failed, "btnPlayOffline", {0, -1.8f}, {5.6f, 0.95f}, "PLAY ON THIS DEVICE",
+                                      palette::teal, [&manager] { manager.playOffline(); });
+        offline.gameObject().setActive(false);
+        manager.btnPlayOffline = &offline.gameObject();
         raise(failed, 2);
         failed.setActive(false);
         manager.connectionFailed = &failed;
@@ -48,5 +53,6 @@ void installLoginRecovery(LoginSceneParts& parts) {
     checkWiring("installLoginRecovery",
                 {{"LoginSceneManager", "connectionFailed", manager.connectionFailed},
                  {"LoginSceneManager", "lblConnectionFailed", manager.lblConnectionFailed},
+                 {"LoginSceneManager", "btnPlayOffline", manager.btnPlayOffline},
                  {"GroupSignin", "btnNewGuest", parts.signin ? parts.signin->btnNewGuest : nullptr}});
 }

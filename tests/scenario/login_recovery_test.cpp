@@ -30,6 +30,23 @@ protected:
         auto* l = world().find("lblConnectionFailed");
         return l ? l->getComponent<engine::Label>()->text : "";
     }
+    // The gold of the newest save the server holds.
+    double serverGold() {
+        sqlite3* db = nullptr;
+        double gold = -1;
+        const auto path = serverFolder_.path() / backend::EmbeddedServer::kDatabaseName;
+        if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+            sqlite3_busy_timeout(db, 5000);
+            sqlite3_stmt* row = nullptr;
+            if (sqlite3_prepare_v2(db, "SELECT data FROM saves ORDER BY id DESC LIMIT 1", -1, &row, nullptr) ==
+                    SQLITE_OK &&
+                sqlite3_step(row) == SQLITE_ROW)
+                gold = nlohmann::json::parse(reinterpret_cast<const char*>(sqlite3_column_text(row, 0)))["totalGold"];
+            sqlite3_finalize(row);
+        }
+        sqlite3_close(db);
+        return gold;
+    }
     // Moves game time on by `seconds` while the network gets real time.
     void play(double seconds) {
         const double end = world().time() + seconds;
@@ -107,6 +124,54 @@ TEST_F(LoginRecovery, TheAutomaticLoginTriesAgainByItselfAndOnRequest) {
     proxy().setDown(false);
     // Nobody presses anything: the next try (after 2 s now) logs in.
     EXPECT_TRUE(onBoard());
+}
+
+TEST_F(LoginRecovery, WithTheServerOutOfReachTheDevicesGamePlaysOnAndItsSavesArriveOnceItAnswers) {
+    launchBehindProxy();
+    playAsGuest();
+    controller()->playerData->totalGold = 4242;
+    saveAndSettle();
+    quit();
+
+    proxy().setDown(true);
+    launchBehindProxy();
+    ASSERT_TRUE(until([&] { return shown("btnPlayOffline"); }));
+    manager().playOffline();
+    ASSERT_TRUE(onBoard());
+    EXPECT_EQ(controller()->playerData->totalGold, 4242);
+    controller()->playerData->totalGold = 7777;
+    controller()->saveData("Merge Car");
+    ASSERT_TRUE(until([&] { return ServerComunication::cloudSavesWaiting(); }));
+    frames(2);
+    EXPECT_NE(MyConstant::getUnsentSaveAccount(), "") << "the device knows its save is the newer";
+    EXPECT_EQ(serverGold(), 4242);
+
+    proxy().setDown(false);
+    ServerComunication::sendWaitingNow();
+    ASSERT_TRUE(until([&] { return !ServerComunication::cloudSavesWaiting() && ServerComunication::cloudSaveIdle(); }));
+    EXPECT_EQ(serverGold(), 7777) << "the save made without the server reached it with the stored login";
+    quit();
+    launchBehindProxy();
+    ASSERT_TRUE(onBoard());
+    EXPECT_EQ(controller()->playerData->totalGold, 7777);
+}
+
+TEST_F(LoginRecovery, OnlyTheGameOfTheAccountLoggingInIsOfferedWithoutTheServer) {
+    launchBehindProxy();
+    signUpAndIn("ida@example.com");
+    controller()->playerData->totalGold = 4242;
+    saveAndSettle();
+    MyConstant::setSecure(MyConstant::KEY_EMAIL, "other@example.org");  // another login stored since
+    quit();
+
+    proxy().setDown(true);
+    launchBehindProxy();
+    ASSERT_TRUE(until([&] { return shown("btnRetry"); }));
+    frames(2);
+    EXPECT_FALSE(shown("btnPlayOffline"));
+    manager().playOffline();  // pressed anyway (a stale tap): nothing
+    frames(2);
+    EXPECT_TRUE(inScene("Login"));
 }
 
 TEST_F(LoginRecovery, TheWayToTheFormsClosesTheOverlayAndStopsTheRetries) {

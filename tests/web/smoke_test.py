@@ -219,28 +219,42 @@ def honest_loading(browser, url):
     print(f"loading: a failed download stops the bar at {filled:.0f} %, says so, and trying again starts the game")
 
 
-def installed_offline(browser, url, db, web_root):
+def installed_offline(browser, url, db, web_root, shots):
     """The page is installable (manifest, icons, worker); once a guest played
-    on it, it opens with the network off, and logs in when the network is back."""
+    on it, it opens with the network off, and logs in when the network is back.
+    It runs from the manifest's start address, as the installed app opens it
+    (headless Chromium can neither install an app nor show its display mode)."""
     page = browser.new_page(own_storage=False)
     open_game(page, url)
     page.wait_for("navigator.serviceWorker.controller !== null", 30, "the service worker to take the page")
     errors = page.call("Page.getInstallabilityErrors")["installabilityErrors"]
     assert errors == [], f"not installable: {errors}"
+    start = page.call("Page.getAppManifest")["manifest"]["startUrl"]
+    open_game(page, start)
     caches = page.evaluate("caches.keys()")
     assert len([c for c in caches if c.startswith("mergeroad-")]) == 1, f"caches {caches}"
     page.tap("btnPlayAsGuest")
-    page.find("btnTutorialNext", 30)
+    for _ in range(3):
+        page.tap("btnTutorialNext")
+    page.tap("TutorialPurchaseCar")  # a game played on this device
+    wait_until("the server to hold the bought car",
+               lambda: newest_save(db).get("listCarInSlotID", [0])[0] == 1)
     page.wait_for("!Module.mrSyncPending()", 10, "the data folder to reach IndexedDB")
     page.set_offline(True)
     page.evaluate("window.beforeReload = true")
     page.call("Page.reload")
     page.wait_for("!window.beforeReload && window.Module && Module.calledRun", 60, "the game to open offline")
-    # The login cannot reach the server: it says so and offers to try again.
+    # The login cannot reach the server: it says so, offers to try again, and to play on the device's save.
     page.find("btnRetry", 30)
+    page.tap("btnPlayOffline")
+    page.find("CarInSlotPrefab1", 30)
+    saves = save_count(db)
+    page.drag("CarInSlotPrefab1", "StartPoint")  # played without the server
+    time.sleep(2)
+    assert save_count(db) == saves, "a save reached the server with the network off"
     page.set_offline(False)
-    page.tap("btnRetry")
-    page.find("btnTutorialNext", 30)
+    wait_until("the save made offline to reach the server",
+               lambda: newest_save(db).get("listCarOnRoadSlotNumber"), 30)
 
     # A newer build on the server: its worker takes over and the older build's cache goes.
     worker = os.path.join(web_root, "sw.js")
@@ -254,8 +268,12 @@ def installed_offline(browser, url, db, web_root):
     page.wait_for("!window.beforeReload && window.Module && Module.calledRun", 60, "the game to start again")
     page.wait_for("caches.keys().then(k => JSON.stringify(k.filter(n => n.startsWith('mergeroad-'))) === "
                   "'[\"mergeroad-0000000000000000\"]')", 30, "the newer build's cache to replace the older one")
-    print("installed: no installability errors; opens with the network off, logs in once it is back, "
-          "and a newer build's cache replaces the older one")
+    if shots:
+        page.find("ButtonPurchaseCar", 30)
+        time.sleep(2)
+        page.screenshot(os.path.join(shots, "web-installed.png"))
+    print("installed: no installability errors; from the start address it opens with the network off and plays on the "
+          "device's save, whose saves reach the server once it is back; a newer build's cache replaces the older one")
 
 
 def landscape(browser, url):
@@ -381,7 +399,7 @@ def main():
             foreign_server(browser, base + "mergeroad.html")
             honest_loading(browser, base + "mergeroad.html")
             landscape(browser, base + "mergeroad.html")
-            installed_offline(browser, base + "mergeroad.html", db, web_root)
+            installed_offline(browser, base + "mergeroad.html", db, web_root, args.screenshots)
         finally:
             if browser:
                 browser.close()
