@@ -5,7 +5,8 @@ game server serving the page from its own origin.
 
   1. the page opens its sound, silent under the phone's autoplay rule until the first tap; a guest
      plays: "play as guest", the tutorial's two purchases, a merge; the server must hold the guest's
-     save with the merged car; the battery saver caps the frames; no save's body reaches the console;
+     save with the merged car; the idle board asks for few frame callbacks; the battery saver caps the
+     frames; no save's body reaches the console;
   2. the page hidden for more than a minute is silent, and shown again it pays the time away; a save
      that failed offline goes as soon as the page is online again;
   3. a reload logs the guest in by itself (no second guest account);
@@ -13,9 +14,11 @@ game server serving the page from its own origin.
      the page's hidden input (the phone keyboard's path) and registers; the
      server must know exactly that e-mail and password, and neither the
      page's console nor the server's log may show the password;
-  5. a link naming a game server the build does not allow starts no game;
+  5. a letter typed from outside the cut-down fonts brings the whole font, and the field draws it;
+     a link naming a game server the build does not allow starts no game;
   6. a download that fails says so and offers to try again; a phone on its side shows a hint to turn it;
-  7. the page is installable and, once played, opens with the network off.
+  7. the page is installable and, once played, opens with the network off and plays on the device's
+     save, whose saves reach the server when the network is back; a newer build replaces its cache.
 
   tests/web/smoke_test.py --server build/debug/backend/mergeroad-server --web-root build/web [--screenshots DIR]
 """
@@ -61,13 +64,18 @@ AUDIO = "(Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.sta
 HIDDEN_SECONDS = 70  # more than the minute after which the game welcomes a player back
 
 
-def newest_save(db):
-    rows = query(db, "SELECT s.data FROM saves s ORDER BY s.id DESC LIMIT 1")
+def newest_save(db, account=None):
+    """The newest save the server holds (of one account's id, or of any)."""
+    where = "WHERE s.account_id = ?" if account is not None else ""
+    rows = query(db, f"SELECT s.data FROM saves s {where} ORDER BY s.id DESC LIMIT 1",
+                 *([account] if account is not None else []))
     return json.loads(rows[0][0]) if rows else {}
 
 
-def save_count(db):
-    return query(db, "SELECT count(*) FROM saves")[0][0]
+def save_count(db, account=None):
+    if account is None:
+        return query(db, "SELECT count(*) FROM saves")[0][0]
+    return query(db, "SELECT count(*) FROM saves WHERE account_id = ?", account)[0][0]
 
 
 def open_game(page, url):
@@ -237,8 +245,10 @@ def installed_offline(browser, url, db, web_root, shots):
     for _ in range(3):
         page.tap("btnTutorialNext")
     page.tap("TutorialPurchaseCar")  # a game played on this device
+    # The newest guest is this page's (the other pages' games go on saving meanwhile).
+    guest = query(db, "SELECT id FROM accounts WHERE guest = 1 ORDER BY id DESC LIMIT 1")[0][0]
     wait_until("the server to hold the bought car",
-               lambda: newest_save(db).get("listCarInSlotID", [0])[0] == 1)
+               lambda: newest_save(db, guest).get("listCarInSlotID", [0])[0] == 1)
     page.wait_for("!Module.mrSyncPending()", 10, "the data folder to reach IndexedDB")
     page.set_offline(True)
     page.evaluate("window.beforeReload = true")
@@ -248,13 +258,13 @@ def installed_offline(browser, url, db, web_root, shots):
     page.find("btnRetry", 30)
     page.tap("btnPlayOffline")
     page.find("CarInSlotPrefab1", 30)
-    saves = save_count(db)
+    saves = save_count(db, guest)
     page.drag("CarInSlotPrefab1", "StartPoint")  # played without the server
     time.sleep(2)
-    assert save_count(db) == saves, "a save reached the server with the network off"
+    assert save_count(db, guest) == saves, "a save reached the server with the network off"
     page.set_offline(False)
     wait_until("the save made offline to reach the server",
-               lambda: newest_save(db).get("listCarOnRoadSlotNumber"), 30)
+               lambda: newest_save(db, guest).get("listCarOnRoadSlotNumber"), 30)
 
     # A newer build on the server: its worker takes over and the older build's cache goes.
     worker = os.path.join(web_root, "sw.js")
