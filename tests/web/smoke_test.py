@@ -256,8 +256,18 @@ def installed_offline(browser, url, db, web_root, shots):
     page.wait_for("!window.beforeReload && window.Module && Module.calledRun", 60, "the game to open offline")
     # The login cannot reach the server: it says so, offers to try again, and to play on the device's save.
     page.find("btnRetry", 30)
-    page.tap("btnPlayOffline")
-    page.find("CarInSlotPrefab1", 30)
+
+    def on_the_board():
+        # The failed state goes for a moment at each retry of the login: a tap then may miss it.
+        find = "Module.ccall('mr_find', 'string', ['string'], [{!r}])"
+        if page.evaluate(find.format("CarInSlotPrefab1")):
+            return True
+        button = page.evaluate(find.format("btnPlayOffline"))
+        if button:
+            page.tap_at(*map(float, button.split(",")))
+        return False
+
+    wait_until("the board from the device's save", on_the_board)
     saves = save_count(db, guest)
     page.drag("CarInSlotPrefab1", "StartPoint")  # played without the server
     time.sleep(2)
@@ -311,34 +321,41 @@ def idle_callbacks(page, seconds=3):
     return (page.evaluate(CALLBACKS) - first) / (time.time() - at)
 
 
-def typed_glyph(browser, url):
+def typed_glyph(browser, url, web_root):
     """The page's fonts hold the game's own characters: a letter typed from
-    outside them makes the page fetch the whole font, with which the field draws it."""
+    outside them makes the page fetch the whole font, with which the field
+    draws it. The whole fonts are away from the server at first, so that the
+    field is seen with the replacement marks, then with the letters."""
     page = browser.new_page()
-    page.call("Network.setBypassServiceWorker", bypass=True)  # its fetches reach the network, where they are held
     open_game(page, url)
     page.tap("btnOpenSignUp")
     page.tap("inputEmail")
     page.wait_for("document.activeElement.type === 'email'", 10, "the hidden e-mail input")
     whole = "performance.getEntriesByType('resource').filter(e => /DejaVuSans/.test(e.name)).length"
     assert page.evaluate(whole) == 0, "a whole font came before any text needed it"
-    page.call("Fetch.enable", patterns=[{"urlPattern": "*DejaVuSans*"}])
-    mark = len(page.browser.events)
-    page.type_text("жук@example.org")  # "жук": Cyrillic, outside Latin-1
-    held = wait_until("the page to ask for the whole font", lambda: page.events("Fetch.requestPaused", mark))
+    aside = os.path.join(os.path.dirname(web_root), "fonts-aside")
+    os.makedirs(aside, exist_ok=True)
+    fonts = [f for f in os.listdir(web_root) if f.startswith("DejaVuSans")]
+    for f in fonts:
+        os.rename(os.path.join(web_root, f), os.path.join(aside, f))
+    mark = len(page.console())
+    page.type_text("\u0436\u0443\u043a@example.org")  # "жук": Cyrillic, outside Latin-1
+    wait_until("the page to ask for the whole font in vain",
+               lambda: [t for t in page.console()[mark:] if "could not be fetched" in t])
     x, y = page.find("inputEmail")
     field = (0, y - 20, 390, 40)
     time.sleep(0.5)
     marks = page.shot(*field)
-    for request in held:
-        page.call("Fetch.continueRequest", requestId=request["requestId"])
-    page.call("Fetch.disable")
-    page.wait_for(f"{whole} >= 1", 30, "the whole font to arrive")
+    for f in fonts:
+        os.rename(os.path.join(aside, f), os.path.join(web_root, f))
+    page.tap("inputPassword")  # the e-mail field drawn anew, without its caret: the font is asked for again
+    page.wait_for(f"{whole} >= 2", 30, "the whole font to arrive")
+    page.tap("inputEmail")  # the same text as before, caret and all
     wait_until("the field to draw the letters with the whole font", lambda: page.shot(*field) != marks, 10)
     time.sleep(0.5)
     drawn = page.shot(*field)
     assert page.shot(*field) == drawn, "the field keeps changing"
-    print(f"fonts: a typed Cyrillic letter fetched {page.evaluate(whole)} whole font, and the field draws it")
+    print("fonts: typed Cyrillic letters show as marks until the whole font comes, then as letters")
 
 
 def foreign_server(browser, url):
@@ -405,7 +422,7 @@ def main():
             browser = Browser(args.chromium)
             guest_session(browser, base + "mergeroad.html", db, args.screenshots)
             password = typing_session(browser, base + "mergeroad.html", db, base)
-            typed_glyph(browser, base + "mergeroad.html")
+            typed_glyph(browser, base + "mergeroad.html", web_root)
             foreign_server(browser, base + "mergeroad.html")
             honest_loading(browser, base + "mergeroad.html")
             landscape(browser, base + "mergeroad.html")
