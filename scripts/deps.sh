@@ -22,7 +22,7 @@ for a in "$@"; do
     --web) PACKAGES+=(emscripten binaryen node-acorn autoconf automake libtool dpkg-dev brotli) ;;
     # --package: CPack's library dependencies (dpkg-shlibdeps), the checkers of the packages and their
     # files, and what the test of the installed packages runs (systemd-analyze, the SVG icon drawn, HTTP).
-    --package) PACKAGES+=(dpkg-dev file lintian desktop-file-utils appstream systemd librsvg2-bin python3) ;;
+    --package) PACKAGES+=(dpkg-dev file lintian desktop-file-utils appstream systemd man-db librsvg2-bin python3) ;;
   esac
 done
 if [[ " $* " == *" --test "* && " $* " == *" --web "* ]]; then
