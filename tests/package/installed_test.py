@@ -7,8 +7,10 @@ fresh root folder (its own dpkg database), then run from there.
   2. the icons: each PNG has the size its folder names, and the SVG, drawn by librsvg, shows the
      same picture as the 256 px PNG;
   3. the installed game runs headless: a guest plays on its embedded server, a screenshot is written;
-  4. the installed server, with the installed settings file, on a fresh database: one guest
-     registers, logs in, saves, and the save loads back; it stops on SIGTERM; the database is 0600.
+  4. the installed server, started with its unit's own command line (the installed settings file),
+     on a fresh database: one guest registers, logs in, saves, and the save loads back; it stops on
+     SIGTERM; the database is 0600;
+  5. removed, the server's package leaves its settings; purged, it takes them.
 
   tests/package/installed_test.py build/package/mergeroad_*.deb build/package/mergeroad-server_*.deb
 """
@@ -171,14 +173,37 @@ def test_game(root, tmp):
     check("its screenshot is 450 x 800", os.path.isfile(shot) and png_size(shot) == (450, 800))
 
 
+def unit_command(root, overrides):
+    """The unit's ExecStart as systemd expands it, with `overrides` of its Environment= (as a
+    drop-in sets them), the installed files' paths taken into the root."""
+    env, command = {}, None
+    for line in open(os.path.join(root, "lib/systemd/system/mergeroad-server.service")):
+        key, _, value = line.strip().partition("=")
+        if key == "Environment":
+            name, _, val = value.partition("=")
+            env[name] = val
+        elif key == "ExecStart":
+            command = value
+    env.update(overrides)
+    words = []
+    for word in command.split():
+        if word.startswith("${") and word.endswith("}"):
+            words.append(env[word[2:-1]])  # one word, whatever it holds
+        elif word.startswith("$"):
+            words.extend(env[word[1:]].split())  # split on spaces; nothing when empty
+        else:
+            words.append(os.path.join(root, word[1:]) if word.startswith(("/usr/", "/etc/")) else word)
+    return words
+
+
 def test_server(root, tmp):
     port = free_port()
     db = os.path.join(tmp, "server", "mergeroad-server.db")
     os.makedirs(os.path.dirname(db))
     log = open(os.path.join(tmp, "server.log"), "w+")
-    server = subprocess.Popen([os.path.join(root, "usr/bin/mergeroad-server"), "--listen", f"127.0.0.1:{port}", "--db",
-                               db, "--settings", os.path.join(root, "etc/mergeroad/server.json")],
-                              stdout=log, stderr=subprocess.STDOUT)
+    # The service's own command line, on a free port and with its state directory in `tmp`.
+    command = unit_command(root, {"MERGEROAD_LISTEN": f"127.0.0.1:{port}", "MERGEROAD_DB": db})
+    server = subprocess.Popen(command, stdout=log, stderr=subprocess.STDOUT)
     base = f"http://127.0.0.1:{port}/"
     try:
         for _ in range(100):
@@ -215,6 +240,16 @@ def test_server(root, tmp):
     check("the database is the server's only (0600)", mode == 0o600, oct(mode or 0))
 
 
+def test_removal(root):
+    """Removed, the package leaves the operator's settings; purged, it takes them along."""
+    settings = os.path.join(root, "etc/mergeroad/server.json")
+    removed = run(["dpkg", "--root=" + root, "--force-not-root", "-r", "mergeroad-server"], stdin=subprocess.DEVNULL)
+    check("a removal keeps the settings", removed.returncode == 0 and os.path.isfile(settings)
+          and not os.path.exists(os.path.join(root, "usr/bin/mergeroad-server")), removed.stdout[-500:])
+    purged = run(["dpkg", "--root=" + root, "--force-not-root", "-P", "mergeroad-server"], stdin=subprocess.DEVNULL)
+    check("a purge removes them", purged.returncode == 0 and not os.path.exists(settings), purged.stdout[-500:])
+
+
 def main():
     debs = [os.path.abspath(d) for d in sys.argv[1:]]
     if len(debs) != 2:
@@ -227,6 +262,7 @@ def main():
             test_files(root, debs)
             test_game(root, tmp)
             test_server(root, tmp)
+            test_removal(root)
     print(f"package: {passed} passed, {failed} failed")
     sys.exit(1 if failed else 0)
 
