@@ -23,9 +23,32 @@ from cdp import Browser  # noqa: E402
 SLOW = {"offline": False, "latency": 150, "downloadThroughput": 1_600_000 / 8, "uploadThroughput": 750_000 / 8}
 
 
-def received(page, since):
-    """Bytes the page's requests took on the wire since event number `since`, and their bytes decoded."""
-    wire = sum(e["encodedDataLength"] for e in page.events("Network.loadingFinished", since))
+def watch_workers(browser):
+    """Service workers are targets of their own: each is held at its start until
+    its network is watched too, so that what it downloads counts."""
+    workers = set()
+
+    def attached(event):
+        if event.get("method") != "Target.attachedToTarget":
+            return
+        session = event["params"]["sessionId"]
+        workers.add(session)
+        browser.call("Network.enable", session)
+        browser.call("Runtime.runIfWaitingForDebugger", session)
+
+    browser.on_event = attached
+    browser.call("Target.setAutoAttach", autoAttach=True, waitForDebuggerOnStart=True, flatten=True,
+                 filter=[{"type": "service_worker"}])
+    return workers
+
+
+def received(page, since, workers=()):
+    """Bytes the page's requests (and its service workers') took on the wire since
+    event number `since`, and the page's bytes decoded."""
+    page.evaluate("0")
+    sessions = {page.session, *workers}
+    wire = sum(e["params"]["encodedDataLength"] for e in page.browser.events[since:]
+               if e.get("sessionId") in sessions and e.get("method") == "Network.loadingFinished")
     decoded = sum(e["dataLength"] for e in page.events("Network.dataReceived", since))
     return wire, decoded
 
@@ -40,7 +63,7 @@ def tap_answer(page):
     return time.time() - start
 
 
-def visit(page, url, reload):
+def visit(page, url, reload, workers):
     """Seconds to the sign-in form, bytes on the wire and decoded, and seconds to answer a tap at once."""
     since = len(page.browser.events)
     start = time.time()
@@ -52,8 +75,10 @@ def visit(page, url, reload):
         page.call("Page.navigate", url=url)
     page.find("btnPlayAsGuest", 120)
     seconds = time.time() - start
-    wire, decoded = received(page, since)
-    return seconds, wire, decoded, tap_answer(page)
+    tap = tap_answer(page)
+    time.sleep(3)  # the service worker's copies, made once the page has its files
+    wire, decoded = received(page, since, workers)
+    return seconds, wire, decoded, tap
 
 
 def main():
@@ -78,13 +103,14 @@ def measure(server_path, web_root):
         try:
             smoke_test.wait_until("the server to answer", lambda: smoke_test._answers(url), 20)
             browser = Browser()
+            workers = watch_workers(browser)
             for label, network in (("fast network", None), ("slow mobile network", SLOW)):
                 page = browser.new_page()
                 page.call("Emulation.setCPUThrottlingRate", rate=4)
                 if network:
                     page.call("Network.emulateNetworkConditions", **network)
-                s1, w1, d1, t1 = visit(page, url, False)
-                s2, w2, _, t2 = visit(page, url, True)
+                s1, w1, d1, t1 = visit(page, url, False, workers)
+                s2, w2, _, t2 = visit(page, url, True, workers)
                 print(f"| {os.path.basename(web_root.rstrip('/'))} | {label} | {s1:.1f} s, {w1 / 1e6:.3f} MB "
                       f"({d1 / 1e6:.2f} MB), {t1:.2f} s | {s2:.1f} s, {w2 / 1e6:.3f} MB, {t2:.2f} s |", flush=True)
         finally:

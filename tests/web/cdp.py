@@ -101,6 +101,8 @@ class Browser:
         self.ws = WebSocket(url)
         self.next_id = 1
         self.events = []
+        self.on_event = None  # called with each event as it comes; it may call the browser itself
+        self.answers = {}  # answers read by a call made from on_event, for the call waiting for them
 
     def call(self, method, session=None, **params):
         msg_id = self.next_id
@@ -109,13 +111,18 @@ class Browser:
         if session:
             msg["sessionId"] = session
         self.ws.send(json.dumps(msg))
-        while True:
+        while msg_id not in self.answers:
             answer = json.loads(self.ws.receive())
-            if answer.get("id") == msg_id:
-                if "error" in answer:
-                    raise RuntimeError(f"{method}: {answer['error']}")
-                return answer.get("result", {})
+            if "id" in answer:
+                self.answers[answer["id"]] = answer
+                continue
             self.events.append(answer)
+            if self.on_event:
+                self.on_event(answer)
+        answer = self.answers.pop(msg_id)
+        if "error" in answer:
+            raise RuntimeError(f"{method}: {answer['error']}")
+        return answer.get("result", {})
 
     def new_page(self, width=390, height=844, ratio=3, own_storage=True):
         """A page with a phone's screen and touch, in a context of its own (its own storage), or in the
