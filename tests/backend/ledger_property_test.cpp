@@ -247,9 +247,11 @@ TEST_P(LedgerPropertyTest, RandomHonestAndForgedPlayKeepsTheInvariant) {
                 EXPECT_GE(b.believedExp, before->second.believedExp) << "the believed experience fell";
                 EXPECT_GE(b.earned, before->second.earned - 1e-12);
             }
+            const bool bonusPaid = b.bonusGiven && (before == last.end() || !before->second.bonusGiven);
             last[g.id] = b;
 
             const auto journal = storage->journal(g.id);
+            int bonusRows = 0;
             EXPECT_NEAR(journal.heldBonuses, g.held, 1e-9);
             backend::BookMoney sums;
             for (std::size_t i = 0; i < journal.entries.size(); ++i) {
@@ -257,6 +259,7 @@ TEST_P(LedgerPropertyTest, RandomHonestAndForgedPlayKeepsTheInvariant) {
                 sums += e.change;
                 if (i < g.journaled) continue;
                 EXPECT_TRUE(reasons.count(e.reason)) << "a row for " << backend::reasonName(e.reason);
+                bonusRows += e.reason == BookReason::LevelBonus ? 1 : 0;
                 EXPECT_EQ(e.at, now);
                 EXPECT_FALSE(e.change.empty()) << "a row that moved nothing";
                 const bool between = e.reason == BookReason::TransferSent || e.reason == BookReason::TransferReceived ||
@@ -265,6 +268,7 @@ TEST_P(LedgerPropertyTest, RandomHonestAndForgedPlayKeepsTheInvariant) {
                     << backend::reasonName(e.reason) << " with account " << e.otherAccount;
             }
             g.journaled = journal.entries.size();
+            EXPECT_EQ(bonusRows, bonusPaid ? 1 : 0) << "the level-6 bonus's row";
             const auto book = backend::moneyOf(b);
             const double tolerance = 1e-9 * (1 + b.in + b.out + b.earned + b.spent);
             EXPECT_NEAR(sums.balance, book.balance, tolerance);
