@@ -69,9 +69,11 @@ int main(int argc, char** argv) {
     admin->require_subcommand(1);
     auto* show = admin->add_subcommand("show", "Print the account");
     auto* endSessions = admin->add_subcommand("end-sessions", "End every session of the account");
-    auto* ledger = admin->add_subcommand("ledger", "Print the account's DEder book: every credit and debit with its reason and time, and their sums");
+    auto* ledger = admin->add_subcommand(
+        "ledger", "Print the account's DEder book: every credit and debit with its reason and time, and their sums");
     auto* freeze = admin->add_subcommand("freeze", "Freeze the account: it can neither send nor receive DEder");
-    auto* unfreeze = admin->add_subcommand("unfreeze", "Let a frozen account send and receive DEder again; referral bonuses held meanwhile are paid");
+    auto* unfreeze = admin->add_subcommand(
+        "unfreeze", "Let a frozen account send and receive DEder again; referral bonuses held meanwhile are paid");
     for (auto* action : {show, endSessions, ledger, freeze, unfreeze})
         action->add_option("ACCOUNT", adminAccount, "An e-mail, a wallet address (0x…) or an account ID")->required();
     CLI11_PARSE(app, argc, argv);
@@ -184,7 +186,7 @@ int main(int argc, char** argv) {
     backend::HttpServer http(settings.httpLimits(),
                              backend::withWebAccess([&api](const backend::HttpRequest& r) { return api.handle(r); },
                                                     {settings.pageOrigins, webRoot}),
-                             &backend::GameApi::hashesPassword);
+                             [&api](const backend::HttpRequest& r) { return api.takesLong(r); });
     if (tls) {
         std::string error;
         if (!http.useTls(certFile, keyFile, error)) {
@@ -201,6 +203,7 @@ int main(int argc, char** argv) {
     int signal = 0;
     sigwait(&stopSignals, &signal);
     Log::info("Server: stopping");
+    api.stopHashing();
     // Requests already read get a few seconds to be answered; idle and slow connections just close.
     http.shutdown(std::chrono::seconds(5));
     Log::info("Server: stopped");
