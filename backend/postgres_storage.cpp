@@ -655,7 +655,8 @@ void addToJournal(PostgresStorage::Connection& c, std::int64_t account, std::int
                   std::int64_t other, const BookMoney& change) {
     static const std::string kInsert = journalInsert('$');
     if (change.empty()) return;
-    withMoney(change, [&](const auto&... m) { c.run(kInsert.c_str(), account, now, static_cast<int>(reason), other, m...); });
+    withMoney(change,
+              [&](const auto&... m) { c.run(kInsert.c_str(), account, now, static_cast<int>(reason), other, m...); });
 }
 }  // namespace
 
@@ -1032,8 +1033,8 @@ bool PostgresStorage::setFrozen(std::int64_t id, bool frozen, std::int64_t now) 
     transaction([&](Connection& c) {
         found = !c.run("UPDATE accounts SET frozen = $2 WHERE id = $1 RETURNING id", id, frozen ? 1 : 0).empty();
         if (!found || frozen) return;
-        auto held = c.run(
-            "UPDATE credits SET held = 0 WHERE account_id = $1 AND held = 1 RETURNING source_id, amount, id", id);
+        auto held =
+            c.run("UPDATE credits SET held = 0 WHERE account_id = $1 AND held = 1 RETURNING source_id, amount, id", id);
         std::vector<std::pair<std::int64_t, int>> order;  // paid in the order they fell due
         for (int i = 0; i < held.size(); ++i) order.emplace_back(held.i64(i, 2), i);
         std::sort(order.begin(), order.end());

@@ -1097,8 +1097,7 @@ double SqliteStorage::takeReceived(std::int64_t accountId) {
 namespace {
 void payReferralBonus(SqliteStorage::Connection& c, std::int64_t to, std::int64_t from, double amount,
                       std::int64_t now) {
-    Query(c,
-          "UPDATE accounts SET deder = deder + ?2, received = received + ?2, deder_in = deder_in + ?2 WHERE id = ?1",
+    Query(c, "UPDATE accounts SET deder = deder + ?2, received = received + ?2, deder_in = deder_in + ?2 WHERE id = ?1",
           to, amount)
         .run();
     addToJournal(c, to, now, BookReason::ReferralBonus, from, {amount, 0, 0, 0, amount, 0});
@@ -1277,15 +1276,15 @@ std::int64_t SqliteStorage::liveSessions(std::int64_t usedSince) {
 }
 
 AccountJournal SqliteStorage::journal(std::int64_t id) {
-    static const std::string kSelect =
-        "SELECT at, reason, IFNULL(other_id, 0), " + journalColumnList() + " FROM book_journal WHERE account_id = ?1 ORDER BY id";
+    static const std::string kSelect = "SELECT at, reason, IFNULL(other_id, 0), " + journalColumnList() +
+                                       " FROM book_journal WHERE account_id = ?1 ORDER BY id";
     auto lc = lease();
     AccountJournal out;
     {
         Query q(*lc, kSelect.c_str(), id);
         while (q.step())
-            out.entries.push_back(
-                {q.i64(0), static_cast<BookReason>(q.i64(1)), q.i64(2), readMoney([&](int i) { return q.real(3 + i); })});
+            out.entries.push_back({q.i64(0), static_cast<BookReason>(q.i64(1)), q.i64(2),
+                                   readMoney([&](int i) { return q.real(3 + i); })});
     }
     Query q(*lc, "SELECT IFNULL(SUM(amount), 0) FROM credits WHERE account_id = ?1 AND held = 1", id);
     if (q.step()) out.heldBonuses = q.real(0);
