@@ -16,9 +16,13 @@ import json
 import os
 import socket
 import ssl
+import logging
 import sys
 
 from aiosmtpd.smtp import SMTP, AuthResult, LoginPassword
+
+# aiosmtpd warns about a field of its own that it fills in itself.
+logging.getLogger("mail.log").setLevel(logging.ERROR)
 
 
 class Sink:
