@@ -224,6 +224,28 @@ TEST_F(MailTest, ARegistrationMailsAConfirmationLinkThatLetsTheLoginIn) {
     EXPECT_EQ(get("api/email/resend", resend)["message"], "Your email address is confirmed already. Please log in.");
 }
 
+TEST_F(MailTest, AGuestBoundToAnAddressGetsItsConfirmationAndGuestsNoResetMail) {
+    settings.requireEmailVerification = true;
+    SmtpSink sink;
+    startWithMail(sink);
+    auto guest = get("api/guestregister");
+    const std::string guestEmail = guest["success"]["user"]["email"];
+    // A guest's made-up address is never mailed.
+    EXPECT_EQ(forgot(guestEmail)["error"], 0);
+    auto token = login(guestEmail, guest["success"]["user"]["pass"])["success"]["token"].get<std::string>();
+    EXPECT_TRUE(post("api/updateguestinfo",
+                     json{{"email", "bound@example.com"}, {"password", "newpass1"}, {"c_password", "newpass1"},
+                          {"name", "Bo"}},
+                     token)
+                    .contains("success"));
+    auto mails = sink.waitForMails(1);
+    ASSERT_EQ(mails.size(), 1u);
+    EXPECT_EQ(mails[0]["rcpt_tos"], json::array({"bound@example.com"}));
+    EXPECT_EQ(login("bound@example.com", "newpass1")["success"]["error"], 1);
+    EXPECT_EQ(open(linkOf(mails[0]))->status, 200);
+    EXPECT_EQ(login("bound@example.com", "newpass1")["success"]["error"], 0);
+}
+
 TEST_F(MailTest, WithoutAMailServerTheAnswersSayMailIsNotAvailable) {
     settings.requireEmailVerification = true;
     restart(settings);
