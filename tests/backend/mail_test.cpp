@@ -150,6 +150,33 @@ TEST_F(MailTest, AMailServerDownAtFirstGetsTheMailOnceUpAndARestartKeepsTheQueue
     EXPECT_TRUE(database->cells("mail_queue").empty());
 }
 
+TEST_F(MailTest, AMailServerWhoseCertificateIsNotTrustedGetsNoMail) {
+    SmtpSink sink(SmtpSink::Options{true, {}, {}, false});
+    startWithMail(sink);  // its certificate is signed by no CA the sender trusts
+    newPlayer("wary@example.com");
+    forgot("wary@example.com");
+    // Seen through another process's storage: the mail is tried once, fails, and waits for its retry.
+    auto other = openStorage();
+    // Looked for later than any retry so far, yet before the hold of a send under way (80 s).
+    const std::int64_t now = clock.nowUnixMicros() / 1'000'000, look = now + 70;
+    bool failedOnce = false;
+    for (int i = 0; i < 600 && !failedOnce; ++i) {
+        if (auto mail = other->claimMail(look, look)) {
+            failedOnce = mail->attempts >= 1;
+            if (!failedOnce) other->retryMail(mail->id, now);  // not tried yet: hand it back
+        }
+        if (!failedOnce) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_TRUE(failedOnce);
+    EXPECT_TRUE(sink.mails().empty());
+    // Trusted, the same mail goes over TLS.
+    startWithMail(sink, SmtpSink::Options{true, {}, {}, false});
+    advance(120);
+    auto mails = sink.waitForMails(1);
+    ASSERT_EQ(mails.size(), 1u);
+    EXPECT_TRUE(mails[0]["tls"]);
+}
+
 TEST_F(MailTest, LinksLiveAnHourServeOnlyTheirPurposeAndAllGoWithTheFirstUsed) {
     SmtpSink sink;
     startWithMail(sink);
@@ -233,11 +260,11 @@ TEST_F(MailTest, AGuestBoundToAnAddressGetsItsConfirmationAndGuestsNoResetMail) 
     // A guest's made-up address is never mailed.
     EXPECT_EQ(forgot(guestEmail)["error"], 0);
     auto token = login(guestEmail, guest["success"]["user"]["pass"])["success"]["token"].get<std::string>();
-    EXPECT_TRUE(post("api/updateguestinfo",
-                     json{{"email", "bound@example.com"}, {"password", "newpass1"}, {"c_password", "newpass1"},
-                          {"name", "Bo"}},
-                     token)
-                    .contains("success"));
+    EXPECT_TRUE(
+        post("api/updateguestinfo",
+             json{{"email", "bound@example.com"}, {"password", "newpass1"}, {"c_password", "newpass1"}, {"name", "Bo"}},
+             token)
+            .contains("success"));
     auto mails = sink.waitForMails(1);
     ASSERT_EQ(mails.size(), 1u);
     EXPECT_EQ(mails[0]["rcpt_tos"], json::array({"bound@example.com"}));
