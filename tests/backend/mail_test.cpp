@@ -36,6 +36,22 @@ protected:
         restart(next);
     }
     void advance(std::int64_t seconds) { clock.set(clock.nowUnixMicros() + seconds * 1'000'000); }
+    // Whether the one queued mail was tried and failed (waiting for its retry), as another
+    // process's storage sees it; the mail is then left to wait until the clock passes 70 s.
+    bool sendFailedOnce() {
+        auto other = openStorage();
+        // Looked for later than any retry so far, yet before the hold of a send under way (80 s).
+        const std::int64_t now = clock.nowUnixMicros() / 1'000'000, look = now + 70;
+        for (int i = 0; i < 600; ++i) {
+            if (auto mail = other->claimMail(look, look)) {
+                const bool failed = mail->attempts >= 1;
+                other->retryMail(mail->id, failed ? look : now);  // not tried yet: handed back at once
+                if (failed) return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
 
     json forgot(const std::string& email) const { return post("api/forgotpassword", json{{"email", email}}); }
 
@@ -150,24 +166,29 @@ TEST_F(MailTest, AMailServerDownAtFirstGetsTheMailOnceUpAndARestartKeepsTheQueue
     EXPECT_TRUE(database->cells("mail_queue").empty());
 }
 
+TEST_F(MailTest, AMailThatCouldNotGoForADayIsDroppedUnsent) {
+    SmtpSink sink(SmtpSink::Options{false, {}, {}, true});
+    startWithMail(sink);
+    newPlayer("stale@example.com");
+    forgot("stale@example.com");
+    ASSERT_TRUE(sendFailedOnce());
+    advance(settings.mailGiveUpSeconds + 1);
+    sink.up();
+    bool dropped = false;
+    for (int i = 0; i < 600 && !dropped; ++i) {
+        dropped = database->cells("mail_queue").empty();
+        if (!dropped) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_TRUE(dropped);
+    EXPECT_TRUE(sink.mails().empty()) << "a link asked for a day ago is of no use any more";
+}
+
 TEST_F(MailTest, AMailServerWhoseCertificateIsNotTrustedGetsNoMail) {
     SmtpSink sink(SmtpSink::Options{true, {}, {}, false});
     startWithMail(sink);  // its certificate is signed by no CA the sender trusts
     newPlayer("wary@example.com");
     forgot("wary@example.com");
-    // Seen through another process's storage: the mail is tried once, fails, and waits for its retry.
-    auto other = openStorage();
-    // Looked for later than any retry so far, yet before the hold of a send under way (80 s).
-    const std::int64_t now = clock.nowUnixMicros() / 1'000'000, look = now + 70;
-    bool failedOnce = false;
-    for (int i = 0; i < 600 && !failedOnce; ++i) {
-        if (auto mail = other->claimMail(look, look)) {
-            failedOnce = mail->attempts >= 1;
-            if (!failedOnce) other->retryMail(mail->id, now);  // not tried yet: hand it back
-        }
-        if (!failedOnce) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    ASSERT_TRUE(failedOnce);
+    ASSERT_TRUE(sendFailedOnce());
     EXPECT_TRUE(sink.mails().empty());
     // Trusted, the same mail goes over TLS.
     startWithMail(sink, SmtpSink::Options{true, {}, {}, false});
