@@ -80,7 +80,8 @@ bool isMailableAddress(std::string_view address) {
 }
 
 std::optional<SmtpServer> smtpServerOf(const std::string& url, std::string& problem) {
-    problem = "smtpURL must be smtps://HOST:465 or smtp://HOST:587, not \"" + url + "\"";
+    // Not quoted back: a mistyped address may still hold a password.
+    problem = "smtpURL must be smtps://HOST:465 or smtp://HOST:587";
     if (!printable(url)) return std::nullopt;
     std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> u(curl_url(), curl_url_cleanup);
     if (!u || curl_url_set(u.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return std::nullopt;

@@ -320,8 +320,10 @@ TEST(MailSettingsTest, TheMailServerAndAddressesAreCheckedBeforeAnyMailGoes) {
         {"implicit TLS", "smtps://mail.example.org:465", "a@example.org", "https://play.example.org", "", "", true},
         {"STARTTLS with a login", "smtp://mail.example.org:587", "a@example.org", "https://p.example.org/game/", "u",
          "p", true},
-        {"a user in the address", "smtp://u:p@mail.example.org:587", "a@example.org", "https://p.example.org", "", "",
-         false},
+        {"a user in the address", "smtp://u:secret@mail.example.org:587", "a@example.org", "https://p.example.org", "",
+         "", false},
+        {"a user in a mistyped address", "smtpx://u:secret@mail.example.org", "a@example.org", "https://p.example.org",
+         "", "", false},
         {"not SMTP", "https://mail.example.org", "a@example.org", "https://p.example.org", "", "", false},
         {"a query", "smtp://mail.example.org:587?x=1", "a@example.org", "https://p.example.org", "", "", false},
         {"a header in the sender", "smtp://mail.example.org", "a@example.org\r\nBcc: b@example.org",
@@ -342,6 +344,7 @@ TEST(MailSettingsTest, TheMailServerAndAddressesAreCheckedBeforeAnyMailGoes) {
         s.smtpUser = c.user;
         s.smtpPassword = c.password;
         EXPECT_EQ(s.problem().empty(), c.usable) << c.label << ": " << s.problem();
+        EXPECT_EQ(s.problem().find("secret"), std::string::npos) << "the log would show the password";
     }
     struct Server {
         const char* url;
