@@ -19,35 +19,18 @@ import glob
 import json
 import os
 import re
-import socket
 import subprocess
 import sys
 import tempfile
-import time
 import urllib.request
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 from cdp import Browser  # noqa: E402
+from smoke_test import _answers, free_port, wait_until  # noqa: E402
 
 SMTP_SERVER = os.path.join(HERE, "..", "support", "smtp_server.py")
 NEW_PASSWORD = "new horse 42"
-
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
-
-
-def wait_until(what, check, seconds=30):
-    deadline = time.time() + seconds
-    while time.time() < deadline:
-        value = check()
-        if value:
-            return value
-        time.sleep(0.1)
-    raise AssertionError(f"waited {seconds} s for {what}")
 
 
 def api(base, path, body=None, token=None):
@@ -205,13 +188,6 @@ def main():
         for secret in tokens + [NEW_PASSWORD, "mail-secret-7"]:
             assert secret not in log, "a token or password reached the server's log"
     print("reset page test passed")
-
-
-def _answers(url):
-    try:
-        return urllib.request.urlopen(url, timeout=2).status == 200
-    except OSError:
-        return False
 
 
 if __name__ == "__main__":
