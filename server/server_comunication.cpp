@@ -663,8 +663,17 @@ RequestTask ServerComunication::getTransferredDEder() {
         if (!amount) return;
         tellBalance(a);
         onGetTransferredDEder.raise(plain(amount), true);
+        // Told: the notice may go. A server without keys forgot it when it answered.
+        if (const auto* key = a.member({"success", "receipt_key"}); key && !plain(key).empty())
+            if (auto* client = instance()) client->acknowledgeTransferredDEder(plain(key)).start(*client);
     };
     return RequestTask(s);
+}
+
+RequestTask ServerComunication::acknowledgeTransferredDEder(const std::string& receiptKey) {
+    nlohmann::json body = {{"receipt_key", receiptKey}};
+    return RequestTask(changesState(
+        post("acknowledgeTransferredDEder", "api/transfer_coin_seen", Credential::StoredToken, body.dump())));
 }
 
 RequestTask ServerComunication::getUserDetail() {
