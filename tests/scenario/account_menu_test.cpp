@@ -14,6 +14,7 @@
 #include "core/my_constant.h"
 #include "core/save_data.h"
 #include "engine/core/files.h"
+#include "engine/core/log.h"
 #include "engine/ui/label.h"
 #include "engine/ui/scroll_list.h"
 #include "engine/ui/text_input.h"
@@ -247,21 +248,56 @@ TEST_F(WalletFaults, DederReceivedWhileTheNoticeIsLostIsNeitherLostNorDoubled) {
     click("btnClose");
     click("btnLogout");
     ASSERT_TRUE(inScene("Login"));
-    // Bea's start: the notice of what she received never reaches her game.
-    proxy().replaceAnswers("/api/get_transfer_coin", 504, "<html>Gateway Timeout</html>");
+    engine::LogCapture log;
+    // Frames until the start's requests are through, noting whether the notice was shown.
+    const std::string notice = "You've received 51.000000 DEder";
+    auto startShowsTheNotice = [&] {
+        bool shown = false;
+        EXPECT_TRUE(until([&] {
+            shown = shown || toast() == notice;
+            return controller() && controller()->gameLoaded() && app_->http().inFlight() == 0;
+        }));
+        frames(2);
+        return shown || toast() == notice;
+    };
+    // Bea's start: the notice of what she received never reaches her game, by a
+    // reset connection (every one the HTTP client tries), and at the next start by
+    // a gateway's page.
+    proxy().resetAfterForwarding("/api/get_transfer_coin", 20);
     signIn("bea@example.com", "secret-42");
     ASSERT_TRUE(onBoard());
-    ASSERT_TRUE(synced());
+    EXPECT_FALSE(startShowsTheNotice());
+    proxy().cancelResets("/api/get_transfer_coin");
     EXPECT_NEAR(controller()->playerData->totalDEder, 51, 1e-3);  // the server's book holds it
     controller()->saveData("Add Gold");
     ASSERT_TRUE(synced());
     EXPECT_NEAR(controller()->playerData->totalDEder, 51, 1e-3);
     EXPECT_NEAR(beasBalance(), 51, 1e-3);
     quit();
-    launchBehindProxy();  // a later start with the notice answered adds nothing on top
+    proxy().replaceAnswers("/api/get_transfer_coin", 504, "<html>Gateway Timeout</html>");
+    launchBehindProxy();
     ASSERT_TRUE(onBoard());
+    EXPECT_FALSE(startShowsTheNotice());
+    EXPECT_NEAR(controller()->playerData->totalDEder, 51, 1e-3);
+    EXPECT_EQ(proxy().forwarded("/api/transfer_coin_seen"), 0);
+    quit();
+    // The next start that hears the answer shows the notice, and adds nothing on top.
+    launchBehindProxy();
+    ASSERT_TRUE(onBoard());
+    EXPECT_TRUE(startShowsTheNotice());
+    EXPECT_NEAR(controller()->playerData->totalDEder, 51, 1e-3);
+    EXPECT_EQ(proxy().forwarded("/api/transfer_coin_seen"), 1);
+    controller()->saveData("Add Gold");
     ASSERT_TRUE(synced());
     EXPECT_NEAR(controller()->playerData->totalDEder, 51, 1e-3);
+    quit();
+    // Acknowledged, it is shown no more.
+    launchBehindProxy();
+    ASSERT_TRUE(onBoard());
+    EXPECT_FALSE(startShowsTheNotice());
+    EXPECT_NEAR(controller()->playerData->totalDEder, 51, 1e-3);
+    EXPECT_NEAR(beasBalance(), 51, 1e-3);
+    EXPECT_FALSE(log.contains("cut to")) << "a report of the balance the server told was cut";
 }
 
 TEST_F(WalletFaults, AWaitOnAHungServerCanBeEndedAndTheSamePressLaterMakesTheTransferOnce) {
