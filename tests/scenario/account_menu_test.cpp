@@ -138,6 +138,7 @@ TEST_F(AccountMenu, WalletChecksTransfersAndTheReceiverGetsThem) {
         EXPECT_EQ(sent, c.sent);
         if (sent) {
             ASSERT_TRUE(answered());
+            EXPECT_EQ(wallet.lblTransferState->text, c.toast);  // the server's outcome stays on the wallet
         }
         EXPECT_EQ(toast(), c.toast);
         EXPECT_FLOAT_EQ(gc.playerData->totalDEder, c.balanceAfter);
@@ -223,16 +224,19 @@ TEST_F(WalletFaults, ATransferWhoseAnswerIsLostIsCheckedWithItsKeyAndMadeOnce) {
         wallet().ipToID->setText(bea_);
         wallet().ipDEder->setText("52");
         click("btnTransfer");
-        bool checking = false;
+        bool checking = false, labelled = false;
         ASSERT_TRUE(until(
             [&] {
                 checking = checking || toast() == "Checking…";
+                labelled = labelled || wallet().lblTransferState->text == "Checking…";
                 return !loadingShown();
             },
             30));
         ++made;
         EXPECT_TRUE(checking);
+        EXPECT_TRUE(labelled);
         EXPECT_EQ(toast(), "Transfer succeed!");
+        EXPECT_EQ(wallet().lblTransferState->text, "Transfer succeed!");
         EXPECT_GE(proxy().forwarded("/api/transfer"), before + 2);
         expectTheServersBalance();
     }
@@ -300,32 +304,68 @@ TEST_F(WalletFaults, DederReceivedWhileTheNoticeIsLostIsNeitherLostNorDoubled) {
     EXPECT_FALSE(log.contains("cut to")) << "a report of the balance the server told was cut";
 }
 
-TEST_F(WalletFaults, AWaitOnAHungServerCanBeEndedAndTheSamePressLaterMakesTheTransferOnce) {
-    proxy().holdAnswers("/api/transfer");
-    wallet().ipToID->setText(bea_);
-    wallet().ipDEder->setText("52");
-    click("btnTransfer");
-    ASSERT_TRUE(loadingShown());
-    EXPECT_FALSE(shown("btnCancelWait"));  // not for a short wait
-    ASSERT_TRUE(until([&] { return shown("btnCancelWait"); }, 30));
-    click("btnCancelWait");
-    frames(30);
-    EXPECT_FALSE(loadingShown());
-    proxy().holdAnswers("/api/transfer", false);
-    ASSERT_TRUE(synced());
-    frames(5);
-    // The answer was dropped with the wait; the server made the transfer all the
-    // same, and the next report's answer shows its balance.
-    EXPECT_NE(toast(), "Transfer succeed!");
-    controller()->saveData("Add Gold");
-    expectTheServersBalance();
+TEST_F(WalletFaults, AWaitOnAHungServerCanBeEndedAndTheWalletStillConfirmsTheTransferOnce) {
+    struct Ending {
+        const char* what;
+        std::function<void()> end;
+    };
+    const Ending endings[] = {
+        {"btnCancelWait",
+         [&] {
+             EXPECT_FALSE(shown("btnCancelWait"));  // not for a short wait
+             ASSERT_TRUE(until([&] { return shown("btnCancelWait"); }, 30));
+             click("btnCancelWait");
+         }},
+        {"the menu closed and opened again",
+         [&] {
+             click("btnClose");
+             clickMenuClose();
+             frames(30);
+             EXPECT_FALSE(loadingShown());
+             openMenu();
+             click("btnWallet");
+         }},
+    };
+    int made = 0;
+    for (const auto& ending : endings) {
+        SCOPED_TRACE(ending.what);
+        proxy().holdAnswers("/api/transfer");
+        wallet().ipToID->setText(bea_);
+        wallet().ipDEder->setText("52");
+        const std::string atPress = wallet().lblDEder->text;
+        click("btnTransfer");
+        ASSERT_TRUE(loadingShown());
+        ending.end();
+        frames(30);
+        EXPECT_FALSE(loadingShown());
+        // Its outcome unknown, the wallet says so and sends no other transfer.
+        ASSERT_TRUE(until([&] { return wallet().lblTransferState->text == "Checking…"; }));
+        // The server made it, and a report's answer says so: the wallet shows that balance too.
+        controller()->saveData("Add Gold");
+        ASSERT_TRUE(until([&] { return controller()->lblTotalDEder->text != atPress; }));
+        frames(1);
+        EXPECT_EQ(wallet().lblDEder->text, controller()->lblTotalDEder->text);
+        const int sent = proxy().forwarded("/api/transfer");
+        wallet().ipDEder->setText("60");
+        click("btnTransfer");
+        EXPECT_EQ(toast(), "The last transfer is still being checked.");
+        frames(5);
+        EXPECT_LE(proxy().forwarded("/api/transfer"), sent + 1);  // at most a check of the first, with its key
+        EXPECT_FALSE(loadingShown());
 
-    // The player presses again: the same transfer, the same key, no second one.
-    click("btnTransfer");
-    ASSERT_TRUE(answered());
-    EXPECT_EQ(toast(), "Transfer succeed!");
-    expectTheServersBalance();
-    EXPECT_DOUBLE_EQ(beasBalance(), 52);
+        // The server made the first all the same: the wallet learns it with the same key.
+        proxy().holdAnswers("/api/transfer", false);
+        ASSERT_TRUE(until([&] { return wallet().lblTransferState->text == "Transfer succeed!"; }, 30));
+        ++made;
+        EXPECT_FALSE(menu().transferUnconfirmed());
+        EXPECT_FALSE(loadingShown());
+        expectTheServersBalance();
+        EXPECT_DOUBLE_EQ(beasBalance(), 52.0 * made);
+    }
+    // Opened again, the wallet has nothing to tell.
+    click("btnClose");
+    click("btnWallet");
+    EXPECT_EQ(wallet().lblTransferState->text, "");
 }
 
 TEST_F(WalletFaults, TheLeaderboardsWaitOnAHungServerCanBeEnded) {
