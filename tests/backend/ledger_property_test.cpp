@@ -94,6 +94,7 @@ TEST_P(LedgerPropertyTest, RandomHonestAndForgedPlayKeepsTheInvariant) {
                 const double amount = honest ? amounts[0] : amounts[pick(5)];
                 auto outcome = storage->reportDeder(f.id, amount, rules, now);
                 ASSERT_TRUE(outcome);
+                taken += b.pending - bookOf(f).pending;  // a report that holds the receipts takes them
                 cut += outcome->clamped ? 1 : 0;
                 if (honest) {
                     EXPECT_FALSE(outcome->clamped) << "step " << step << ": an honest report was cut";

@@ -304,6 +304,26 @@ TEST_F(WalletFaults, DederReceivedWhileTheNoticeIsLostIsNeitherLostNorDoubled) {
     EXPECT_FALSE(log.contains("cut to")) << "a report of the balance the server told was cut";
 }
 
+TEST_F(WalletFaults, DederReceivedWhilePlayingIsShownAtOnceAndNoReportIsCut) {
+    // Bea, on another device, sends Ann 60 while Ann plays.
+    httplib::Client http("127.0.0.1", server_->port());
+    auto login = nlohmann::json::parse(
+        http.Post("/api/login", R"({"email":"bea@example.com","password":"secret-42"})", "application/json")->body);
+    const httplib::Headers bea = {{"Authorization", "Bearer " + login["success"]["token"].get<std::string>()}};
+    ASSERT_TRUE(http.Post("/api/updatexcoin", bea, R"({"coin":100})", "application/json"));
+    const nlohmann::json transfer = {{"address", ServerComunication::loginInfo->user.address}, {"coin", "60"}};
+    auto sent = http.Post("/api/transfer", bea, transfer.dump(), "application/json");
+    ASSERT_TRUE(sent && nlohmann::json::parse(sent->body).contains("success")) << (sent ? sent->body : "");
+    engine::LogCapture log;
+    // The reports that follow hold the 60 the server's answers showed, long before the next start asks for the notice.
+    for (int i = 0; i < 3; ++i) {
+        controller()->saveData("Add Gold");
+        expectTheServersBalance();
+    }
+    EXPECT_NEAR(controller()->playerData->totalDEder, 1060, 1e-3);
+    EXPECT_FALSE(log.contains("cut to")) << log.text();
+}
+
 TEST_F(WalletFaults, AWaitOnAHungServerCanBeEndedAndTheWalletStillConfirmsTheTransferOnce) {
     struct Ending {
         const char* what;
