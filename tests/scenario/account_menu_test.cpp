@@ -166,6 +166,7 @@ TEST_F(AccountMenu, WalletChecksTransfersAndTheReceiverGetsThem) {
 class WalletFaults : public AccountMenuSession {
 protected:
     void SetUp() override {
+        http_.transferTimeoutMs = 2000;  // a hung answer is a lost one soon
         launchBehindProxy();
         signUpAndIn("bea@example.com", "secret-42");
         bea_ = ServerComunication::loginInfo->user.address;
@@ -206,14 +207,20 @@ TEST_F(WalletFaults, ATransferWhoseAnswerIsLostIsCheckedWithItsKeyAndMadeOnce) {
     struct Loss {
         const char* what;
         std::function<void(testsupport::FaultProxy&)> make;
+        std::function<void(testsupport::FaultProxy&)> mend;  // once the wallet checks; none: it mends itself
     };
     const Loss losses[] = {
-        {"a gateway's time-out page", [](auto& p) { p.replaceAnswers("/api/transfer", 504, "<html>Timeout</html>"); }},
-        {"a captive portal's page", [](auto& p) { p.replaceAnswers("/api/transfer", 200, "<html>Sign in</html>"); }},
+        {"a gateway's time-out page", [](auto& p) { p.replaceAnswers("/api/transfer", 504, "<html>Timeout</html>"); },
+         nullptr},
+        {"a captive portal's page", [](auto& p) { p.replaceAnswers("/api/transfer", 200, "<html>Sign in</html>"); },
+         nullptr},
         {"the server still answering the first",
          [](auto& p) {
              p.replaceAnswers("/api/transfer", 409, R"({"error":"This request is still being answered."})");
-         }},
+         },
+         nullptr},
+        {"no answer in time", [](auto& p) { p.holdAnswers("/api/transfer"); },
+         [](auto& p) { p.holdAnswers("/api/transfer", false); }},
     };
     int made = 0;
     for (const auto& loss : losses) {
@@ -229,6 +236,7 @@ TEST_F(WalletFaults, ATransferWhoseAnswerIsLostIsCheckedWithItsKeyAndMadeOnce) {
             [&] {
                 checking = checking || toast() == "Checking…";
                 labelled = labelled || wallet().lblTransferState->text == "Checking…";
+                if (labelled && loss.mend) loss.mend(proxy());
                 return !loadingShown();
             },
             30));
