@@ -42,6 +42,7 @@ void DialogMenu::start() {
     // The player ended the wait: the answer it waited for is dropped, and the
     // wallet goes on asking with the same key, out of the way.
     loading_.onCancelled = [this] {
+        transferAsking_ = false;  // its answer is dropped
         if (transfer_) checkTransferLater();
     };
     if (auto* obj = world().findWithTag(MyConstant::TAG_SERVER_COMUNICATION))
@@ -67,6 +68,7 @@ void DialogMenu::onDisable() {
     // Hidden, the menu hears no answer: the transfer keeps its key for the next press.
     stopCheckingTransfer();
     checkDelay_ = 0;
+    transferAsking_ = false;
 }
 
 engine::GameObject* DialogMenu::shownSubmenu() const {
@@ -163,8 +165,10 @@ void DialogMenu::transferDEder(const TransferInfo& transfer, float amount) {
 }
 
 void DialogMenu::sendTransfer() {
-    if (transfer_ && serverComunication)
-        serverComunication->transferDEder(transfer_->info, transfer_->key).start(*this);
+    // One request at a time: an answer then is always the newest transfer's.
+    if (!transfer_ || !serverComunication || transferAsking_) return;
+    transferAsking_ = true;
+    serverComunication->transferDEder(transfer_->info, transfer_->key).start(*this);
 }
 
 void DialogMenu::stopCheckingTransfer() {
@@ -210,6 +214,7 @@ void DialogMenu::onGetUserDetail(const std::string&, bool) {
 
 void DialogMenu::onTransferDEder(const std::string& msg, bool success) {
     Log::info(std::string("onTransferDEder  ") + (success ? "True" : "False"));
+    transferAsking_ = false;
     if (!transfer_) return;
     if (!success && msg == ServerComunication::kNetworkError) {
         // The server may have made it: ask again with the same key until it says.

@@ -94,4 +94,5 @@ private:
     std::optional<Transfer> transfer_;
     std::uint64_t checkTimer_ = 0;
     float checkDelay_ = 0;
+    bool transferAsking_ = false;  // a request of it is on its way
 };
