@@ -42,7 +42,7 @@ void DialogMenu::start() {
     // The player ended the wait: the answer it waited for is dropped, and the
     // wallet goes on asking with the same key, out of the way.
     loading_.onCancelled = [this] {
-        transferAsking_ = false;  // its answer is dropped
+        transferAsking_ = transferWaits_ = false;  // its answer is dropped, the wait closed
         if (transfer_) checkTransferLater();
     };
     if (auto* obj = world().findWithTag(MyConstant::TAG_SERVER_COMUNICATION))
@@ -68,7 +68,7 @@ void DialogMenu::onDisable() {
     // Hidden, the menu hears no answer: the transfer keeps its key for the next press.
     stopCheckingTransfer();
     checkDelay_ = 0;
-    transferAsking_ = false;
+    transferAsking_ = transferWaits_ = false;
 }
 
 engine::GameObject* DialogMenu::shownSubmenu() const {
@@ -159,7 +159,8 @@ void DialogMenu::transferDEder(const TransferInfo& transfer, float amount) {
         transfer_ = Transfer{transfer, amount, ServerComunication::newRequestKey()};
         showTransferState("");
     }
-    if (loading_.waiting() == 0) showDialogLoading();
+    if (!transferWaits_) showDialogLoading();
+    transferWaits_ = true;
     stopCheckingTransfer();
     sendTransfer();
 }
@@ -226,8 +227,9 @@ void DialogMenu::onTransferDEder(const std::string& msg, bool success) {
     transfer_.reset();
     checkDelay_ = 0;
     stopCheckingTransfer();
-    // Only a wait still up is this transfer's: one the player ended is closed already.
-    if (loading_.waiting() > 0) closeDialogLoading();
+    // A wait the player ended is closed already.
+    if (transferWaits_) closeDialogLoading();
+    transferWaits_ = false;
     std::string outcome = msg.empty() ? "Transfer failed!" : msg;
     if (success && gameController) {
         // A server that tells its balance has already given the one after the transfer.

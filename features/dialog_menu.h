@@ -95,4 +95,5 @@ private:
     std::uint64_t checkTimer_ = 0;
     float checkDelay_ = 0;
     bool transferAsking_ = false;  // a request of it is on its way
+    bool transferWaits_ = false;   // the loading dialog is up for it
 };

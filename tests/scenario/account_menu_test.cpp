@@ -24,6 +24,7 @@
 #include "features/row_car_statistic.h"
 #include "features/row_top_deder.h"
 #include "features/wallet_sub_menu.h"
+#include "login/change_password_submenu.h"
 #include "records/deder_amount.h"
 #include "server/server_comunication.h"
 #include "tests/scenario/account_menu_session.h"
@@ -394,6 +395,34 @@ TEST_F(WalletFaults, AWaitOnAHungServerCanBeEndedAndTheWalletStillConfirmsTheTra
     click("btnClose");
     click("btnWallet");
     EXPECT_EQ(wallet().lblTransferState->text, "");
+}
+
+// A transfer still being checked in the background settles only its own wait.
+TEST_F(WalletFaults, ATransfersLateOutcomeLeavesAnotherWaitUp) {
+    proxy().holdAnswers("/api/transfer");
+    wallet().ipToID->setText(bea_);
+    wallet().ipDEder->setText("52");
+    click("btnTransfer");
+    ASSERT_TRUE(until([&] { return shown("btnCancelWait"); }, 30));
+    click("btnCancelWait");
+    frames(30);
+    ASSERT_FALSE(loadingShown());
+    click("btnClose");
+    click("btnChangePassword");
+    auto& form = *menu().changePasswordSubmenu->getComponent<ChangePasswordSubmenu>();
+    form.ipCurrentPass->setText("secret-42");
+    form.ipNewPass->setText("better-43");
+    form.ipConfirmPass->setText("better-43");
+    proxy().holdAnswers("/api/resetpassword");
+    click("btnChangePasswordConfirm");
+    ASSERT_TRUE(loadingShown());
+    proxy().holdAnswers("/api/transfer", false);
+    ASSERT_TRUE(until([&] { return toast() == "Transfer succeed!"; }, 30));
+    frames(30);
+    EXPECT_TRUE(loadingShown()) << "the password change's wait was closed by the transfer";
+    proxy().holdAnswers("/api/resetpassword", false);
+    ASSERT_TRUE(answered());
+    EXPECT_DOUBLE_EQ(beasBalance(), 52);
 }
 
 TEST_F(WalletFaults, TheLeaderboardsWaitOnAHungServerCanBeEnded) {
