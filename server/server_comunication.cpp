@@ -662,10 +662,15 @@ RequestTask ServerComunication::getTransferredDEder() {
         const auto* amount = a.need({"success", "deder_transfer_recieved"});
         if (!amount) return;
         tellBalance(a);
-        onGetTransferredDEder.raise(plain(amount), true);
-        // Told: the notice may go. A server without keys forgot it when it answered.
-        if (const auto* key = a.member({"success", "receipt_key"}); key && !plain(key).empty())
-            if (auto* client = instance()) client->acknowledgeTransferredDEder(plain(key)).start(*client);
+        // Told, the notice may go: its key acknowledges it. A server without keys forgot it when it answered.
+        const auto* key = a.member({"success", "receipt_key"});
+        const std::string receipt = key ? plain(key) : "";
+        const std::string told = (loginInfo ? loginInfo->user.email : "") + "|" + receipt;
+        // Only the acknowledgement of this very notice was lost: it is not told twice.
+        if (receipt.empty() || MyConstant::getReceiptTold() != told) onGetTransferredDEder.raise(plain(amount), true);
+        if (receipt.empty()) return;
+        MyConstant::setReceiptTold(told);
+        if (auto* client = instance()) client->acknowledgeTransferredDEder(receipt).start(*client);
     };
     return RequestTask(s);
 }

@@ -83,6 +83,41 @@ TEST_F(ServerFixture, TransferredDEderAsANumberAndAsAQuotedString) {
     }
 }
 
+// A notice told once is not told again when only its acknowledgement was lost;
+// one with receipts added since (a new key) is.
+TEST_F(ServerFixture, ANoticeWhoseAcknowledgementWasLostIsNotToldTwice) {
+    MyConstant::setSecure(MyConstant::KEY_TOKEN, "tok-7");
+    ServerComunication::loginInfo = std::make_shared<LoginInfo>();
+    ServerComunication::loginInfo->user.email = "bea@example.com";
+    server.script("/api/transfer_coin_seen", ScriptedAnswer{502, "<html>Bad gateway</html>"});
+    struct Ask {
+        const char* body;
+        Heard heard;
+    };
+    const Ask asks[] = {
+        {R"({"success":{"deder_transfer_recieved":51,"receipt_key":"9"}})", {"onGetTransferredDEder(51,true)"}},
+        {R"({"success":{"deder_transfer_recieved":51,"receipt_key":"9"}})", {}},
+        {R"({"success":{"deder_transfer_recieved":111,"receipt_key":"12"}})", {"onGetTransferredDEder(111,true)"}},
+    };
+    std::size_t acknowledgements = 0;
+    for (const auto& ask : asks) {
+        SCOPED_TRACE(ask.body);
+        events->heard.clear();
+        server.script("/api/get_transfer_coin", ScriptedAnswer{200, ask.body});
+        run(client->getTransferredDEder());
+        EXPECT_EQ(heard(), ask.heard);
+        // Acknowledged every time, until one of them lands.
+        ASSERT_TRUE(frameUntil([&] { return server.received("/api/transfer_coin_seen").size() > acknowledgements; }));
+        acknowledgements = server.received("/api/transfer_coin_seen").size();
+    }
+    // Another account on this device is told its own notice, whatever its key.
+    ServerComunication::loginInfo->user.email = "ann@example.com";
+    events->heard.clear();
+    server.script("/api/get_transfer_coin", ScriptedAnswer{200, asks[2].body});
+    run(client->getTransferredDEder());
+    EXPECT_EQ(heard(), (Heard{"onGetTransferredDEder(111,true)"}));
+}
+
 TEST_F(ServerFixture, UserDetailReplacesOnlyTheUserOfTheLogin) {
     ServerComunication::loginInfo = std::make_shared<LoginInfo>();
     ServerComunication::loginInfo->token = "tok-1";
