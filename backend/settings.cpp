@@ -24,7 +24,8 @@ std::optional<BackendSettings> BackendSettings::fromFile(const std::filesystem::
         error = "cannot read " + file.string();
         return std::nullopt;
     }
-    auto tree = engine::json::parse(*text);
+    // Comments (// and /* */) are allowed: the packaged default file explains its keys.
+    auto tree = nlohmann::json::parse(*text, nullptr, false, true);
     if (!tree.is_object()) {
         error = file.string() + " is not a JSON object";
         return std::nullopt;

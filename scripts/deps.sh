@@ -20,6 +20,9 @@ for a in "$@"; do
     --fuzz) PACKAGES+=(clang-16 libclang-rt-16-dev) ;;
     --screenshots) PACKAGES+=(python3) ;;
     --web) PACKAGES+=(emscripten binaryen node-acorn autoconf automake libtool dpkg-dev brotli) ;;
+    # --package: CPack's library dependencies (dpkg-shlibdeps), the checkers of the packages and their
+    # files, and what the test of the installed packages runs (systemd-analyze, the SVG icon drawn, HTTP).
+    --package) PACKAGES+=(dpkg-dev file lintian desktop-file-utils appstream systemd man-db librsvg2-bin python3) ;;
   esac
 done
 if [[ " $* " == *" --test "* && " $* " == *" --web "* ]]; then
@@ -39,4 +42,5 @@ SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+# Waits for another apt-get (a second script of this project) instead of failing at once.
+$SUDO apt-get install -y -qq -o DPkg::Lock::Timeout=600 --no-install-recommends "${missing[@]}" >/dev/null
