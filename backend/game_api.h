@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "backend/http_server.h"
+#include "backend/mail.h"
 #include "backend/metrics.h"
 #include "backend/request_memory.h"
 #include "backend/security.h"
@@ -77,6 +78,7 @@ private:
     std::string top200(const Request& r);
     std::string totalCar(const Request& r);
     std::string takeTransferred(const Request& r);
+    std::string acknowledgeTransferred(const Request& r);
     std::string userDetail(const Request& r);
     std::string referralLevel(const Request& r);
     std::string transfer(const Request& r);
@@ -119,6 +121,16 @@ private:
     // The client's address: the peer's, or the one a trusted proxy forwarded.
     std::string clientOf(const HttpRequest& http) const;
 
+    // ---- mail and the pages of mailed links (HTML: the player's browser opens them) ----
+    std::optional<HttpResponse> mailPage(const HttpRequest& http);
+    HttpResponse resetPage(const HttpRequest& http);
+    HttpResponse setNewPassword(const HttpRequest& http);
+    HttpResponse verifyPage(const HttpRequest& http);
+    // Queues the mail and has the sender look at once.
+    void queueMail(std::int64_t accountId, MailPurpose purpose);
+    // Queues the confirmation mail of a new address; what the player is told about it.
+    std::string askConfirmation(std::int64_t accountId);
+
     Storage& storage_;
     const BackendSettings& settings_;
     security::Gate hashing_;
@@ -128,6 +140,7 @@ private:
     RequestMemory requests_;  // answers to requests that may come again
     Metrics metrics_;
     std::atomic<bool> hashingStopped_{false};
+    std::unique_ptr<MailSender> mail_;  // last, so it stops first; none without smtpURL
 };
 
 }  // namespace backend

@@ -187,6 +187,39 @@ UPDATE accounts SET exp_claimed = exp_believed;
     R"sql(
 ALTER TABLE accounts ADD COLUMN frozen INTEGER NOT NULL DEFAULT 0;
 )sql",
+    // Mail waiting to be sent (one per account and purpose), and the tokens of mailed links, hashed.
+    R"sql(
+CREATE TABLE IF NOT EXISTS mail_queue (
+    id INTEGER PRIMARY KEY,
+    account_id INTEGER NOT NULL REFERENCES accounts(id),
+    purpose INTEGER NOT NULL,
+    created_at INTEGER NOT NULL,
+    next_attempt INTEGER NOT NULL,
+    attempts INTEGER NOT NULL DEFAULT 0,
+    UNIQUE (account_id, purpose)
+);
+CREATE INDEX IF NOT EXISTS mail_queue_due ON mail_queue(next_attempt, id);
+CREATE TABLE IF NOT EXISTS mail_tokens (
+    token_hash BLOB PRIMARY KEY,
+    account_id INTEGER NOT NULL REFERENCES accounts(id),
+    purpose INTEGER NOT NULL,
+    expires_at INTEGER NOT NULL
+) WITHOUT ROWID;
+CREATE INDEX IF NOT EXISTS mail_tokens_account ON mail_tokens(account_id, purpose);
+CREATE INDEX IF NOT EXISTS mail_tokens_expires ON mail_tokens(expires_at);
+)sql",
+    // The notices of DEder received stay until the game acknowledges them, so that a lost answer
+    // is told again; what an account had received and not yet been told of becomes one notice.
+    R"sql(
+CREATE TABLE receipt_notices (
+    id INTEGER PRIMARY KEY,
+    account_id INTEGER NOT NULL REFERENCES accounts(id),
+    amount REAL NOT NULL,
+    offered INTEGER NOT NULL DEFAULT 0
+);
+CREATE INDEX receipt_notices_account ON receipt_notices(account_id, id);
+INSERT INTO receipt_notices (account_id, amount) SELECT id, received FROM accounts WHERE received > 0 ORDER BY id;
+)sql",
     // Every change of a book leaves a row in its journal; the books of accounts from before start it
     // with one opening row. A referral bonus due to a frozen account waits in credits, held.
     R"sql(
@@ -211,6 +244,9 @@ CREATE INDEX sessions_account ON sessions(account_id, kind, created_at);
 )sql",
 };
 static_assert(std::size(kMigrations) == SqliteStorage::kSchemaVersion);
+
+// What an account received, told to its game until the game acknowledges it.
+constexpr const char* kAddReceiptNotice = "INSERT INTO receipt_notices (account_id, amount) VALUES (?1, ?2)";
 
 // Makes an existing file readable and writable by its owner only; throws, naming it, when it cannot.
 void makePrivate(const std::string& path) {
@@ -1076,20 +1112,44 @@ TransferResult SqliteStorage::transfer(std::int64_t fromId, const std::string& t
                 .run();
             addToJournal(c, fromId, now, BookReason::TransferSent, toId, {-amount, 0, 0, 0, 0, amount});
             addToJournal(c, toId, now, BookReason::TransferReceived, fromId, {amount, 0, 0, 0, amount, 0});
+            Query(c, kAddReceiptNotice, toId, amount).run();
             return TransferResult::Done;
         }();
     });
     return result;
 }
 
-double SqliteStorage::takeReceived(std::int64_t accountId) {
+ReceiptNotice SqliteStorage::takeReceived(std::int64_t accountId) {
+    ReceiptNotice notice;
+    write([&](Connection& c) {
+        notice = {};
+        Query(c, "UPDATE accounts SET received = 0 WHERE id = ?1 AND received <> 0", accountId).run();
+        Query(c, "UPDATE receipt_notices SET offered = 1 WHERE account_id = ?1 AND offered = 0", accountId).run();
+        Query q(c, "SELECT IFNULL(SUM(amount), 0), IFNULL(MAX(id), 0) FROM receipt_notices WHERE account_id = ?1",
+                accountId);
+        if (q.step()) notice = {q.real(0), q.i64(1)};
+    });
+    return notice;
+}
+
+double SqliteStorage::acknowledgeReceipts(std::int64_t accountId, std::int64_t key) {
     double amount = 0;
     write([&](Connection& c) {
+        amount = 0;
         {
-            Query q(c, "SELECT received FROM accounts WHERE id = ?1", accountId);
+            Query q(c, "SELECT 1 FROM receipt_notices WHERE id = ?2 AND account_id = ?1 AND offered = 1", accountId,
+                    key);
+            if (!q.step()) return;
+        }
+        {
+            Query q(c,
+                    "SELECT IFNULL(SUM(amount), 0) FROM receipt_notices WHERE account_id = ?1 AND id <= ?2 AND "
+                    "offered = 1",
+                    accountId, key);
             if (q.step()) amount = q.real(0);
         }
-        if (amount != 0) Query(c, "UPDATE accounts SET received = 0 WHERE id = ?1", accountId).run();
+        Query(c, "DELETE FROM receipt_notices WHERE account_id = ?1 AND id <= ?2 AND offered = 1", accountId, key)
+            .run();
     });
     return amount;
 }
@@ -1100,6 +1160,7 @@ void payReferralBonus(SqliteStorage::Connection& c, std::int64_t to, std::int64_
     Query(c, "UPDATE accounts SET deder = deder + ?2, received = received + ?2, deder_in = deder_in + ?2 WHERE id = ?1",
           to, amount)
         .run();
+    Query(c, kAddReceiptNotice, to, amount).run();
     addToJournal(c, to, now, BookReason::ReferralBonus, from, {amount, 0, 0, 0, amount, 0});
 }
 }  // namespace
@@ -1309,6 +1370,98 @@ bool SqliteStorage::setFrozen(std::int64_t id, bool frozen, std::int64_t now) {
         if (!held.empty()) Query(c, "UPDATE credits SET held = 0 WHERE account_id = ?1 AND held = 1", id).run();
     });
     return found;
+}
+
+// ---- mail ----
+
+bool SqliteStorage::queueMail(std::int64_t accountId, MailPurpose purpose, std::int64_t now) {
+    bool queued = false;
+    write([&](Connection& c) {
+        Query q(c,
+                "INSERT INTO mail_queue (account_id, purpose, created_at, next_attempt) VALUES (?1, ?2, ?3, ?3) "
+                "ON CONFLICT (account_id, purpose) DO NOTHING",
+                accountId, static_cast<int>(purpose), now);
+        q.run();
+        queued = q.changes() > 0;
+    });
+    return queued;
+}
+
+std::optional<QueuedMail> SqliteStorage::claimMail(std::int64_t now, std::int64_t holdUntil) {
+    {
+        // Looked for first on a reading connection: an empty queue costs the writer nothing.
+        auto lc = lease();
+        Query q(*lc, "SELECT 1 FROM mail_queue WHERE next_attempt <= ?1 LIMIT 1", now);
+        if (!q.step()) return std::nullopt;
+    }
+    std::optional<QueuedMail> mail;
+    write([&](Connection& c) {
+        mail.reset();
+        Query q(c,
+                "UPDATE mail_queue SET next_attempt = ?2, attempts = attempts + 1 WHERE id = "
+                "(SELECT id FROM mail_queue WHERE next_attempt <= ?1 ORDER BY next_attempt, id LIMIT 1) "
+                "RETURNING id, account_id, purpose, created_at, attempts - 1",
+                now, holdUntil);
+        if (q.step())
+            mail = QueuedMail{q.i64(0), q.i64(1), static_cast<MailPurpose>(q.i64(2)), q.i64(3),
+                              static_cast<std::int32_t>(q.i64(4))};
+        q.run();
+    });
+    return mail;
+}
+
+void SqliteStorage::finishMail(std::int64_t id) {
+    write([&](Connection& c) { Query(c, "DELETE FROM mail_queue WHERE id = ?1", id).run(); });
+}
+
+void SqliteStorage::retryMail(std::int64_t id, std::int64_t at) {
+    write([&](Connection& c) { Query(c, "UPDATE mail_queue SET next_attempt = ?2 WHERE id = ?1", id, at).run(); });
+}
+
+void SqliteStorage::storeMailToken(const std::string& tokenHash, std::int64_t accountId, MailPurpose purpose,
+                                   std::int64_t expiresAt, std::int64_t now) {
+    write([&](Connection& c) {
+        Query(c, "DELETE FROM mail_tokens WHERE expires_at <= ?1", now).run();
+        Query(c, "INSERT INTO mail_tokens (token_hash, account_id, purpose, expires_at) VALUES (?1, ?2, ?3, ?4)",
+              Query::blob(tokenHash), accountId, static_cast<int>(purpose), expiresAt)
+            .run();
+    });
+}
+
+std::optional<std::int64_t> SqliteStorage::mailTokenAccount(const std::string& tokenHash, MailPurpose purpose,
+                                                            std::int64_t now) {
+    auto lc = lease();
+    Query q(*lc, "SELECT account_id FROM mail_tokens WHERE token_hash = ?1 AND purpose = ?2 AND expires_at > ?3",
+            Query::blob(tokenHash), static_cast<int>(purpose), now);
+    if (!q.step()) return std::nullopt;
+    return q.i64(0);
+}
+
+std::optional<std::int64_t> SqliteStorage::useMailToken(const std::string& tokenHash, MailPurpose purpose,
+                                                        std::int64_t now, const std::string& passwordHash) {
+    std::optional<std::int64_t> account;
+    write([&](Connection& c) {
+        account.reset();
+        {
+            Query q(c, "SELECT account_id FROM mail_tokens WHERE token_hash = ?1 AND purpose = ?2 AND expires_at > ?3",
+                    Query::blob(tokenHash), static_cast<int>(purpose), now);
+            if (!q.step()) return;
+            account = q.i64(0);
+        }
+        Query(c, "DELETE FROM mail_tokens WHERE account_id = ?1 AND purpose = ?2", *account, static_cast<int>(purpose))
+            .run();
+        // Either link proves the mailbox is the player's: the address counts as confirmed.
+        Query(c, "UPDATE accounts SET verified_at = ?2, updated_at = ?2 WHERE id = ?1 AND verified_at = 0", *account,
+              now)
+            .run();
+        if (purpose == MailPurpose::Reset) {
+            Query(c, "UPDATE accounts SET password_hash = ?2, updated_at = ?3 WHERE id = ?1", *account, passwordHash,
+                  now)
+                .run();
+            Query(c, "DELETE FROM sessions WHERE account_id = ?1", *account).run();
+        }
+    });
+    return account;
 }
 
 }  // namespace backend
