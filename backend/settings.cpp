@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "backend/address_range.h"
+#include "backend/mail.h"
 #include "backend/web_access.h"
 #include "engine/core/files.h"
 
@@ -48,6 +49,17 @@ std::optional<BackendSettings> BackendSettings::fromFile(const std::filesystem::
             error = (known ? "wrong type for setting \"" : "unknown setting \"") + key + "\"";
             return std::nullopt;
         }
+    }
+    if (!s.smtpPasswordFile.empty()) {
+        std::filesystem::path passwordFile = s.smtpPasswordFile;
+        if (passwordFile.is_relative()) passwordFile = file.parent_path() / passwordFile;
+        auto password = engine::readTextFile(passwordFile);
+        if (!password) {
+            error = "cannot read smtpPasswordFile " + passwordFile.string();
+            return std::nullopt;
+        }
+        while (!password->empty() && (password->back() == '\n' || password->back() == '\r')) password->pop_back();
+        s.smtpPassword = *password;
     }
     error = s.problem();
     // Only tests may hash cheaper, and they set that in code, never in a file.
@@ -132,7 +144,7 @@ std::string BackendSettings::problem() const {
     if (saveHistory < 1) return "saveHistory must be at least 1";
     if (dederGraceSeconds < 0 || dederGraceSeconds > 86400) return "dederGraceSeconds must be 0 to 86400";
     if (dailyFreeSpins < 0 || dailyDEderSpins < 0 || dailyFreeGold < 0) return "daily counters must not be negative";
-    return {};
+    return mailProblem(*this);
 }
 
 }  // namespace backend

@@ -11,12 +11,12 @@ PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
 )
 # --screenshots: what scripts/screenshots needs besides the build (python3 fills the embedded server's board).
-# --fuzz: the clang and libFuzzer runtime of the fuzz targets (scripts/fuzz). --test: what the test commands need (a PostgreSQL server for the storage tests); --web: the web build's toolchain (emscripten
+# --fuzz: the clang and libFuzzer runtime of the fuzz targets (scripts/fuzz). --test: what the test commands need (a PostgreSQL server for the storage tests, an SMTP server and a browser for the mail tests); --web: the web build's toolchain (emscripten
 # with its optimiser's parser, autotools for libsodium, dpkg-dev for apt-get source, brotli for the .br copies of the files served, fonttools to cut the fonts down).
 # Both: the browser the web smoke test drives.
 for a in "$@"; do
   case "$a" in
-    --test) PACKAGES+=(wrk postgresql prometheus) ;;
+    --test) PACKAGES+=(wrk postgresql prometheus python3 python3-aiosmtpd openssl chromium) ;;
     --fuzz) PACKAGES+=(clang-16 libclang-rt-16-dev) ;;
     --screenshots) PACKAGES+=(python3) ;;
     --web) PACKAGES+=(emscripten binaryen node-acorn autoconf automake libtool dpkg-dev brotli python3-fonttools) ;;
