@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "records/balance.h"
+#include "records/spin_draw.h"
 
 namespace backend {
 namespace {
@@ -99,41 +100,79 @@ LedgerOutcome applyReport(AccountBook& book, double reported, std::int64_t now, 
     return out;
 }
 
-bool applyCounters(AccountBook& book, const DailyCounters& reported, std::int64_t day, const DailyCounters& fresh,
-                   std::int64_t now, const LedgerRules& rules) {
-    if (day > book.countersDay) {
-        book.counters = fresh;
-        book.spinsCounted = 0;
-        book.countersDay = day;
-    }
+namespace {
+// A new server day gives the day's counters and draws afresh.
+void turnDay(AccountBook& book, std::int64_t day, const DailyCounters& fresh) {
+    if (day <= book.countersDay) return;
+    book.counters = fresh;
+    book.advertDraws = 0;
+    book.dederDraws = 0;
+    book.countersDay = day;
+}
+}  // namespace
+
+bool applyCounters(AccountBook& book, const DailyCounters& reported, std::int64_t day, const DailyCounters& fresh) {
+    turnDay(book, day, fresh);
     const DailyCounters& last = book.counters;
     if (reported.freeSpin > last.freeSpin || reported.xcoinSpin > last.xcoinSpin || reported.freeGold > last.freeGold)
         return false;
-    accrue(book, now, rules);
-    const std::int32_t freeSpins = last.freeSpin - reported.freeSpin;
-    std::int32_t dederSpins = last.xcoinSpin - reported.xcoinSpin;
-    // A DEder spin is paid here, as far as the balance (with what it may still take) covers it.
-    const double visible = book.balance - book.pending;
-    if (rules.spinCost > 0) {
-        const double available = visible + std::max(0.0, book.credit);
-        dederSpins = std::min<std::int32_t>(
-            dederSpins, static_cast<std::int32_t>(std::floor(std::max(0.0, available) / rules.spinCost + 1e-9)));
-    }
-    const double cost = dederSpins * rules.spinCost;
-    if (cost > visible) {
-        const double fromCredit = cost - std::max(0.0, visible);
-        book.balance += fromCredit;
-        book.credit -= fromCredit;
-    }
-    book.balance -= cost;
-    book.spent += cost;
-    const std::int32_t perDay = fresh.freeSpin + fresh.xcoinSpin;
-    const std::int32_t counted = std::min(freeSpins + dederSpins, std::max(0, perDay - book.spinsCounted));
-    allow(book, counted * rules.perSpin);
-    book.spinsCounted += counted;
-    book.spinTickets = std::min(book.spinTickets + counted, perDay);
     book.counters = reported;
     return true;
+}
+
+DailyCounters countersLeft(const AccountBook& book, const DailyCounters& fresh) {
+    DailyCounters left = book.counters;
+    left.freeSpin = std::max(0, std::min(left.freeSpin, fresh.freeSpin - book.advertDraws));
+    left.xcoinSpin = std::max(0, std::min(left.xcoinSpin, fresh.xcoinSpin - book.dederDraws));
+    return left;
+}
+
+SpinOutcome drawSpin(AccountBook& book, SpinKind kind, std::int64_t key, const SpinDraw& drawn, std::int64_t day,
+                     const DailyCounters& fresh, std::int64_t now, const LedgerRules& rules) {
+    if (key != 0 && key == book.spinKey) return {SpinVerdict::Repeated, {book.spinSegment, book.spinPrize}};
+    turnDay(book, day, fresh);
+    accrue(book, now, rules);
+    switch (kind) {
+        case SpinKind::Advert:
+            if (book.advertDraws >= fresh.freeSpin) return {SpinVerdict::NoSpinsLeft, {}};
+            ++book.advertDraws;
+            break;
+        case SpinKind::DEder: {
+            if (book.dederDraws >= fresh.xcoinSpin) return {SpinVerdict::NoSpinsLeft, {}};
+            // Paid from the balance, and from what a report may still take when the game ran ahead.
+            const double visible = book.balance - book.pending;
+            if (visible + std::max(0.0, book.credit) + 1e-9 < rules.spinCost) return {SpinVerdict::NotEnoughDEder, {}};
+            if (rules.spinCost > visible) {
+                const double fromCredit = rules.spinCost - std::max(0.0, visible);
+                book.balance += fromCredit;
+                book.credit -= fromCredit;
+            }
+            book.balance -= rules.spinCost;
+            book.spent += rules.spinCost;
+            ++book.dederDraws;
+            break;
+        }
+        case SpinKind::OneMore:
+            if (book.freeDraws <= 0) return {SpinVerdict::NoFreeDraw, {}};
+            --book.freeDraws;
+            break;
+    }
+    book.counters = countersLeft(book, fresh);
+    SpinDraw credited{drawn.segment, 0};
+    if (drawn.segment >= 1 && drawn.segment <= 10) {
+        grantGift(book, 30 + drawn.segment, now);
+    } else if (drawn.segment == spindraw::kDEderSegment) {
+        // Straight into the balance, as the game adds it on the screen.
+        credited.deder = drawn.deder;
+        book.earned += drawn.deder;
+        book.balance += drawn.deder;
+    } else if (drawn.segment == spindraw::kOneMoreSpinSegment) {
+        book.freeDraws = std::min(book.freeDraws + 1, rules.freeDrawsKept);
+    }
+    book.spinKey = key;
+    book.spinSegment = credited.segment;
+    book.spinPrize = credited.deder;
+    return {SpinVerdict::Drawn, credited};
 }
 
 bool countMerge(AccountBook& book, std::int64_t now, const LedgerRules& rules) {
@@ -182,14 +221,9 @@ SaveSettlement settleSave(AccountBook& book, const SaveClaims& claims, std::int6
         book.bonusGiven = true;
         allowedMore = true;
     }
-    // A saved car the server has no gift for is a spin's prize when a counted spin is still unclaimed.
+    // A saved car the server has no gift for earns nothing: spins' cars are granted when drawn.
     const auto granted = grantedCars(book, now, rules);
-    for (std::size_t i = 0; i < granted.size(); ++i) {
-        std::int32_t excess = claims.vipCars[i] - granted[i];
-        for (; excess > 0 && book.spinTickets > 0; --excess, --book.spinTickets)
-            grantGift(book, static_cast<std::int32_t>(31 + i), now);
-        out.ungranted += std::max(0, excess);
-    }
+    for (std::size_t i = 0; i < granted.size(); ++i) out.ungranted += std::max(0, claims.vipCars[i] - granted[i]);
     if (out.ungranted > 0 && !book.ungrantedLogged) {
         out.firstUngranted = true;
         book.ungrantedLogged = true;

@@ -186,6 +186,16 @@ UPDATE accounts SET exp_claimed = exp_believed;
     // An account the operator froze can neither send DEder nor receive it.
     R"sql(
 ALTER TABLE accounts ADD COLUMN frozen INTEGER NOT NULL DEFAULT 0;
+)sql",  // The server draws the lucky spin: the day's DEder draws and the last spin's key and prize. The spins
+    // the game drew itself today count as drawn, and the cars they may still have granted from a save are
+    // no longer waiting. Saves' own lists of VIP cars are no longer kept: only granted cars count.
+    R"sql(
+ALTER TABLE accounts ADD COLUMN deder_draws INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE accounts ADD COLUMN spin_key INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE accounts ADD COLUMN spin_segment INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE accounts ADD COLUMN spin_prize REAL NOT NULL DEFAULT 0;
+UPDATE accounts SET spins_credited = MAX(0, 5 - free_spin), deder_draws = MAX(0, 5 - xcoin_spin), spin_tickets = 0;
+DROP TABLE vip_cars;
 )sql",
 };
 static_assert(std::size(kMigrations) == SqliteStorage::kSchemaVersion);
@@ -335,12 +345,6 @@ constexpr std::size_t kMaxBatch = 256;
 constexpr std::size_t kCountedAccounts = 100000;
 // WAL pages after which the checkpointer is woken (SQLite's own default point).
 constexpr int kCheckpointPages = 1000;
-
-bool sameVipCars(const std::vector<VipCarLife>& a, const std::vector<VipCarLife>& b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const VipCarLife& x, const VipCarLife& y) {
-        return x.level == y.level && x.expiresAt == y.expiresAt;
-    });
-}
 
 constexpr const char* kAccountColumns =
     "id, email, name, password_hash, guest, verified_at, created_at, updated_at, deder, ref_code, address, "
@@ -760,7 +764,7 @@ std::optional<Account> SqliteStorage::accountForDay(std::int64_t id, std::int64_
         write([&](Connection& c) {
             Query(c,
                   "UPDATE accounts SET free_spin = ?2, xcoin_spin = ?3, free_gold = ?4, counters_day = ?5, "
-                  "spins_credited = 0 WHERE id = ?1 AND counters_day < ?5",
+                  "spins_credited = 0, deder_draws = 0 WHERE id = ?1 AND counters_day < ?5",
                   id, fresh.freeSpin, fresh.xcoinSpin, fresh.freeGold, day)
                 .run();
         });
@@ -901,18 +905,15 @@ void SqliteStorage::endOtherSessions(std::int64_t accountId, const std::string& 
     });
 }
 
-void SqliteStorage::storeSave(std::int64_t accountId, const SavedGame& save, const std::vector<VipCarLife>& vipCars,
-                              std::int64_t now, int keep) {
-    write([&](Connection& c) { insertSave(c, accountId, save, vipCars, now, keep); });
+void SqliteStorage::storeSave(std::int64_t accountId, const SavedGame& save, std::int64_t now, int keep) {
+    write([&](Connection& c) { insertSave(c, accountId, save, now, keep); });
 }
 
 // A save needs no read of its own: its session is looked up by the writer, which also
 // records the use, so a save is one write and touches no reading connection.
 std::optional<std::int64_t> SqliteStorage::storeSessionSave(const std::string& tokenHash, SessionKind kind,
                                                             std::int64_t now, std::int64_t idleSeconds,
-                                                            const SavedGame& save,
-                                                            const std::vector<VipCarLife>& vipCars, int keep,
-                                                            SaveLedger* ledger) {
+                                                            const SavedGame& save, int keep, SaveLedger* ledger) {
     std::optional<std::int64_t> account;
     write([&](Connection& c) {
         auto found = findSession(c, tokenHash, kind, now, idleSeconds);
@@ -920,7 +921,7 @@ std::optional<std::int64_t> SqliteStorage::storeSessionSave(const std::string& t
         if (found->idle) return endSession(c, tokenHash);
         if (found->record) recordUse(c, tokenHash, now);
         account = found->account;
-        insertSave(c, *account, save, vipCars, now, keep);
+        insertSave(c, *account, save, now, keep);
         // The ledger weighs the save in the same write: a save stays one write.
         if (ledger)
             changeBookIn(c, *account, now, ledger->rules, [&](AccountBook& b) {
@@ -931,8 +932,8 @@ std::optional<std::int64_t> SqliteStorage::storeSessionSave(const std::string& t
     return account;
 }
 
-void SqliteStorage::insertSave(Connection& c, std::int64_t accountId, const SavedGame& save,
-                               const std::vector<VipCarLife>& vipCars, std::int64_t now, int keep) {
+void SqliteStorage::insertSave(Connection& c, std::int64_t accountId, const SavedGame& save, std::int64_t now,
+                               int keep) {
     Query(c, "INSERT INTO saves (account_id, data, msg, version, saved_at) VALUES (?1, ?2, ?3, ?4, ?5)", accountId,
           save.data, save.msg, save.version, now)
         .run();
@@ -955,18 +956,6 @@ void SqliteStorage::insertSave(Connection& c, std::int64_t accountId, const Save
             .run();
         known->second = keep;
     }
-    // Most saves carry the same VIP cars as the one before: leave their rows alone then.
-    std::vector<VipCarLife> stored;
-    {
-        Query q(c, "SELECT level, expires_at FROM vip_cars WHERE account_id = ?1 ORDER BY rowid", accountId);
-        while (q.step()) stored.push_back({static_cast<std::int32_t>(q.i64(0)), q.i64(1)});
-    }
-    if (sameVipCars(stored, vipCars)) return;
-    Query(c, "DELETE FROM vip_cars WHERE account_id = ?1", accountId).run();
-    for (const auto& car : vipCars)
-        Query(c, "INSERT INTO vip_cars (account_id, level, expires_at) VALUES (?1, ?2, ?3)", accountId, car.level,
-              car.expiresAt)
-            .run();
 }
 
 std::optional<SavedGame> SqliteStorage::latestSave(std::int64_t accountId) {

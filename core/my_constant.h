@@ -51,6 +51,11 @@ public:
     static std::string getUnsentSaveAccount();
     static void setUnsentSaveAccount(const std::string& email);
 
+    // A lucky spin paid and not yet handed out (DialogSpin::PendingSpin as text; empty: none).
+    static inline const std::string KEY_SPIN_PENDING = "spinPending";
+    static std::string getPendingSpin();
+    static void setPendingSpin(const std::string& text);
+
     static std::int32_t getTutorialStep();
     static void setTutorialStep(std::int32_t step);
     // Whether this device has shown the tutorial (its step is stored from the first showing on).

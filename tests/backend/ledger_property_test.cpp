@@ -1,10 +1,10 @@
 // The ledger's invariant under random play, on SQLite and on PostgreSQL: saves,
-// reports, counters, merges, transfers, receipts, referrals and restarts, honest
-// and forged, in any order. After every step every account's book holds
+// reports, counters, spins, merges, transfers, receipts, referrals and restarts,
+// honest and forged, in any order. After every step every account's book holds
 // balance == earned - credit + in - out - spent, no balance is below zero, no
 // report ran further ahead than its grace, and nothing was earned beyond what the
-// test's own record of the server's facts (the gifts granted, the spins counted,
-// the bonus) allows. An honest report is never cut.
+// test's own record of the server's facts (the gifts granted, the spin prizes
+// drawn, the bonus) allows. An honest report is never cut.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -39,9 +39,14 @@ struct Facts {
     int merges = 0;                                                             // merges that asked for a gift
     DailyCounters counters;                                                     // the counters the server took last
     std::int64_t day = 0;
-    int spinsToday = 0;
-    int spinsCounted = 0;  // at most ten a day of the decreases the server took
     std::int32_t claimedExp = 0;
+    // The spins the server drew: by kind on `spinDay`, their cars and DEder, the extra spins won and taken.
+    std::int64_t spinDay = -1;
+    int advertToday = 0, dederToday = 0;
+    int spinCars = 0, spins = 0, oneMoreWon = 0, oneMoreTaken = 0;
+    double spinDEder = 0, spinsPaid = 0;
+    std::int64_t lastKey = 0;
+    backend::SpinDraw lastDraw;
 };
 
 TEST_P(LedgerPropertyTest, RandomHonestAndForgedPlayKeepsTheInvariant) {
@@ -67,7 +72,7 @@ TEST_P(LedgerPropertyTest, RandomHonestAndForgedPlayKeepsTheInvariant) {
     for (int step = 0; step < 400; ++step) {
         Facts& f = facts[static_cast<std::size_t>(pick(3))];
         const bool honest = pick(2) == 0;
-        const int action = pick(9);
+        const int action = pick(10);
         std::string what;
         switch (action) {
             case 0: {  // time passes
@@ -116,18 +121,57 @@ TEST_P(LedgerPropertyTest, RandomHonestAndForgedPlayKeepsTheInvariant) {
                     EXPECT_TRUE(*takenNow) << "step " << step << ": honest counters refused";
                 }
                 if (*takenNow) {
-                    if (f.day < now / 86400) {
-                        f.counters = fresh;
-                        f.day = now / 86400;
-                        f.spinsToday = 0;
-                    }
-                    const int used = f.counters.freeSpin - next.freeSpin + f.counters.xcoinSpin - next.xcoinSpin;
-                    const int counted = std::min(used, 10 - f.spinsToday);
-                    f.spinsToday += counted;
-                    f.spinsCounted += counted;
+                    f.day = now / 86400;
                     f.counters = next;
                 }
                 what = "counters";
+                break;
+            }
+            case 9: {  // a spin: a new one, or forged (the key of the last one again, a kind never paid for)
+                const backend::SpinKind kinds[] = {backend::SpinKind::Advert, backend::SpinKind::DEder,
+                                                   backend::SpinKind::OneMore};
+                const auto kind = kinds[pick(3)];
+                const bool again = !honest && f.lastKey != 0 && pick(2) == 0;
+                const std::int64_t key = again ? f.lastKey : static_cast<std::int64_t>(rng() >> 2) | 1;
+                const backend::SpinDraw drawn{1 + pick(13), 0.1 * (1 + pick(10))};
+                const auto before = bookOf(f);
+                auto outcome = storage->drawSpin(f.id, kind, key, drawn, now / 86400, fresh, rules, now);
+                ASSERT_TRUE(outcome);
+                if (again) {
+                    EXPECT_EQ(outcome->verdict, backend::SpinVerdict::Repeated) << "step " << step;
+                    EXPECT_EQ(outcome->draw.segment, f.lastDraw.segment);
+                    EXPECT_EQ(outcome->draw.deder, f.lastDraw.deder);
+                    const auto after = bookOf(f);
+                    EXPECT_EQ(after.earned, before.earned) << "a key sent again changed the book";
+                    EXPECT_EQ(after.gifts.size(), before.gifts.size());
+                } else if (outcome->verdict == backend::SpinVerdict::Drawn) {
+                    if (f.spinDay < now / 86400) {
+                        f.spinDay = now / 86400;
+                        f.advertToday = f.dederToday = 0;
+                    }
+                    f.advertToday += kind == backend::SpinKind::Advert ? 1 : 0;
+                    f.dederToday += kind == backend::SpinKind::DEder ? 1 : 0;
+                    f.spinsPaid += kind == backend::SpinKind::DEder ? rules.spinCost : 0;
+                    f.oneMoreTaken += kind == backend::SpinKind::OneMore ? 1 : 0;
+                    EXPECT_LE(f.advertToday, fresh.freeSpin) << "more advert spins than a day has";
+                    EXPECT_LE(f.dederToday, fresh.xcoinSpin) << "more DEder spins than a day has";
+                    EXPECT_LE(f.oneMoreTaken, f.oneMoreWon) << "a free spin never won";
+                    EXPECT_EQ(outcome->draw.segment, drawn.segment);
+                    ++f.spins;
+                    f.spinCars += drawn.segment <= 10 ? 1 : 0;
+                    f.oneMoreWon += drawn.segment == 13 ? 1 : 0;
+                    f.spinDEder += drawn.segment == 12 ? drawn.deder : 0;
+                    f.lastKey = key;
+                    f.lastDraw = outcome->draw;
+                    // The game takes the counters the spin's answer carries.
+                    f.counters = bookOf(f).counters;
+                    f.day = now / 86400;
+                } else {
+                    const auto after = bookOf(f);
+                    EXPECT_EQ(after.spent, before.spent) << "a refused spin was paid";
+                    EXPECT_EQ(after.earned, before.earned) << "a refused spin paid a prize";
+                }
+                what = "spin";
                 break;
             }
             case 4: {  // a merge that may draw a gift
@@ -187,9 +231,10 @@ TEST_P(LedgerPropertyTest, RandomHonestAndForgedPlayKeepsTheInvariant) {
                 carSeconds += n * static_cast<double>(std::max<std::int64_t>(0, std::min(expires, now) - granted));
                 giftCount += n;
             }
-            EXPECT_LE(giftCount, g.merges + g.spinsCounted) << "a gift without a merge or a counted spin";
-            const double allowed = carSeconds * rules.perCarSecond + g.spinsCounted * rules.perSpin +
-                                   (b.bonusGiven ? rules.levelBonus : 0);
+            EXPECT_LE(giftCount, g.merges + g.spinCars) << "a gift without a merge or a spin that drew it";
+            const double allowed =
+                carSeconds * rules.perCarSecond + g.spinDEder + (b.bonusGiven ? rules.levelBonus : 0);
+            EXPECT_NEAR(b.spent, g.spinsPaid, 1e-9) << "DEder spins paid other than those drawn";
             EXPECT_LE(b.earned, allowed + 1e-9) << "earned beyond the server's facts";
             if (b.bonusGiven) {
                 EXPECT_GE(backend::levelOf(backend::believedExperience(b, now, rules)), 6);
@@ -220,7 +265,7 @@ TEST_P(LedgerPropertyTest, RandomHonestAndForgedPlayKeepsTheInvariant) {
     double earned = 0;
     for (const auto& f : facts) {
         for (const auto& [key, n] : f.gifts) gifts += n;
-        spins += f.spinsCounted;
+        spins += f.spins;
         bonuses += last[f.id].bonusGiven ? 1 : 0;
         earned += last[f.id].earned;
     }

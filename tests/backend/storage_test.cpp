@@ -83,7 +83,7 @@ TEST(StorageWriteTest, QueuedWritesShareACommitAndABadOneFailsAlone) {
         // The first writer waits for the lock with its own save; every later one queues behind it.
         auto saveAs = [&](int slot, std::int64_t account) {
             try {
-                storage.storeSave(account, game(slot), {}, 200, 20);
+                storage.storeSave(account, game(slot), 200, 20);
             } catch (const std::exception&) {
                 failed[static_cast<std::size_t>(slot)] = 1;
             }
@@ -118,11 +118,11 @@ TEST(StorageWriteTest, HistoryIsPrunedInBatchesAndNeverBelowWhatIsKept) {
     SqliteStorage storage(folder / "s.db", 1);
     auto id = addAccount(storage, "h");
     auto other = addAccount(storage, "o");
-    storage.storeSave(other, game(-1), {}, 200, 20);
+    storage.storeSave(other, game(-1), 200, 20);
     constexpr int kKeep = 20;
     std::size_t most = 0;
     for (int gold = 1; gold <= 100; ++gold) {
-        storage.storeSave(id, game(gold), {}, 200, kKeep);
+        storage.storeSave(id, game(gold), 200, kKeep);
         auto all = storage.saveHistory(id, 1000);
         most = std::max(most, all.size());
         ASSERT_GE(all.size(), std::min<std::size_t>(kKeep, static_cast<std::size_t>(gold)));
@@ -141,11 +141,11 @@ TEST(StorageWriteTest, AHistoryLongerThanKeptIsCutAtTheNextSaveEvenAfterARestart
     {
         SqliteStorage storage(file, 1);
         id = addAccount(storage, "r");
-        for (int gold = 1; gold <= 40; ++gold) storage.storeSave(id, game(gold), {}, 200, 100);
+        for (int gold = 1; gold <= 40; ++gold) storage.storeSave(id, game(gold), 200, 100);
         ASSERT_EQ(storage.saveHistory(id, 1000).size(), 40u);
     }
     SqliteStorage storage(file, 1);  // counts nothing yet: the first save measures the history
-    storage.storeSave(id, game(41), {}, 200, 20);
+    storage.storeSave(id, game(41), 200, 20);
     auto all = storage.saveHistory(id, 1000);
     ASSERT_EQ(all.size(), 20u);
     EXPECT_EQ(goldOf(all.front()), 41);
@@ -163,7 +163,7 @@ TEST(StorageWriteTest, ManyCallersAtOnceAllReturnWithTheirSavesInOrder) {
     std::vector<std::thread> callers;
     for (int i = 0; i < kCallers; ++i)
         callers.emplace_back([&, id = ids[static_cast<std::size_t>(i)]] {
-            for (int gold = 1; gold <= kSaves; ++gold) storage.storeSave(id, game(gold), {}, 200, kKeep);
+            for (int gold = 1; gold <= kSaves; ++gold) storage.storeSave(id, game(gold), 200, kKeep);
         });
     for (auto& t : callers) t.join();
     const auto after = storage.writeStats();
@@ -206,7 +206,7 @@ TEST(StorageWriteTest, AnOldDatabaseKeepsItsSavesWithoutAutoincrement) {
     ASSERT_TRUE(latest);
     EXPECT_EQ(goldOf(*latest), 7);
     EXPECT_EQ(latest->version, 90);
-    storage.storeSave(id, game(8), {}, 200, 20);
+    storage.storeSave(id, game(8), 200, 20);
     EXPECT_EQ(goldOf(*storage.latestSave(id)), 8);
 
     ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
@@ -224,7 +224,7 @@ TEST(StorageWriteTest, ANewDatabaseAndItsWalAreForTheServersUserOnly) {
     auto file = folder / "private.db";
     SqliteStorage storage(file, 1);
     auto id = addAccount(storage, "own@example.com");
-    storage.storeSave(id, game(1), {}, 100, 20);
+    storage.storeSave(id, game(1), 100, 20);
     for (const char* suffix : {"", "-wal", "-shm"}) {
         auto path = file.string() + suffix;
         struct stat st {};
@@ -240,7 +240,7 @@ TEST(StorageWriteTest, ARestoredDatabaseAndItsWalAreMadePrivateAtOpen) {
     {
         SqliteStorage storage(file, 1);
         id = addAccount(storage, "kept@example.com");
-        storage.storeSave(id, game(7), {}, 100, 20);
+        storage.storeSave(id, game(7), 100, 20);
     }
     // A copy as a restore may leave it: readable by everyone, its -wal and -shm too.
     for (const char* suffix : {"", "-wal", "-shm"}) {
@@ -268,7 +268,7 @@ TEST(StorageWriteTest, TheWalIsCheckpointedWhileTheStorageIsOpen) {
     const auto start = std::filesystem::file_size(file);
     // Large saves fill the WAL past its checkpoint point quickly.
     backend::SavedGame big{std::string(30000, 'x'), "m", 100};
-    for (int i = 0; i < 200; ++i) storage.storeSave(id, big, {}, 200, 20);
+    for (int i = 0; i < 200; ++i) storage.storeSave(id, big, 200, 20);
     // Only a checkpoint moves pages from the WAL into the database file.
     EXPECT_TRUE(eventually([&] { return std::filesystem::file_size(file) > start + 400 * 1024; }));
 }
@@ -294,7 +294,7 @@ TEST(StorageWriteTest, TheWalStaysNearItsLimitWhileWritesAndReadsNeverPause) {
         writers.emplace_back([&, w] {
             for (int i = 1; i <= kSavesEach; ++i) {
                 backend::SavedGame big{gameData(i) + std::string(30000, ' '), "m", 100};
-                storage.storeSave(ids[static_cast<std::size_t>(w)], big, {}, 200, 20);
+                storage.storeSave(ids[static_cast<std::size_t>(w)], big, 200, 20);
                 std::error_code ec;
                 auto size = std::filesystem::file_size(file.string() + "-wal", ec);
                 if (!ec && size > longest) longest = size;
