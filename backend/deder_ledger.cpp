@@ -3,8 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <utility>
 
 #include "records/balance.h"
+#include "records/player_data.h"
 #include "records/spin_draw.h"
 
 namespace backend {
@@ -210,7 +215,7 @@ SaveSettlement settleSave(AccountBook& book, const SaveClaims& claims, std::int6
     // The base moves on by whole seconds only, believing what the saves until now claimed.
     const std::int64_t since = book.expAt != 0 ? book.expAt : book.createdAt;
     if (now > since) {
-        book.believedExp = believableExperience(book.believedExp, book.claimedExp, now - since, rules);
+        book.believedExp = believableAtAge(book.believedExp, book.claimedExp, now - since, now - book.createdAt, rules);
         book.expAt = now;
     }
     book.claimedExp = std::max<std::int64_t>(0, claims.experience);
@@ -235,7 +240,105 @@ SaveSettlement settleSave(AccountBook& book, const SaveClaims& claims, std::int6
 
 std::int64_t believedExperience(const AccountBook& book, std::int64_t now, const LedgerRules& rules) {
     const std::int64_t since = book.expAt != 0 ? book.expAt : book.createdAt;
-    return believableExperience(book.believedExp, book.claimedExp, std::max<std::int64_t>(0, now - since) + 1, rules);
+    return believableAtAge(book.believedExp, book.claimedExp, std::max<std::int64_t>(0, now - since) + 1,
+                           std::max<std::int64_t>(0, now - book.createdAt) + 1, rules);
+}
+
+namespace {
+
+// The fastest economy the balance tables allow a new account, played `margin` times as fast:
+// sampled at ages growing by 2 %, each sample the experience by then (see backend/README.md).
+struct Envelope {
+    std::vector<std::int64_t> ages;
+    std::vector<std::int64_t> experience;
+};
+
+Envelope buildEnvelope(const LedgerRules& rules) {
+    constexpr double kLastAge = 400.0 * 86400;
+    Envelope out;
+    const double m = std::max(1.0, rules.experienceMargin);
+    double gold = static_cast<double>(PlayerData{}.totalGold);  // the new game's
+    double units = 0;     // the cars received, in level-1 cars (a level-L car is 2^(L-1) of them)
+    double exp = 0;       // at most 10 L + 30 for every car of level L received
+    double received = 1;  // the price index: every car through the inventory raises every price
+    double advertsDue = 0;
+    double play = 0;  // seconds of play at the margin's speed
+    std::int64_t day = -1;
+    auto best = [&] { return std::clamp(1 + static_cast<int>(std::floor(std::log2(std::max(1.0, units)))), 1, 30); };
+    auto power = [](int level) {
+        return static_cast<double>(balance::carPowerTable[static_cast<std::size_t>(level - 1)]);
+    };
+    auto receive = [&](int level, double cars) {
+        units += cars * std::ldexp(1.0, level - 1);
+        exp += cars * (10.0 * level + 30);
+        received += cars;
+    };
+    // Past the last level's experience nothing more is believed anyway.
+    double allLevels = 0;
+    for (auto e : balance::expTable) allLevels += e;
+    for (double age = 1; age <= kLastAge && exp <= allLevels; age = std::max(age + 1, std::floor(age * 1.02))) {
+        const double until = age * m;
+        while (play < until) {
+            const double step = std::min(until - play, std::clamp(play / 2000, 1.0, 600.0));
+            const int b = best();
+            // Gold: ten road cars of the best level, and a day's twenty prizes of 1500 s of it at each day's start.
+            if (static_cast<std::int64_t>(play / 86400) > day) {
+                day = static_cast<std::int64_t>(play / 86400);
+                gold += 20 * 1500 * power(b);
+            }
+            gold += 10 * power(b) * step;
+            // Shop adverts: one car each, five levels below the best (level 1 at the least).
+            advertsDue += step / rules.advertSeconds;
+            const double adverts = std::floor(advertsDue);
+            receive(std::max(1, b - 5), adverts);
+            advertsDue -= adverts;
+            // Purchases: the button's car (five below the best) while the gold lasts, else level 1.
+            for (;;) {
+                const int level = std::max(1, best() - 5);
+                const double price =
+                    static_cast<double>(balance::carPriceTable[static_cast<std::size_t>(level - 1)]) * received * 4;
+                const double cheapest = static_cast<double>(balance::carPriceTable[0]) * received * 4;
+                if (gold >= price) {
+                    gold -= price;
+                    receive(level, 1);
+                } else if (gold >= cheapest) {
+                    gold -= cheapest;
+                    receive(1, 1);
+                } else {
+                    break;
+                }
+            }
+            play += step;
+        }
+        out.ages.push_back(static_cast<std::int64_t>(age));
+        out.experience.push_back(static_cast<std::int64_t>(std::ceil(exp)));
+    }
+    return out;
+}
+
+}  // namespace
+
+std::int64_t experienceEnvelope(std::int64_t ageSeconds, const LedgerRules& rules) {
+    static std::mutex mutex;
+    static std::map<std::pair<double, double>, std::shared_ptr<const Envelope>> built;
+    std::shared_ptr<const Envelope> e;
+    {
+        std::lock_guard lock(mutex);
+        auto& slot = built[{rules.experienceMargin, rules.advertSeconds}];
+        if (!slot) slot = std::make_shared<const Envelope>(buildEnvelope(rules));
+        e = slot;
+    }
+    if (ageSeconds <= 0) return 0;
+    // The first sample at or after the age: the envelope only grows.
+    auto it = std::lower_bound(e->ages.begin(), e->ages.end(), ageSeconds);
+    if (it == e->ages.end()) return std::numeric_limits<std::int64_t>::max();
+    return e->experience[static_cast<std::size_t>(it - e->ages.begin())];
+}
+
+std::int64_t believableAtAge(std::int64_t believed, std::int64_t claimed, std::int64_t seconds, std::int64_t ageSeconds,
+                             const LedgerRules& rules) {
+    const std::int64_t byRate = believableExperience(believed, claimed, seconds, rules);
+    return std::max(believed, std::min(byRate, experienceEnvelope(ageSeconds, rules)));
 }
 
 std::int32_t levelOf(std::int64_t experience) {

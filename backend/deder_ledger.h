@@ -149,5 +149,12 @@ std::int64_t believedExperience(const AccountBook& book, std::int64_t now, const
 // The believed experience after `seconds` more of honest play, at most `claimed`.
 std::int64_t believableExperience(std::int64_t believed, std::int64_t claimed, std::int64_t seconds,
                                   const LedgerRules& rules);
+// The most experience honest play can have earned in all by an account's age on the
+// server's clock: the envelope of the fastest economy the balance tables allow.
+std::int64_t experienceEnvelope(std::int64_t ageSeconds, const LedgerRules& rules);
+// Both bounds: `seconds` since the base at the rate above, and the envelope at `ageSeconds`.
+// Never below `believed`, never above `claimed` (unless `believed` is).
+std::int64_t believableAtAge(std::int64_t believed, std::int64_t claimed, std::int64_t seconds, std::int64_t ageSeconds,
+                             const LedgerRules& rules);
 
 }  // namespace backend
