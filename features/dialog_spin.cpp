@@ -94,7 +94,7 @@ void DialogSpin::updateWatchTimeLabel() {
 
 std::string DialogSpin::refillText() const {
     if (offline_ && pending_)
-        return "No connection: your spin is kept and goes again by itself. You may close and come back.";
+        return "No connection: your spin is kept and tries again by itself. You may close and come back.";
     const bool noAds = MyConstant::getFreeSpinWatchAdCount() <= 0;
     const bool noDEder = MyConstant::getDEderSpinCount() <= 0;
     if ((!noAds && !noDEder) || !gameController) return spinHint;
