@@ -225,9 +225,9 @@ TEST_F(HonestPlayer, IsNeverCutAndTheServerBelievesAllItsPlay) {
 
     std::printf(
         "honest player: %lld frames, %d merges, level %d (%d experience), %.5f DEder, %zu VIP gifts, "
-        "%lld s of server time\n",
+        "%lld s of server time, %ld reports cut\n",
         framesPlayed, merges, gc()->playerLevel, record.totalExp, static_cast<double>(record.totalDEder),
-        book->gifts.size(), static_cast<long long>(clock.nowUnixSeconds() - started));
+        book->gifts.size(), static_cast<long long>(clock.nowUnixSeconds() - started), static_cast<long>(cuts));
 }
 
 }  // namespace
