@@ -28,14 +28,14 @@ const char* kindName(StorageKind kind);
 void runOnPostgres(const std::string& database, const std::string& sql);
 
 // SQL that takes a database of the current schema back to the one before the server drew the lucky
-// spin (version 7), with the saves' own lists of VIP cars again (empty).
+// spin (version 8), with the saves' own lists of VIP cars again (empty).
 inline std::string undoServerSpins() {
     std::string sql;
     for (const char* column : {"deder_draws", "spin_key", "spin_segment", "spin_prize"})
         sql += std::string("ALTER TABLE accounts DROP COLUMN ") + column + "; ";
     return sql +
            "CREATE TABLE vip_cars (id BIGINT PRIMARY KEY, account_id BIGINT NOT NULL REFERENCES accounts(id), "
-           "level INTEGER NOT NULL, expires_at BIGINT NOT NULL); UPDATE schema_version SET version = 7;";
+           "level INTEGER NOT NULL, expires_at BIGINT NOT NULL); UPDATE schema_version SET version = 8;";
 }
 
 // SQL that takes a database of the current schema back to the one before the server's own VIP cars
