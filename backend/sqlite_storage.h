@@ -33,7 +33,7 @@ public:
                   std::int64_t walLimitBytes = kDefaultWalLimitBytes);
     ~SqliteStorage() override;
 
-    static constexpr int kSchemaVersion = 9;
+    static constexpr int kSchemaVersion = 12;
     // Saves beyond the kept history that may wait for the next pruning.
     static constexpr int kHistorySlack = 8;
 
@@ -46,7 +46,7 @@ public:
                                 const std::string& passwordHash, bool verified, std::int64_t now) override;
     void setPasswordHash(std::int64_t id, const std::string& passwordHash, std::int64_t now) override;
     std::optional<AccountBook> book(std::int64_t id, std::int64_t now, const LedgerRules& rules) override;
-    bool changeBook(std::int64_t id, std::int64_t now, const LedgerRules& rules,
+    bool changeBook(std::int64_t id, std::int64_t now, const LedgerRules& rules, BookReason reason,
                     const std::function<bool(AccountBook&)>& change) override;
 
     void createSession(const std::string& tokenHash, std::int64_t accountId, SessionKind kind, std::int64_t now,
@@ -68,7 +68,8 @@ public:
     std::vector<TopRow> top(int limit) override;
     TransferResult transfer(std::int64_t fromId, const std::string& toAddress, double amount,
                             std::int64_t now) override;
-    double takeReceived(std::int64_t accountId) override;
+    ReceiptNotice takeReceived(std::int64_t accountId) override;
+    double acknowledgeReceipts(std::int64_t accountId, std::int64_t key) override;
     bool reportReferralLevel(std::int64_t accountId, double tier1Bonus, double tier2Bonus, std::int64_t now) override;
     std::vector<ReferredAccount> referredTier1(std::int64_t accountId) override;
     std::vector<ReferredAccount> referredTier2(std::int64_t accountId) override;
@@ -100,8 +101,8 @@ public:
     WriteStats writeStats() const;
     std::optional<WriteStats> batchedWrites() const override { return writeStats(); }
     std::int64_t liveSessions(std::int64_t usedSince) override;
-    bool setFrozen(std::int64_t id, bool frozen) override;
-    std::vector<LedgerEntry> ledgerEntries(std::int64_t id) override;
+    bool setFrozen(std::int64_t id, bool frozen, std::int64_t now) override;
+    AccountJournal journal(std::int64_t id) override;
 
     class Connection;
 
