@@ -34,6 +34,29 @@ TEST(JsonRecord, WritesCompactlyInDeclarationOrder) {
         R"({"text":"q\"\\\n\u0001","small":1,"big":2,"f":0.5,"flag":false,"inner":[{"n":7},{"n":3}],"fixed":[0,0,0]})");
 }
 
+// Escapes at either end, next to each other and between plain runs; every byte below 0x20.
+TEST(JsonRecord, StringsKeepTheirPlainRunsAndEscapeTheRest) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"", R"("")"},
+        {"plain text, no escape", R"("plain text, no escape")"},
+        {"\"starts", R"("\"starts")"},
+        {"ends\\", R"("ends\\")"},
+        {"\"\"\\\\", R"("\"\"\\\\")"},
+        {"a\tb\rc\bd\fe\nf", R"("a\tb\rc\bd\fe\nf")"},
+        {std::string("nul\0mid", 7), R"("nul\u0000mid")"},
+        {"\x1f\x7f\xc3\xa9", "\"\\u001f\x7f\xc3\xa9\""},
+    };
+    for (const auto& [text, written] : cases) {
+        std::string out = "x";
+        engine::json::appendString(out, text);
+        EXPECT_EQ(out, "x" + written);
+    }
+    std::string every;
+    for (int c = 1; c < 0x80; ++c) every += static_cast<char>(c);
+    std::string out;
+    engine::json::appendString(out, every);
+    EXPECT_EQ(engine::json::parse(out).get<std::string>(), every);
+}
 TEST(JsonRecord, FloatsUseTheShortestTextThatReadsBack) {
     for (float f : {0.1f, 0.00009f, 1.0f / 3.0f, 12.5f, 3.4e38f, 1e-7f}) {
         const std::string text = engine::json::write(f);
