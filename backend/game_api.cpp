@@ -11,6 +11,7 @@
 #include <unordered_map>
 
 #include "backend/address_range.h"
+#include "backend/mail_pages.h"
 #include "backend/security.h"
 #include "engine/core/clock.h"
 #include "engine/core/log.h"
@@ -30,6 +31,12 @@ const engine::SystemClock kSystemClock;
 
 constexpr std::string_view kSessionExpired = "Session expired. Please log in again.";
 constexpr std::string_view kBadRequest = "The request is not valid.";
+constexpr std::string_view kNoMailForReset =
+    "Mail is not available on this server, so no password reset link can be sent. Please contact the server's "
+    "operator.";
+constexpr std::string_view kNoMailForConfirmation =
+    "Mail is not available on this server, so no link to confirm your email address can be sent. Please contact the "
+    "server's operator.";
 
 std::string dump(const json& j) { return j.dump(-1, ' ', false, json::error_handler_t::replace); }
 
@@ -90,13 +97,19 @@ std::string validEmailProblem(const std::string& email) {
     return {};
 }
 
+// The rules of every new password, with its confirmation.
+std::string newPasswordProblem(const std::string& password, const std::string& confirm) {
+    if (utf8Length(password, true) < 6) return "The password must be at least 6 characters.";
+    if (password.size() > 1024) return "The password must not be greater than 1024 characters.";
+    if (password != confirm) return "The password confirmation does not match.";
+    return {};
+}
+
 // What the sign-up and guest-binding forms have in common.
 std::string accountFormProblem(const std::string& email, const std::string& password, const std::string& confirm,
                                const std::string& name) {
     if (auto p = validEmailProblem(email); !p.empty()) return p;
-    if (utf8Length(password, true) < 6) return "The password must be at least 6 characters.";
-    if (password.size() > 1024) return "The password must not be greater than 1024 characters.";
-    if (password != confirm) return "The password confirmation does not match.";
+    if (auto p = newPasswordProblem(password, confirm); !p.empty()) return p;
     if (utf8Length(name) < 0 || name.size() > 254) return "The name is not valid.";
     return {};
 }
@@ -208,6 +221,7 @@ GameApi::GameApi(Storage& storage, const BackendSettings& settings)
       requests_(storage),
       metrics_(countedPaths()) {
     security::init();
+    if (settings_.mailEnabled()) mail_ = std::make_unique<MailSender>(storage_, settings_, [this] { return now(); });
     if (settings_.spinPercent.empty()) {
         for (auto w : balance::defaultSpinRate) {
             if (!spinPercent_.empty()) spinPercent_ += ',';
@@ -400,9 +414,8 @@ std::string GameApi::registerAccount(const Request& r) {
     Log::info("Server: account " + std::to_string(id) + " registered");
     if (!settings_.requireEmailVerification) return R"({"success":{"error":0}})";
     // The resend credential only lets the player ask for another confirmation mail.
-    return dump(json{{"success",
-                      {{"token", startSession(id, SessionKind::Resend)},
-                       {"message", "Please check your email to verify your account."}}}});
+    const std::string message = askConfirmation(id);
+    return dump(json{{"success", {{"token", startSession(id, SessionKind::Resend)}, {"message", message}}}});
 }
 
 std::string GameApi::registerGuest(const Request& r) {
@@ -469,10 +482,14 @@ std::string GameApi::forgotPassword(const Request& r) {
         return dump(json{{"error", 1}, {"message", "Please enter a valid email address."}});
     if (!countAndCheck("forgot:" + r.clientAddress, settings_.passwordMailsPerAddress))
         return dump(json{{"error", 1}, {"message", "Too many requests. Please try again later."}});
+    if (!settings_.mailEnabled()) return dump(json{{"error", 1}, {"message", kNoMailForReset}});
     // The same answer whether or not the account exists, so the path tells no one who plays.
-    // This server has no mail sender; the reset mail is left to a deployment that has one.
-    return dump(
-        json{{"error", 0}, {"message", "If an account exists for this email, a password reset link has been sent."}});
+    if (auto account = storage_.accountByEmail(*email); account && !account->guest)
+        queueMail(account->id, MailPurpose::Reset);
+    return dump(json{{"error", 0},
+                     {"message",
+                      "If an account exists for this email, a link to reset its password will be sent to "
+                      "it. Please check your email."}});
 }
 
 std::string GameApi::resetPassword(const Request& r) {
@@ -509,9 +526,13 @@ std::string GameApi::resetPassword(const Request& r) {
 }
 
 std::string GameApi::resendEmail(const Request& r) {
-    if (!authorise(r, SessionKind::Resend)) return refusal("error", "The verification email could not be sent.");
-    // No mail sender here either: the credential is checked and the request acknowledged.
-    return dump(json{{"message", "A new verification link has been sent to your email address."}});
+    auto id = authorise(r, SessionKind::Resend);
+    if (!id) return refusal("error", "The verification email could not be sent.");
+    // A resend credential comes with any registration: bounded like the reset mails, so
+    // nobody can flood someone else's mailbox with it.
+    if (settings_.mailEnabled() && !countAndCheck("resend:" + r.clientAddress, settings_.passwordMailsPerAddress))
+        return dump(json{{"message", "Too many requests. Please try again later."}});
+    return dump(json{{"message", askConfirmation(*id)}});
 }
 
 std::string GameApi::updateGuestInfo(const Request& r) {
@@ -537,6 +558,7 @@ std::string GameApi::updateGuestInfo(const Request& r) {
             break;
     }
     storage_.endOtherSessions(*id, security::tokenHash(bearerToken(r.authorization)));
+    if (settings_.requireEmailVerification) askConfirmation(*id);
     Log::info("Server: guest account " + std::to_string(*id) + " bound to an email");
     return R"({"success":{"error":0}})";
 }
@@ -798,7 +820,7 @@ const GameApi::Route* GameApi::routeOf(const HttpRequest& r) {
 
 bool GameApi::hashesPassword(const HttpRequest& request) {
     auto* route = routeOf(request);
-    return route && route->hashes;
+    return (route && route->hashes) || (request.method == "POST" && request.path == "/reset");
 }
 
 std::optional<GameApi::KeyOwner> GameApi::keyOwner(const HttpRequest& http, const Request& r) {
@@ -853,7 +875,7 @@ HttpResponse GameApi::answerOnce(const HttpRequest& http, const Request& r, cons
 }
 
 std::vector<std::string> GameApi::countedPaths() {
-    std::vector<std::string> paths = {"/UnixTime/tounix", "/metrics", "/healthz"};
+    std::vector<std::string> paths = {"/UnixTime/tounix", "/metrics", "/healthz", "/reset", "/verify"};
     for (const auto& [name, route] : routes()) paths.emplace_back(name.substr(name.find(' ') + 1));
     return paths;
 }
@@ -892,6 +914,7 @@ HttpResponse GameApi::answerAny(const HttpRequest& http) {
         // Others are not told the path exists.
         if (http.method == "GET" && http.path == "/metrics" && inAddressRanges(client, settings_.metricsFrom))
             return {200, "text/plain; version=0.0.4", metricsText()};
+        if (auto page = mailPage(http)) return *page;
         auto* route = routeOf(http);
         if (!route) return {404, "text/plain", "not found"};
         Request r{http.body, http.authorization, client, {}, {}};
@@ -902,6 +925,85 @@ HttpResponse GameApi::answerAny(const HttpRequest& http) {
         if (http.path == "/healthz") return {503, "text/plain", "the database does not answer\n"};
         return {500, "application/json", R"({"error":"The server could not answer."})"};
     }
+}
+
+// ---- mail and the pages of mailed links ----
+
+namespace {
+
+// What a mailed link carries: a token as newToken() makes them.
+std::optional<std::string> linkToken(std::string_view encoded) {
+    auto token = formValue(encoded, "token");
+    if (!token || token->size() != 64 || !std::all_of(token->begin(), token->end(), [](char c) {
+            return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+        }))
+        return std::nullopt;
+    return token;
+}
+
+HttpResponse spentLink(MailPurpose purpose) {
+    if (purpose == MailPurpose::Reset)
+        return resultPage(400, "Link not valid",
+                          "This link cannot be used any more: it was used already, or it is more than an hour old. "
+                          "Ask for a new one with \"Forgot password\" in the game.");
+    return resultPage(400, "Link not valid",
+                      "This link cannot be used any more: it was used already, or it is more than a day old. Log in "
+                      "from the game to ask for a new one.");
+}
+
+}  // namespace
+
+void GameApi::queueMail(std::int64_t accountId, MailPurpose purpose) {
+    if (storage_.queueMail(accountId, purpose, now()) && mail_) mail_->wake();
+}
+
+std::string GameApi::askConfirmation(std::int64_t accountId) {
+    if (!settings_.mailEnabled()) return std::string(kNoMailForConfirmation);
+    auto account = storage_.accountById(accountId);
+    if (account && account->verifiedAt != 0) return "Your email address is confirmed already. Please log in.";
+    queueMail(accountId, MailPurpose::Verify);
+    return "Please check your email: a link to confirm your address will be sent to it.";
+}
+
+std::optional<HttpResponse> GameApi::mailPage(const HttpRequest& http) {
+    if (http.path == "/reset" && http.method == "GET") return resetPage(http);
+    if (http.path == "/reset" && http.method == "POST") return setNewPassword(http);
+    if (http.path == "/verify" && http.method == "GET") return verifyPage(http);
+    return std::nullopt;
+}
+
+// Only shows the form: a mail scanner that opens the link spends nothing.
+HttpResponse GameApi::resetPage(const HttpRequest& http) {
+    auto token = linkToken(http.query);
+    if (!token || !storage_.mailTokenAccount(security::tokenHash(*token), MailPurpose::Reset, now()))
+        return spentLink(MailPurpose::Reset);
+    return resetForm(*token);
+}
+
+HttpResponse GameApi::setNewPassword(const HttpRequest& http) {
+    auto token = linkToken(http.body);
+    // An unknown token costs no hash.
+    if (!token || !storage_.mailTokenAccount(security::tokenHash(*token), MailPurpose::Reset, now()))
+        return spentLink(MailPurpose::Reset);
+    auto password = formValue(http.body, "password"), confirm = formValue(http.body, "c_password");
+    if (!password || !confirm) return resetForm(*token, "Please type the new password twice.");
+    if (auto problem = newPasswordProblem(*password, *confirm); !problem.empty()) return resetForm(*token, problem);
+    auto passwordHash = hash(*password);
+    if (!passwordHash) throw std::runtime_error("password hashing failed");
+    auto id = storage_.useMailToken(security::tokenHash(*token), MailPurpose::Reset, now(), *passwordHash);
+    if (!id) return spentLink(MailPurpose::Reset);
+    Log::info("Server: password of account " + std::to_string(*id) + " reset through its mailed link");
+    return resultPage(200, "Password changed",
+                      "Your password has been changed. Log in from the game with the new one: every device that "
+                      "was logged in has to log in again.");
+}
+
+HttpResponse GameApi::verifyPage(const HttpRequest& http) {
+    auto token = linkToken(http.query);
+    auto id = token ? storage_.useMailToken(security::tokenHash(*token), MailPurpose::Verify, now(), {}) : std::nullopt;
+    if (!id) return spentLink(MailPurpose::Verify);
+    Log::info("Server: email address of account " + std::to_string(*id) + " confirmed");
+    return resultPage(200, "Address confirmed", "Your email address is confirmed. You can log in from the game now.");
 }
 
 }  // namespace backend

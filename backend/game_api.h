@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "backend/http_server.h"
+#include "backend/mail.h"
 #include "backend/metrics.h"
 #include "backend/request_memory.h"
 #include "backend/security.h"
@@ -104,6 +105,16 @@ private:
     PasswordCheck checkPassword(const Request& r, const std::string& email, const std::string& password,
                                 std::optional<Account>& account);
 
+    // ---- mail and the pages of mailed links (HTML: the player's browser opens them) ----
+    std::optional<HttpResponse> mailPage(const HttpRequest& http);
+    HttpResponse resetPage(const HttpRequest& http);
+    HttpResponse setNewPassword(const HttpRequest& http);
+    HttpResponse verifyPage(const HttpRequest& http);
+    // Queues the mail and has the sender look at once.
+    void queueMail(std::int64_t accountId, MailPurpose purpose);
+    // Queues the confirmation mail of a new address; what the player is told about it.
+    std::string askConfirmation(std::int64_t accountId);
+
     Storage& storage_;
     const BackendSettings& settings_;
     security::Gate hashing_;
@@ -112,6 +123,7 @@ private:
     std::string spinPercent_;
     RequestMemory requests_;  // answers to requests that may come again
     Metrics metrics_;
+    std::unique_ptr<MailSender> mail_;  // last, so it stops first; none without smtpURL
 };
 
 }  // namespace backend

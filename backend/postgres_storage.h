@@ -27,7 +27,7 @@ public:
     ~PostgresStorage() override;
 
     // The same numbering as the SQLite schema: one version means the same tables.
-    static constexpr int kSchemaVersion = 7;
+    static constexpr int kSchemaVersion = 8;
     static constexpr int kHistorySlack = 8;
 
     CreateResult createAccount(const NewAccount& account, std::int64_t now, std::int64_t& id) override;
@@ -72,6 +72,17 @@ public:
                               std::string& answer) override;
     void answerRequest(const std::string& id, const std::string& answer) override;
     void dropRequest(const std::string& id) override;
+
+    bool queueMail(std::int64_t accountId, MailPurpose purpose, std::int64_t now) override;
+    std::optional<QueuedMail> claimMail(std::int64_t now, std::int64_t holdUntil) override;
+    void finishMail(std::int64_t id) override;
+    void retryMail(std::int64_t id, std::int64_t at) override;
+    void storeMailToken(const std::string& tokenHash, std::int64_t accountId, MailPurpose purpose,
+                        std::int64_t expiresAt, std::int64_t now) override;
+    std::optional<std::int64_t> mailTokenAccount(const std::string& tokenHash, MailPurpose purpose,
+                                                 std::int64_t now) override;
+    std::optional<std::int64_t> useMailToken(const std::string& tokenHash, MailPurpose purpose, std::int64_t now,
+                                             const std::string& passwordHash) override;
 
     std::int64_t liveSessions(std::int64_t usedSince) override;
     bool setFrozen(std::int64_t id, bool frozen) override;

@@ -180,6 +180,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     Log::info("Server: database " + backend::redactedAddress(db));
+    if (!settings.mailEnabled())
+        Log::info("Server: no smtpURL in the settings: password resets and address confirmations cannot be mailed");
     backend::GameApi api(*storage, settings);
     backend::HttpServer http(settings.httpLimits(),
                              backend::withWebAccess([&api](const backend::HttpRequest& r) { return api.handle(r); },

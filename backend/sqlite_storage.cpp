@@ -188,6 +188,27 @@ UPDATE accounts SET exp_claimed = exp_believed;
     R"sql(
 ALTER TABLE accounts ADD COLUMN frozen INTEGER NOT NULL DEFAULT 0;
 )sql",
+    // Mail waiting to be sent (one per account and purpose), and the tokens of mailed links, hashed.
+    R"sql(
+CREATE TABLE IF NOT EXISTS mail_queue (
+    id INTEGER PRIMARY KEY,
+    account_id INTEGER NOT NULL REFERENCES accounts(id),
+    purpose INTEGER NOT NULL,
+    created_at INTEGER NOT NULL,
+    next_attempt INTEGER NOT NULL,
+    attempts INTEGER NOT NULL DEFAULT 0,
+    UNIQUE (account_id, purpose)
+);
+CREATE INDEX IF NOT EXISTS mail_queue_due ON mail_queue(next_attempt, id);
+CREATE TABLE IF NOT EXISTS mail_tokens (
+    token_hash BLOB PRIMARY KEY,
+    account_id INTEGER NOT NULL REFERENCES accounts(id),
+    purpose INTEGER NOT NULL,
+    expires_at INTEGER NOT NULL
+) WITHOUT ROWID;
+CREATE INDEX IF NOT EXISTS mail_tokens_account ON mail_tokens(account_id, purpose);
+CREATE INDEX IF NOT EXISTS mail_tokens_expires ON mail_tokens(expires_at);
+)sql",
 };
 static_assert(std::size(kMigrations) == SqliteStorage::kSchemaVersion);
 
@@ -1308,6 +1329,98 @@ bool SqliteStorage::setFrozen(std::int64_t id, bool frozen) {
         found = q.changes() > 0;
     });
     return found;
+}
+
+// ---- mail ----
+
+bool SqliteStorage::queueMail(std::int64_t accountId, MailPurpose purpose, std::int64_t now) {
+    bool queued = false;
+    write([&](Connection& c) {
+        Query q(c,
+                "INSERT INTO mail_queue (account_id, purpose, created_at, next_attempt) VALUES (?1, ?2, ?3, ?3) "
+                "ON CONFLICT (account_id, purpose) DO NOTHING",
+                accountId, static_cast<int>(purpose), now);
+        q.run();
+        queued = q.changes() > 0;
+    });
+    return queued;
+}
+
+std::optional<QueuedMail> SqliteStorage::claimMail(std::int64_t now, std::int64_t holdUntil) {
+    {
+        // Looked for first on a reading connection: an empty queue costs the writer nothing.
+        auto lc = lease();
+        Query q(*lc, "SELECT 1 FROM mail_queue WHERE next_attempt <= ?1 LIMIT 1", now);
+        if (!q.step()) return std::nullopt;
+    }
+    std::optional<QueuedMail> mail;
+    write([&](Connection& c) {
+        mail.reset();
+        Query q(c,
+                "UPDATE mail_queue SET next_attempt = ?2, attempts = attempts + 1 WHERE id = "
+                "(SELECT id FROM mail_queue WHERE next_attempt <= ?1 ORDER BY next_attempt, id LIMIT 1) "
+                "RETURNING id, account_id, purpose, created_at, attempts - 1",
+                now, holdUntil);
+        if (q.step())
+            mail = QueuedMail{q.i64(0), q.i64(1), static_cast<MailPurpose>(q.i64(2)), q.i64(3),
+                              static_cast<std::int32_t>(q.i64(4))};
+        q.run();
+    });
+    return mail;
+}
+
+void SqliteStorage::finishMail(std::int64_t id) {
+    write([&](Connection& c) { Query(c, "DELETE FROM mail_queue WHERE id = ?1", id).run(); });
+}
+
+void SqliteStorage::retryMail(std::int64_t id, std::int64_t at) {
+    write([&](Connection& c) { Query(c, "UPDATE mail_queue SET next_attempt = ?2 WHERE id = ?1", id, at).run(); });
+}
+
+void SqliteStorage::storeMailToken(const std::string& tokenHash, std::int64_t accountId, MailPurpose purpose,
+                                   std::int64_t expiresAt, std::int64_t now) {
+    write([&](Connection& c) {
+        Query(c, "DELETE FROM mail_tokens WHERE expires_at <= ?1", now).run();
+        Query(c, "INSERT INTO mail_tokens (token_hash, account_id, purpose, expires_at) VALUES (?1, ?2, ?3, ?4)",
+              Query::blob(tokenHash), accountId, static_cast<int>(purpose), expiresAt)
+            .run();
+    });
+}
+
+std::optional<std::int64_t> SqliteStorage::mailTokenAccount(const std::string& tokenHash, MailPurpose purpose,
+                                                            std::int64_t now) {
+    auto lc = lease();
+    Query q(*lc, "SELECT account_id FROM mail_tokens WHERE token_hash = ?1 AND purpose = ?2 AND expires_at > ?3",
+            Query::blob(tokenHash), static_cast<int>(purpose), now);
+    if (!q.step()) return std::nullopt;
+    return q.i64(0);
+}
+
+std::optional<std::int64_t> SqliteStorage::useMailToken(const std::string& tokenHash, MailPurpose purpose,
+                                                        std::int64_t now, const std::string& passwordHash) {
+    std::optional<std::int64_t> account;
+    write([&](Connection& c) {
+        account.reset();
+        {
+            Query q(c, "SELECT account_id FROM mail_tokens WHERE token_hash = ?1 AND purpose = ?2 AND expires_at > ?3",
+                    Query::blob(tokenHash), static_cast<int>(purpose), now);
+            if (!q.step()) return;
+            account = q.i64(0);
+        }
+        Query(c, "DELETE FROM mail_tokens WHERE account_id = ?1 AND purpose = ?2", *account, static_cast<int>(purpose))
+            .run();
+        // Either link proves the mailbox is the player's: the address counts as confirmed.
+        Query(c, "UPDATE accounts SET verified_at = ?2, updated_at = ?2 WHERE id = ?1 AND verified_at = 0", *account,
+              now)
+            .run();
+        if (purpose == MailPurpose::Reset) {
+            Query(c, "UPDATE accounts SET password_hash = ?2, updated_at = ?3 WHERE id = ?1", *account, passwordHash,
+                  now)
+                .run();
+            Query(c, "DELETE FROM sessions WHERE account_id = ?1", *account).run();
+        }
+    });
+    return account;
 }
 
 }  // namespace backend

@@ -33,7 +33,7 @@ public:
                   std::int64_t walLimitBytes = kDefaultWalLimitBytes);
     ~SqliteStorage() override;
 
-    static constexpr int kSchemaVersion = 7;
+    static constexpr int kSchemaVersion = 8;
     // Saves beyond the kept history that may wait for the next pruning.
     static constexpr int kHistorySlack = 8;
 
@@ -84,6 +84,17 @@ public:
                               std::string& answer) override;
     void answerRequest(const std::string& id, const std::string& answer) override;
     void dropRequest(const std::string& id) override;
+
+    bool queueMail(std::int64_t accountId, MailPurpose purpose, std::int64_t now) override;
+    std::optional<QueuedMail> claimMail(std::int64_t now, std::int64_t holdUntil) override;
+    void finishMail(std::int64_t id) override;
+    void retryMail(std::int64_t id, std::int64_t at) override;
+    void storeMailToken(const std::string& tokenHash, std::int64_t accountId, MailPurpose purpose,
+                        std::int64_t expiresAt, std::int64_t now) override;
+    std::optional<std::int64_t> mailTokenAccount(const std::string& tokenHash, MailPurpose purpose,
+                                                 std::int64_t now) override;
+    std::optional<std::int64_t> useMailToken(const std::string& tokenHash, MailPurpose purpose, std::int64_t now,
+                                             const std::string& passwordHash) override;
 
     std::int64_t rankOf(std::int64_t accountId) override;
 

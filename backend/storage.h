@@ -93,6 +93,18 @@ struct RequestTicket {
 enum class RequestClaim { Mine, Answered, Running, OtherRequest };
 enum class GuestUpdateResult { Done, NotGuest, EmailTaken };
 
+// What a mailed link is for.
+enum class MailPurpose { Reset = 0, Verify = 1 };
+// A mail waiting in the queue: only whom and what for; its text and its link's
+// token are made when it is sent, so no table holds a usable link.
+struct QueuedMail {
+    std::int64_t id = 0;
+    std::int64_t accountId = 0;
+    MailPurpose purpose = MailPurpose::Reset;
+    std::int64_t createdAt = 0;
+    std::int32_t attempts = 0;  // sends tried before this one
+};
+
 // One dated movement of an account's DEder between accounts: a referral bonus
 // credited, or a transfer received or sent (negative).
 struct LedgerEntry {
@@ -243,6 +255,29 @@ public:
     virtual void dropRequest(const std::string& id) = 0;
     // The game gives up on any request after a minute: one still running then is stuck.
     static constexpr std::int64_t kClaimTimeoutSeconds = 60;
+
+    // ---- mail waiting to be sent, and the tokens of mailed links (only their SHA-256 is stored) ----
+    // Queues a mail of `purpose` to the account, due now; false when one is waiting already.
+    virtual bool queueMail(std::int64_t accountId, MailPurpose purpose, std::int64_t now) = 0;
+    // The oldest mail due at `now`, held for this caller until `holdUntil`: a sender that dies
+    // while it sends lets the mail go to another one then.
+    virtual std::optional<QueuedMail> claimMail(std::int64_t now, std::int64_t holdUntil) = 0;
+    // Sent or given up: out of the queue.
+    virtual void finishMail(std::int64_t id) = 0;
+    // Tried and failed: due again at `at`.
+    virtual void retryMail(std::int64_t id, std::int64_t at) = 0;
+    // Keeps a mailed link's token until `expiresAt`; tokens expired by `now` go.
+    virtual void storeMailToken(const std::string& tokenHash, std::int64_t accountId, MailPurpose purpose,
+                                std::int64_t expiresAt, std::int64_t now) = 0;
+    // The account of a live token, which stays unspent.
+    virtual std::optional<std::int64_t> mailTokenAccount(const std::string& tokenHash, MailPurpose purpose,
+                                                         std::int64_t now) = 0;
+    // Spends a live token and does what it is for, in one write: a reset sets `passwordHash`
+    // and ends every session of the account, a confirmation marks its e-mail confirmed. Every
+    // token of the account for that purpose is spent with it. The account, or nothing when the
+    // token is unknown, spent or expired.
+    virtual std::optional<std::int64_t> useMailToken(const std::string& tokenHash, MailPurpose purpose,
+                                                     std::int64_t now, const std::string& passwordHash) = 0;
 
     // ---- for the operator ----
     // Login sessions used since then; throws when the database does not answer.

@@ -188,7 +188,7 @@ TEST_F(AccountsTest, ForgotPasswordAnswersTheSameForUnknownAccounts) {
     auto known = post("api/forgotpassword", json{{"email", "eve@example.com"}});
     auto unknown = post("api/forgotpassword", json{{"email", "ghost@example.com"}});
     EXPECT_EQ(known, unknown);
-    EXPECT_EQ(known["error"], 0);
+    EXPECT_EQ(known["error"], 1);  // this server has no mail, and says so
     EXPECT_TRUE(known["message"].is_string());
     EXPECT_EQ(post("api/forgotpassword", json{{"email", "not-an-address"}})["error"], 1);
 }
