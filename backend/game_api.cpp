@@ -15,6 +15,7 @@
 #include "backend/security.h"
 #include "engine/core/clock.h"
 #include "engine/core/log.h"
+#include "engine/core/number_text.h"
 #include "records/balance.h"
 #include "records/deder_amount.h"
 #include "records/player_data.h"
@@ -721,9 +722,28 @@ std::string GameApi::totalCar(const Request& r) {
 std::string GameApi::takeTransferred(const Request& r) {
     auto id = authorise(r);
     if (!id) return refusal("error", kSessionExpired);
+    // The notice stays until the game acknowledges it with the key: an answer lost on the way is told again.
+    const auto notice = storage_.takeReceived(*id);
     std::string out = R"({"success":{"deder_transfer_recieved":)";
-    engine::json::appendFloat(out, static_cast<float>(storage_.takeReceived(*id)));
+    engine::json::appendFloat(out, static_cast<float>(notice.amount));
+    if (notice.key != 0) out += R"(,"receipt_key":")" + std::to_string(notice.key) + '"';
     return withBalance(out + "}}", *id);
+}
+
+std::string GameApi::acknowledgeTransferred(const Request& r) {
+    auto id = authorise(r);
+    if (!id) return refusal("error", kSessionExpired);
+    // A key as the answer gave it (text), or as a number.
+    const json body = bodyObject(r.body);
+    std::int64_t key = 0;
+    if (auto text = member<std::string>(body, "receipt_key")) {
+        if (!engine::parseInteger(*text, key)) key = 0;
+    } else if (auto number = member<std::int64_t>(body, "receipt_key")) {
+        key = *number;
+    }
+    if (key <= 0) return refusal("error", "The receipt key is not valid.");
+    const double acknowledged = storage_.acknowledgeReceipts(*id, key);
+    return dump(json{{"success", {{"error", 0}, {"acknowledged", acknowledged}}}});
 }
 
 std::string GameApi::userDetail(const Request& r) {
@@ -805,6 +825,7 @@ const std::unordered_map<std::string_view, GameApi::Route>& GameApi::routes() {
         {"GET /api/top200", {&GameApi::top200, false}},
         {"GET /api/total_car", {&GameApi::totalCar, false}},
         {"GET /api/get_transfer_coin", {&GameApi::takeTransferred, false}},
+        {"POST /api/transfer_coin_seen", {&GameApi::acknowledgeTransferred, false}},
         {"GET /api/userdetail", {&GameApi::userDetail, false}},
         {"POST /api/ref_level6", {&GameApi::referralLevel, false}},
         {"POST /api/transfer", {&GameApi::transfer, false}},

@@ -71,6 +71,7 @@ private:
     std::string top200(const Request& r);
     std::string totalCar(const Request& r);
     std::string takeTransferred(const Request& r);
+    std::string acknowledgeTransferred(const Request& r);
     std::string userDetail(const Request& r);
     std::string referralLevel(const Request& r);
     std::string transfer(const Request& r);

@@ -209,8 +209,23 @@ CREATE TABLE IF NOT EXISTS mail_tokens (
 CREATE INDEX IF NOT EXISTS mail_tokens_account ON mail_tokens(account_id, purpose);
 CREATE INDEX IF NOT EXISTS mail_tokens_expires ON mail_tokens(expires_at);
 )sql",
+    // The notices of DEder received stay until the game acknowledges them, so that a lost answer
+    // is told again; what an account had received and not yet been told of becomes one notice.
+    R"sql(
+CREATE TABLE receipt_notices (
+    id INTEGER PRIMARY KEY,
+    account_id INTEGER NOT NULL REFERENCES accounts(id),
+    amount REAL NOT NULL,
+    offered INTEGER NOT NULL DEFAULT 0
+);
+CREATE INDEX receipt_notices_account ON receipt_notices(account_id, id);
+INSERT INTO receipt_notices (account_id, amount) SELECT id, received FROM accounts WHERE received > 0 ORDER BY id;
+)sql",
 };
 static_assert(std::size(kMigrations) == SqliteStorage::kSchemaVersion);
+
+// What an account received, told to its game until the game acknowledges it.
+constexpr const char* kAddReceiptNotice = "INSERT INTO receipt_notices (account_id, amount) VALUES (?1, ?2)";
 
 // Makes an existing file readable and writable by its owner only; throws, naming it, when it cannot.
 void makePrivate(const std::string& path) {
@@ -1120,20 +1135,44 @@ TransferResult SqliteStorage::transfer(std::int64_t fromId, const std::string& t
             Query(c, "INSERT INTO transfers (from_id, to_id, amount, created_at) VALUES (?1, ?2, ?3, ?4)", fromId, toId,
                   amount, now)
                 .run();
+            Query(c, kAddReceiptNotice, toId, amount).run();
             return TransferResult::Done;
         }();
     });
     return result;
 }
 
-double SqliteStorage::takeReceived(std::int64_t accountId) {
+ReceiptNotice SqliteStorage::takeReceived(std::int64_t accountId) {
+    ReceiptNotice notice;
+    write([&](Connection& c) {
+        notice = {};
+        Query(c, "UPDATE accounts SET received = 0 WHERE id = ?1 AND received <> 0", accountId).run();
+        Query(c, "UPDATE receipt_notices SET offered = 1 WHERE account_id = ?1 AND offered = 0", accountId).run();
+        Query q(c, "SELECT IFNULL(SUM(amount), 0), IFNULL(MAX(id), 0) FROM receipt_notices WHERE account_id = ?1",
+                accountId);
+        if (q.step()) notice = {q.real(0), q.i64(1)};
+    });
+    return notice;
+}
+
+double SqliteStorage::acknowledgeReceipts(std::int64_t accountId, std::int64_t key) {
     double amount = 0;
     write([&](Connection& c) {
+        amount = 0;
         {
-            Query q(c, "SELECT received FROM accounts WHERE id = ?1", accountId);
+            Query q(c, "SELECT 1 FROM receipt_notices WHERE id = ?2 AND account_id = ?1 AND offered = 1", accountId,
+                    key);
+            if (!q.step()) return;
+        }
+        {
+            Query q(c,
+                    "SELECT IFNULL(SUM(amount), 0) FROM receipt_notices WHERE account_id = ?1 AND id <= ?2 AND "
+                    "offered = 1",
+                    accountId, key);
             if (q.step()) amount = q.real(0);
         }
-        if (amount != 0) Query(c, "UPDATE accounts SET received = 0 WHERE id = ?1", accountId).run();
+        Query(c, "DELETE FROM receipt_notices WHERE account_id = ?1 AND id <= ?2 AND offered = 1", accountId, key)
+            .run();
     });
     return amount;
 }
@@ -1161,6 +1200,7 @@ bool SqliteStorage::reportReferralLevel(std::int64_t accountId, double tier1Bonu
                   "WHERE id = ?1",
                   to, amount)
                 .run();
+            Query(c, kAddReceiptNotice, to, amount).run();
             Query(c,
                   "INSERT INTO credits (account_id, source_id, tier, amount, created_at) VALUES (?1, ?2, ?3, ?4, ?5)",
                   to, accountId, tier, amount, now)

@@ -33,7 +33,7 @@ public:
                   std::int64_t walLimitBytes = kDefaultWalLimitBytes);
     ~SqliteStorage() override;
 
-    static constexpr int kSchemaVersion = 8;
+    static constexpr int kSchemaVersion = 9;
     // Saves beyond the kept history that may wait for the next pruning.
     static constexpr int kHistorySlack = 8;
 
@@ -70,7 +70,8 @@ public:
     std::vector<TopRow> top(int limit) override;
     TransferResult transfer(std::int64_t fromId, const std::string& toAddress, double amount,
                             std::int64_t now) override;
-    double takeReceived(std::int64_t accountId) override;
+    ReceiptNotice takeReceived(std::int64_t accountId) override;
+    double acknowledgeReceipts(std::int64_t accountId, std::int64_t key) override;
     bool reportReferralLevel(std::int64_t accountId, double tier1Bonus, double tier2Bonus, std::int64_t now) override;
     std::vector<ReferredAccount> referredTier1(std::int64_t accountId) override;
     std::vector<ReferredAccount> referredTier2(std::int64_t accountId) override;

@@ -81,6 +81,12 @@ struct SaveLedger {
 };
 
 enum class TransferResult { Done, UnknownAddress, OwnAddress, NotEnough, SenderFrozen, RecipientFrozen };
+// What an account was sent and has not been told of yet: the notices' sum, and the
+// key that acknowledges them (0: there are none).
+struct ReceiptNotice {
+    double amount = 0;
+    std::int64_t key = 0;
+};
 // A request that carried an "Idempotency-Key", as the storage keeps it: digests
 // only, so the table shows neither the key nor the request.
 struct RequestTicket {
@@ -225,8 +231,14 @@ public:
     virtual std::vector<TopRow> top(int limit) = 0;
     virtual TransferResult transfer(std::int64_t fromId, const std::string& toAddress, double amount,
                                     std::int64_t now) = 0;
-    // The DEder received since the last call, then zero.
-    virtual double takeReceived(std::int64_t accountId) = 0;
+    // The notices of DEder received (transfers and referral bonuses) that the game has
+    // not acknowledged yet: all of them are offered now, and stay until acknowledged.
+    // The receipts themselves count as taken by the game (the ledger's pending is 0).
+    virtual ReceiptNotice takeReceived(std::int64_t accountId) = 0;
+    // Drops the account's offered notices up to `key`, which must itself be one of its
+    // offered notices (a key of another account, or one never offered, drops nothing).
+    // The amount of the notices dropped; no balance moves.
+    virtual double acknowledgeReceipts(std::int64_t accountId, std::int64_t key) = 0;
     // Credits the referrer (tier 1) and its referrer (tier 2) the first time only;
     // returns whether this was the first time.
     virtual bool reportReferralLevel(std::int64_t accountId, double tier1Bonus, double tier2Bonus,

@@ -34,6 +34,7 @@ const char* const kRoutes[][2] = {
     {"GET", "/api/top200"},
     {"GET", "/api/total_car"},
     {"GET", "/api/get_transfer_coin"},
+    {"POST", "/api/transfer_coin_seen"},
     {"GET", "/api/userdetail"},
     {"POST", "/api/ref_level6"},
     {"POST", "/api/transfer"},

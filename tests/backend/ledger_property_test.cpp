@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <random>
 #include <tuple>
@@ -52,7 +53,7 @@ TEST_P(LedgerPropertyTest, RandomHonestAndForgedPlayKeepsTheInvariant) {
     facts[1].id = add(*storage, "child", "Croot");
     facts[2].id = add(*storage, "grandchild", "Cchild");
     for (auto& f : facts) f.day = 1000 / 86400;
-    double referralPaid = 0, taken = 0;
+    double referralPaid = 0, taken = 0, acknowledged = 0;
     int cut = 0;
     std::int64_t now = 1000;
     std::mt19937_64 rng(20270102);
@@ -93,6 +94,7 @@ TEST_P(LedgerPropertyTest, RandomHonestAndForgedPlayKeepsTheInvariant) {
                 const double amount = honest ? amounts[0] : amounts[pick(5)];
                 auto outcome = storage->reportDeder(f.id, amount, rules, now);
                 ASSERT_TRUE(outcome);
+                taken += b.pending - bookOf(f).pending;  // a report that holds the receipts takes them
                 cut += outcome->clamped ? 1 : 0;
                 if (honest) {
                     EXPECT_FALSE(outcome->clamped) << "step " << step << ": an honest report was cut";
@@ -150,10 +152,20 @@ TEST_P(LedgerPropertyTest, RandomHonestAndForgedPlayKeepsTheInvariant) {
                 what = "transfer";
                 break;
             }
-            case 6:
-                taken += storage->takeReceived(f.id);
+            case 6: {  // the game asks for its notices, and acknowledges them, or forges a key
+                taken += bookOf(f).pending;
+                const auto notice = storage->takeReceived(f.id);
+                const Facts& other = facts[static_cast<std::size_t>(pick(3))];
+                taken += bookOf(other).pending;  // its game asks too
+                const std::int64_t keys[] = {notice.key + 1 + pick(5), storage->takeReceived(other.id).key};
+                if (honest) {
+                    acknowledged += storage->acknowledgeReceipts(f.id, notice.key);
+                } else if (other.id != f.id) {
+                    EXPECT_EQ(storage->acknowledgeReceipts(f.id, keys[pick(2)]), 0) << "step " << step;
+                }
                 what = "take";
                 break;
+            }
             case 7:
                 if (storage->reportReferralLevel(f.id, 5, 2, now))
                     referralPaid += f.id == facts[2].id ? 7 : f.id == facts[1].id ? 5 : 0;
@@ -179,7 +191,10 @@ TEST_P(LedgerPropertyTest, RandomHonestAndForgedPlayKeepsTheInvariant) {
             EXPECT_GE(b.pending, -1e-9);
             const double grace =
                 static_cast<double>(b.gifts.size()) * rules.perCarSecond * static_cast<double>(rules.graceSeconds);
-            EXPECT_GE(b.credit, -grace - 1e-5) << "a report ran further ahead than its grace";
+            // The grace also allows a few single-precision steps at the balance's size (a 50 DEder
+            // balance: 1.5e-5).
+            const double steps = 8 * std::ldexp(1.0, std::ilogb(std::max(1.0, b.balance)) - 23);
+            EXPECT_GE(b.credit, -grace - std::max(1e-5, steps)) << "a report ran further ahead than its grace";
             double carSeconds = 0;
             int giftCount = 0;
             for (const auto& [key, n] : g.gifts) {
@@ -212,8 +227,14 @@ TEST_P(LedgerPropertyTest, RandomHonestAndForgedPlayKeepsTheInvariant) {
         EXPECT_NEAR(in - out, referralPaid, 1e-6) << "step " << step;
         EXPECT_NEAR(balances, earned - credits - spent + referralPaid, 1e-6) << "step " << step;
         EXPECT_NEAR(taken + pending, in, 1e-6) << "step " << step;
+        EXPECT_LE(acknowledged, in + 1e-6) << "step " << step;
         if (HasFailure()) return;
     }
+    // Every receipt is told until its notice is acknowledged, once.
+    for (const auto& f : facts) acknowledged += storage->acknowledgeReceipts(f.id, storage->takeReceived(f.id).key);
+    double in = 0;
+    for (const auto& f : facts) in += bookOf(f).in;
+    EXPECT_NEAR(acknowledged, in, 1e-6);
     // The play reached what it is meant to try: earnings, gifts, spins, bonuses and cut reports.
     EXPECT_GT(cut, 10);
     int gifts = 0, spins = 0, bonuses = 0;

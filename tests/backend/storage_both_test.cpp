@@ -125,6 +125,27 @@ TEST_P(StorageBothTest, AccountsFromBeforeTheUpgradeKeepTheirNewestSavesCarsOnce
     }
 }
 
+// What an account had received and not yet been told of before the notices were kept
+// becomes one notice; an account told of everything gets none.
+TEST_P(StorageBothTest, ReceiptsNotYetToldBeforeTheUpgradeAreToldOnceAfterIt) {
+    auto told = add(*storage, "told@example.com");
+    auto waiting = add(*storage, "waiting@example.com");
+    storage.reset();
+    database->exec(
+        "DROP TABLE receipt_notices; UPDATE accounts SET deder = 60, deder_in = 60, received = 60 WHERE id = " +
+        std::to_string(waiting) + "; UPDATE schema_version SET version = 8");
+    storage = database->open();
+    EXPECT_EQ(storage->takeReceived(told).key, 0);
+    const auto notice = storage->takeReceived(waiting);
+    EXPECT_EQ(notice.amount, 60);
+    EXPECT_EQ(storage->book(waiting, 100, {})->pending, 0);  // the game has it in its balance now
+    EXPECT_EQ(storage->takeReceived(waiting).amount, 60);    // told again until acknowledged
+    EXPECT_EQ(storage->acknowledgeReceipts(waiting, notice.key), 60);
+    EXPECT_EQ(storage->acknowledgeReceipts(waiting, notice.key), 0);
+    EXPECT_EQ(storage->takeReceived(waiting).amount, 0);
+    EXPECT_EQ(storage->book(waiting, 100, {})->balance, 60);
+}
+
 // A save through a session stores only for a live session of the right kind, records
 // its use at most once a minute and ends an idle one, as useSession does.
 TEST_P(StorageBothTest, ASessionSaveStoresOnlyForALiveSessionOfItsKind) {
@@ -238,7 +259,8 @@ TEST_P(TwoProcessesTest, RacingEffectsHappenOnce) {
     auto side = [&](backend::Storage& s) {
         for (int i = 0; i < kPerSide; ++i) {
             EXPECT_EQ(s.transfer(from, "0xto@example.com", 1, 100), backend::TransferResult::Done);
-            double got = s.takeReceived(to);
+            // Both sides may tell the same notice; only one acknowledgement drops it.
+            double got = s.acknowledgeReceipts(to, s.takeReceived(to).key);
             for (double expected = taken.load(); !taken.compare_exchange_weak(expected, expected + got);) {
             }
             if (s.reportReferralLevel(to, 5, 1, 100)) ++firstReports;
@@ -249,8 +271,8 @@ TEST_P(TwoProcessesTest, RacingEffectsHappenOnce) {
     std::thread b([&] { side(*other); });
     a.join();
     b.join();
-    taken = taken + storage->takeReceived(to);
-    EXPECT_DOUBLE_EQ(taken, 2 * kPerSide) << "a receipt was taken twice or lost";
+    taken = taken + storage->acknowledgeReceipts(to, storage->takeReceived(to).key);
+    EXPECT_DOUBLE_EQ(taken, 2 * kPerSide) << "a receipt was acknowledged twice or lost";
     EXPECT_DOUBLE_EQ(other->accountForDay(from, 0, {})->deder, 1000 - 2 * kPerSide);
     EXPECT_DOUBLE_EQ(other->accountForDay(to, 0, {})->deder, 2 * kPerSide);
     EXPECT_EQ(firstReports, 1);
