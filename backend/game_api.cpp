@@ -278,24 +278,57 @@ bool GameApi::countAndCheck(const std::string& key, int limit) {
     return storage_.countEvent(key, now(), settings_.rateWindowSeconds, limit);
 }
 
-GameApi::PasswordCheck GameApi::checkPassword(const Request& r, const std::string& email, const std::string& password,
-                                              std::optional<Account>& account) {
+namespace {
+// Set on the threads that read requests (they ask takesLong of each): those never hash.
+thread_local bool tReadsRequests = false;
+}  // namespace
+
+GameApi::LoginKeys GameApi::loginKeys(const Request& r, const std::string& email) {
     std::string folded = email;  // e-mails compare without case, and so do their limits
     for (auto& c : folded) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     const std::string accountDigest = security::hexDigest(folded);
     // Failures refuse only where they came from: an address, or an address trying one account.
     // Counted over every address, they slow that account's logins but never refuse its owner.
-    const std::string addressKey = "login-address:" + r.clientAddress;
-    const std::string pairKey = "login-pair:" + r.clientAddress + "|" + accountDigest;
-    const std::string accountKey = "login-account:" + accountDigest;
-    account = storage_.accountByEmail(email);
+    return {"login-address:" + r.clientAddress, "login-pair:" + r.clientAddress + "|" + accountDigest,
+            "login-account:" + accountDigest};
+}
+
+bool GameApi::loginLimited(const Request& r, const LoginKeys& keys, const std::optional<Account>& account) {
+    if (!rateLimited(keys.address, settings_.failedLoginsPerAddress) &&
+        !rateLimited(keys.pair, settings_.failedLoginsPerAccount))
+        return false;
     // The owner's own valid session is never held up by anyone's failures.
+    const auto session = authorise(r);
+    return !(session && account && *session == account->id);
+}
+
+bool GameApi::takesLong(const HttpRequest& http) {
+    tReadsRequests = true;
+    if (!hashesPassword(http)) return false;
+    if (http.path != "/api/login") return true;
+    // A login its limits refuse needs no hash: answered at once here, an attacker's refused
+    // logins never queue before everyone else's on the hashing threads.
+    try {
+        auto email = member<std::string>(bodyObject(http.body), "email");
+        if (!email || email->empty()) return true;
+        Request r{http.body, http.authorization, clientOf(http), {}, {}};
+        return !loginLimited(r, loginKeys(r, *email), storage_.accountByEmail(*email));
+    } catch (const std::exception&) {
+        return true;  // the handler meets the same fault and answers it
+    }
+}
+
+GameApi::PasswordCheck GameApi::checkPassword(const Request& r, const std::string& email, const std::string& password,
+                                              std::optional<Account>& account) {
+    const LoginKeys keys = loginKeys(r, email);
+    const std::string& addressKey = keys.address;
+    const std::string& pairKey = keys.pair;
+    const std::string& accountKey = keys.account;
+    account = storage_.accountByEmail(email);
     const auto session = authorise(r);
     const bool owner = session && account && *session == account->id;
     if (!owner) {
-        if (rateLimited(addressKey, settings_.failedLoginsPerAddress) ||
-            rateLimited(pairKey, settings_.failedLoginsPerAccount))
-            return PasswordCheck::Limited;
+        if (loginLimited(r, keys, account)) return PasswordCheck::Limited;
         int excess =
             storage_.eventCount(accountKey, now(), settings_.rateWindowSeconds) - settings_.failedLoginsPerAccount;
         if (excess >= 0) {
@@ -305,6 +338,9 @@ GameApi::PasswordCheck GameApi::checkPassword(const Request& r, const std::strin
                 settings_.failedLoginDelayMaxMillis, std::int64_t{settings_.failedLoginDelayMillis} * (excess + 1)));
         }
     }
+    // A thread that reads requests has this login only because its limits refused it a moment
+    // ago (their window may have just ended): it must not hash, so it refuses.
+    if (tReadsRequests) return PasswordCheck::Limited;
     bool ok = account ? verify(account->passwordHash, password) : (verify(dummyHash(), password), false);
     if (!ok) {
         countAndCheck(addressKey, settings_.failedLoginsPerAddress);
@@ -919,11 +955,15 @@ HttpResponse GameApi::handle(const HttpRequest& http) {
     return answer;
 }
 
+std::string GameApi::clientOf(const HttpRequest& http) const {
+    if (!http.forwardedFor.empty() && inAddressRanges(http.peerAddress, settings_.trustedProxies))
+        return forwardedClient(http.forwardedFor, settings_.trustedProxies);
+    return http.peerAddress;
+}
+
 HttpResponse GameApi::answerAny(const HttpRequest& http) {
     try {
-        std::string client = http.peerAddress;
-        if (!http.forwardedFor.empty() && inAddressRanges(http.peerAddress, settings_.trustedProxies))
-            client = forwardedClient(http.forwardedFor, settings_.trustedProxies);
+        const std::string client = clientOf(http);
         if (http.method == "GET" && http.path == "/UnixTime/tounix") {
             if (!hasParameter(http.query, "date", "now")) return {400, "text/plain", "only date=now is served"};
             return {200, "text/plain", std::to_string(now())};
@@ -938,6 +978,11 @@ HttpResponse GameApi::answerAny(const HttpRequest& http) {
         if (auto page = mailPage(http)) return *page;
         auto* route = routeOf(http);
         if (!route) return {404, "text/plain", "not found"};
+        if (route->hashes && hashingStopped_)
+            return {503,
+                    "application/json",
+                    R"({"error":"The server is restarting. Please try again in a moment."})",
+                    {{"Retry-After", "5"}}};
         Request r{http.body, http.authorization, client, {}, {}};
         return answerOnce(http, r, *route);
     } catch (const std::exception& e) {

@@ -27,7 +27,7 @@ public:
     ~PostgresStorage() override;
 
     // The same numbering as the SQLite schema: one version means the same tables.
-    static constexpr int kSchemaVersion = 9;
+    static constexpr int kSchemaVersion = 11;
     static constexpr int kHistorySlack = 8;
 
     CreateResult createAccount(const NewAccount& account, std::int64_t now, std::int64_t& id) override;
@@ -39,7 +39,7 @@ public:
                                 const std::string& passwordHash, bool verified, std::int64_t now) override;
     void setPasswordHash(std::int64_t id, const std::string& passwordHash, std::int64_t now) override;
     std::optional<AccountBook> book(std::int64_t id, std::int64_t now, const LedgerRules& rules) override;
-    bool changeBook(std::int64_t id, std::int64_t now, const LedgerRules& rules,
+    bool changeBook(std::int64_t id, std::int64_t now, const LedgerRules& rules, BookReason reason,
                     const std::function<bool(AccountBook&)>& change) override;
 
     void createSession(const std::string& tokenHash, std::int64_t accountId, SessionKind kind, std::int64_t now,
@@ -86,8 +86,8 @@ public:
                                              const std::string& passwordHash) override;
 
     std::int64_t liveSessions(std::int64_t usedSince) override;
-    bool setFrozen(std::int64_t id, bool frozen) override;
-    std::vector<LedgerEntry> ledgerEntries(std::int64_t id) override;
+    bool setFrozen(std::int64_t id, bool frozen, std::int64_t now) override;
+    AccountJournal journal(std::int64_t id) override;
     std::int64_t rankOf(std::int64_t accountId) override;
 
     class Connection;

@@ -221,6 +221,28 @@ CREATE TABLE receipt_notices (
 CREATE INDEX receipt_notices_account ON receipt_notices(account_id, id);
 INSERT INTO receipt_notices (account_id, amount) SELECT id, received FROM accounts WHERE received > 0 ORDER BY id;
 )sql",
+    // Every change of a book leaves a row in its journal; the books of accounts from before start it
+    // with one opening row. A referral bonus due to a frozen account waits in credits, held.
+    R"sql(
+CREATE TABLE book_journal (
+    id INTEGER PRIMARY KEY,
+    account_id INTEGER NOT NULL REFERENCES accounts(id),
+    at INTEGER NOT NULL,
+    reason INTEGER NOT NULL,
+    other_id INTEGER,
+    deder REAL, deder_credit REAL, deder_earned REAL, deder_spent REAL, deder_in REAL, deder_out REAL
+);
+CREATE INDEX book_journal_account ON book_journal(account_id, id);
+INSERT INTO book_journal (account_id, at, reason, deder, deder_credit, deder_earned, deder_spent, deder_in, deder_out)
+    SELECT id, CAST(strftime('%s', 'now') AS INTEGER), 0, NULLIF(deder, 0), NULLIF(deder_credit, 0),
+        NULLIF(deder_earned, 0), NULLIF(deder_spent, 0), NULLIF(deder_in, 0), NULLIF(deder_out, 0)
+    FROM accounts ORDER BY id;
+ALTER TABLE credits ADD COLUMN held INTEGER NOT NULL DEFAULT 0;
+)sql",
+    // The session cap and the end of an account's sessions find them by account.
+    R"sql(
+CREATE INDEX sessions_account ON sessions(account_id, kind, created_at);
+)sql",
 };
 static_assert(std::size(kMigrations) == SqliteStorage::kSchemaVersion);
 
@@ -381,7 +403,7 @@ bool sameVipCars(const std::vector<VipCarLife>& a, const std::vector<VipCarLife>
 
 constexpr const char* kAccountColumns =
     "id, email, name, password_hash, guest, verified_at, created_at, updated_at, deder, ref_code, address, "
-    "free_spin, xcoin_spin, free_gold";
+    "free_spin, xcoin_spin, free_gold, frozen";
 
 Account readAccount(const Query& q) {
     Account a;
@@ -399,6 +421,7 @@ Account readAccount(const Query& q) {
     a.freeSpinCount = static_cast<std::int32_t>(q.i64(11));
     a.xcoinSpinCount = static_cast<std::int32_t>(q.i64(12));
     a.freeGoldCount = static_cast<std::int32_t>(q.i64(13));
+    a.frozen = q.i64(14) != 0;
     return a;
 }
 
@@ -923,14 +946,27 @@ std::optional<AccountBook> SqliteStorage::book(std::int64_t id, std::int64_t now
 }
 
 namespace {
+// One row of the account's journal, unless the change moved nothing.
+void addToJournal(SqliteStorage::Connection& c, std::int64_t account, std::int64_t now, BookReason reason,
+                  std::int64_t other, const BookMoney& change) {
+    static const std::string kInsert = journalInsert('?');
+    if (change.empty()) return;
+    withMoney(change, [&](const auto&... m) {
+        Query(c, kInsert.c_str(), account, now, static_cast<int>(reason), other, m...).run();
+    });
+}
+
 // One change of a book inside the writer's transaction: false when there is no such account.
 bool changeBookIn(SqliteStorage::Connection& c, std::int64_t id, std::int64_t now, const LedgerRules& rules,
-                  const std::function<bool(AccountBook&)>& change) {
+                  BookReason reason, const std::function<bool(AccountBook&)>& change) {
     static const std::string kUpdate = book_columns::update('?');
     auto book = readBook(c, id, now, rules);
     if (!book) return false;
+    const BookMoney before = moneyOf(*book);
+    const bool bonusBefore = book->bonusGiven;
     if (!change(*book)) return true;
     book_columns::withValues(id, *book, [&](const auto&... values) { Query(c, kUpdate.c_str(), values...).run(); });
+    addToJournal(c, id, now, journalReason(reason, bonusBefore, book->bonusGiven), 0, moneyOf(*book) - before);
     for (const auto& g : book->newGifts)
         Query(c, "INSERT INTO vip_gifts (account_id, level, granted_at, expires_at) VALUES (?1, ?2, ?3, ?4)", id,
               g.level, g.grantedAt, g.expiresAt)
@@ -942,10 +978,10 @@ bool changeBookIn(SqliteStorage::Connection& c, std::int64_t id, std::int64_t no
 }
 }  // namespace
 
-bool SqliteStorage::changeBook(std::int64_t id, std::int64_t now, const LedgerRules& rules,
+bool SqliteStorage::changeBook(std::int64_t id, std::int64_t now, const LedgerRules& rules, BookReason reason,
                                const std::function<bool(AccountBook&)>& change) {
     bool found = false;
-    write([&](Connection& c) { found = changeBookIn(c, id, now, rules, change); });
+    write([&](Connection& c) { found = changeBookIn(c, id, now, rules, reason, change); });
     return found;
 }
 
@@ -1020,7 +1056,7 @@ std::optional<std::int64_t> SqliteStorage::storeSessionSave(const std::string& t
         insertSave(c, *account, save, vipCars, now, keep);
         // The ledger weighs the save in the same write: a save stays one write.
         if (ledger)
-            changeBookIn(c, *account, now, ledger->rules, [&](AccountBook& b) {
+            changeBookIn(c, *account, now, ledger->rules, BookReason::Save, [&](AccountBook& b) {
                 ledger->settled = backend::settleSave(b, ledger->claims, now, ledger->rules);
                 return true;
             });
@@ -1135,6 +1171,8 @@ TransferResult SqliteStorage::transfer(std::int64_t fromId, const std::string& t
             Query(c, "INSERT INTO transfers (from_id, to_id, amount, created_at) VALUES (?1, ?2, ?3, ?4)", fromId, toId,
                   amount, now)
                 .run();
+            addToJournal(c, fromId, now, BookReason::TransferSent, toId, {-amount, 0, 0, 0, 0, amount});
+            addToJournal(c, toId, now, BookReason::TransferReceived, fromId, {amount, 0, 0, 0, amount, 0});
             Query(c, kAddReceiptNotice, toId, amount).run();
             return TransferResult::Done;
         }();
@@ -1177,6 +1215,17 @@ double SqliteStorage::acknowledgeReceipts(std::int64_t accountId, std::int64_t k
     return amount;
 }
 
+namespace {
+void payReferralBonus(SqliteStorage::Connection& c, std::int64_t to, std::int64_t from, double amount,
+                      std::int64_t now) {
+    Query(c, "UPDATE accounts SET deder = deder + ?2, received = received + ?2, deder_in = deder_in + ?2 WHERE id = ?1",
+          to, amount)
+        .run();
+    Query(c, kAddReceiptNotice, to, amount).run();
+    addToJournal(c, to, now, BookReason::ReferralBonus, from, {amount, 0, 0, 0, amount, 0});
+}
+}  // namespace
+
 bool SqliteStorage::reportReferralLevel(std::int64_t accountId, double tier1Bonus, double tier2Bonus,
                                         std::int64_t now) {
     bool first = false;
@@ -1195,15 +1244,16 @@ bool SqliteStorage::reportReferralLevel(std::int64_t accountId, double tier1Bonu
         }
         auto credit = [&](std::int64_t to, int tier, double amount) {
             if (to == 0 || amount <= 0) return;
+            bool frozen = false;
+            {
+                Query q(c, "SELECT frozen FROM accounts WHERE id = ?1", to);
+                frozen = q.step() && q.i64(0) != 0;
+            }
+            if (!frozen) payReferralBonus(c, to, accountId, amount, now);
             Query(c,
-                  "UPDATE accounts SET deder = deder + ?2, received = received + ?2, deder_in = deder_in + ?2 "
-                  "WHERE id = ?1",
-                  to, amount)
-                .run();
-            Query(c, kAddReceiptNotice, to, amount).run();
-            Query(c,
-                  "INSERT INTO credits (account_id, source_id, tier, amount, created_at) VALUES (?1, ?2, ?3, ?4, ?5)",
-                  to, accountId, tier, amount, now)
+                  "INSERT INTO credits (account_id, source_id, tier, amount, created_at, held) "
+                  "VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
+                  to, accountId, tier, amount, now, frozen ? 1 : 0)
                 .run();
         };
         credit(tier1, 1, tier1Bonus);
@@ -1225,7 +1275,7 @@ std::vector<ReferredAccount> SqliteStorage::referredTier1(std::int64_t accountId
     auto lc = lease();
     Query q(*lc,
             "SELECT a.id, a.name, a.email, a.referrer_id, "
-            "(SELECT IFNULL(SUM(amount), 0) FROM credits WHERE account_id = ?1 AND source_id = a.id) "
+            "(SELECT IFNULL(SUM(amount), 0) FROM credits WHERE account_id = ?1 AND source_id = a.id AND held = 0) "
             "FROM accounts a WHERE a.referrer_id = ?1 ORDER BY a.id",
             accountId);
     return readReferred(q);
@@ -1235,7 +1285,7 @@ std::vector<ReferredAccount> SqliteStorage::referredTier2(std::int64_t accountId
     auto lc = lease();
     Query q(*lc,
             "SELECT a.id, a.name, a.email, a.referrer_id, "
-            "(SELECT IFNULL(SUM(amount), 0) FROM credits WHERE account_id = ?1 AND source_id = a.id) "
+            "(SELECT IFNULL(SUM(amount), 0) FROM credits WHERE account_id = ?1 AND source_id = a.id AND held = 0) "
             "FROM accounts a JOIN accounts p ON a.referrer_id = p.id WHERE p.referrer_id = ?1 ORDER BY a.id",
             accountId);
     return readReferred(q);
@@ -1347,26 +1397,38 @@ std::int64_t SqliteStorage::liveSessions(std::int64_t usedSince) {
     return q.step() ? q.i64(0) : 0;
 }
 
-std::vector<LedgerEntry> SqliteStorage::ledgerEntries(std::int64_t id) {
+AccountJournal SqliteStorage::journal(std::int64_t id) {
+    static const std::string kSelect = "SELECT at, reason, IFNULL(other_id, 0), " + journalColumnList() +
+                                       " FROM book_journal WHERE account_id = ?1 ORDER BY id";
     auto lc = lease();
-    Query q(*lc,
-            "SELECT created_at, 0, source_id, tier, amount, id FROM credits WHERE account_id = ?1 "
-            "UNION ALL SELECT created_at, 1, from_id, 0, amount, id FROM transfers WHERE to_id = ?1 "
-            "UNION ALL SELECT created_at, 2, to_id, 0, -amount, id FROM transfers WHERE from_id = ?1 ORDER BY 1, 6, 2",
-            id);
-    std::vector<LedgerEntry> out;
-    while (q.step())
-        out.push_back({q.i64(0), static_cast<LedgerEntry::Kind>(q.i64(1)), q.i64(2),
-                       static_cast<std::int32_t>(q.i64(3)), q.real(4)});
+    AccountJournal out;
+    {
+        Query q(*lc, kSelect.c_str(), id);
+        while (q.step())
+            out.entries.push_back({q.i64(0), static_cast<BookReason>(q.i64(1)), q.i64(2),
+                                   readMoney([&](int i) { return q.real(3 + i); })});
+    }
+    Query q(*lc, "SELECT IFNULL(SUM(amount), 0) FROM credits WHERE account_id = ?1 AND held = 1", id);
+    if (q.step()) out.heldBonuses = q.real(0);
     return out;
 }
 
-bool SqliteStorage::setFrozen(std::int64_t id, bool frozen) {
+bool SqliteStorage::setFrozen(std::int64_t id, bool frozen, std::int64_t now) {
     bool found = false;
     write([&](Connection& c) {
-        Query q(c, "UPDATE accounts SET frozen = ?2 WHERE id = ?1", id, frozen ? 1 : 0);
-        q.run();
-        found = q.changes() > 0;
+        {
+            Query q(c, "UPDATE accounts SET frozen = ?2 WHERE id = ?1", id, frozen ? 1 : 0);
+            q.run();
+            found = q.changes() > 0;
+        }
+        if (!found || frozen) return;
+        std::vector<std::pair<std::int64_t, double>> held;
+        {
+            Query q(c, "SELECT source_id, amount FROM credits WHERE account_id = ?1 AND held = 1 ORDER BY id", id);
+            while (q.step()) held.emplace_back(q.i64(0), q.real(1));
+        }
+        for (const auto& [from, amount] : held) payReferralBonus(c, id, from, amount, now);
+        if (!held.empty()) Query(c, "UPDATE credits SET held = 0 WHERE account_id = ?1 AND held = 1", id).run();
     });
     return found;
 }

@@ -33,7 +33,7 @@ public:
                   std::int64_t walLimitBytes = kDefaultWalLimitBytes);
     ~SqliteStorage() override;
 
-    static constexpr int kSchemaVersion = 9;
+    static constexpr int kSchemaVersion = 11;
     // Saves beyond the kept history that may wait for the next pruning.
     static constexpr int kHistorySlack = 8;
 
@@ -46,7 +46,7 @@ public:
                                 const std::string& passwordHash, bool verified, std::int64_t now) override;
     void setPasswordHash(std::int64_t id, const std::string& passwordHash, std::int64_t now) override;
     std::optional<AccountBook> book(std::int64_t id, std::int64_t now, const LedgerRules& rules) override;
-    bool changeBook(std::int64_t id, std::int64_t now, const LedgerRules& rules,
+    bool changeBook(std::int64_t id, std::int64_t now, const LedgerRules& rules, BookReason reason,
                     const std::function<bool(AccountBook&)>& change) override;
 
     void createSession(const std::string& tokenHash, std::int64_t accountId, SessionKind kind, std::int64_t now,
@@ -103,8 +103,8 @@ public:
     WriteStats writeStats() const;
     std::optional<WriteStats> batchedWrites() const override { return writeStats(); }
     std::int64_t liveSessions(std::int64_t usedSince) override;
-    bool setFrozen(std::int64_t id, bool frozen) override;
-    std::vector<LedgerEntry> ledgerEntries(std::int64_t id) override;
+    bool setFrozen(std::int64_t id, bool frozen, std::int64_t now) override;
+    AccountJournal journal(std::int64_t id) override;
 
     class Connection;
     std::unique_ptr<ReadTogether> readTogether() override;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "backend/book_journal.h"
 #include "backend/deder_ledger.h"
 
 namespace backend {
@@ -31,6 +32,7 @@ struct Account {
     std::int32_t freeSpinCount = 0;
     std::int32_t xcoinSpinCount = 0;
     std::int32_t freeGoldCount = 0;
+    bool frozen = false;  // by the operator: no DEder to or from other accounts
 };
 
 struct NewAccount {
@@ -111,17 +113,6 @@ struct QueuedMail {
     std::int32_t attempts = 0;  // sends tried before this one
 };
 
-// One dated movement of an account's DEder between accounts: a referral bonus
-// credited, or a transfer received or sent (negative).
-struct LedgerEntry {
-    enum class Kind { ReferralBonus = 0, Received = 1, Sent = 2 };
-    std::int64_t at = 0;
-    Kind kind = Kind::ReferralBonus;
-    std::int64_t otherAccount = 0;  // whose level earned the bonus, or the transfer's other side
-    std::int32_t tier = 0;          // of a referral bonus
-    double amount = 0;
-};
-
 // How the writes of a storage that commits them in batches went so far.
 struct WriteStats {
     std::uint64_t writes = 0;   // write operations finished (done or failed)
@@ -166,8 +157,9 @@ public:
     virtual std::optional<AccountBook> book(std::int64_t id, std::int64_t now, const LedgerRules& rules) = 0;
     // Runs `change` on the book in one write, the account's row locked, and stores the
     // book (and its new gifts) when `change` returns true. False when there is no such
-    // account. `change` may run more than once: it must depend on the book alone.
-    virtual bool changeBook(std::int64_t id, std::int64_t now, const LedgerRules& rules,
+    // account. `change` may run more than once: it must depend on the book alone. A change
+    // that moves money leaves a row of the account's journal with `reason`, in the same write.
+    virtual bool changeBook(std::int64_t id, std::int64_t now, const LedgerRules& rules, BookReason reason,
                             const std::function<bool(AccountBook&)>& change) = 0;
     // The ledger's operations, each one change of the book; nothing when the account does not exist.
     std::optional<LedgerOutcome> reportDeder(std::int64_t id, double reported, const LedgerRules& rules,
@@ -240,7 +232,8 @@ public:
     // The amount of the notices dropped; no balance moves.
     virtual double acknowledgeReceipts(std::int64_t accountId, std::int64_t key) = 0;
     // Credits the referrer (tier 1) and its referrer (tier 2) the first time only;
-    // returns whether this was the first time.
+    // returns whether this was the first time. A frozen referrer's bonus is held for it
+    // and paid when it is unfrozen.
     virtual bool reportReferralLevel(std::int64_t accountId, double tier1Bonus, double tier2Bonus,
                                      std::int64_t now) = 0;
     virtual std::vector<ReferredAccount> referredTier1(std::int64_t accountId) = 0;
@@ -294,11 +287,11 @@ public:
     // ---- for the operator ----
     // Login sessions used since then; throws when the database does not answer.
     virtual std::int64_t liveSessions(std::int64_t usedSince) = 0;
-    // Freezes the account (it can neither send nor receive transfers) or thaws it; false when
-    // there is no such account.
-    virtual bool setFrozen(std::int64_t id, bool frozen) = 0;
-    // The account's bonuses and transfers, oldest first.
-    virtual std::vector<LedgerEntry> ledgerEntries(std::int64_t id) = 0;
+    // Freezes the account (it can neither send nor receive transfers or referral bonuses) or
+    // thaws it, paying the bonuses held for it meanwhile; false when there is no such account.
+    virtual bool setFrozen(std::int64_t id, bool frozen, std::int64_t now) = 0;
+    // Every change of the account's book (book_journal.h), oldest first.
+    virtual AccountJournal journal(std::int64_t id) = 0;
     // The batches' figures, where writes go in batches.
     virtual std::optional<WriteStats> batchedWrites() const { return std::nullopt; }
 
