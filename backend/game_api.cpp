@@ -626,6 +626,7 @@ std::string GameApi::saveGame(const Request& r) {
 }
 
 std::string GameApi::loadGame(const Request& r) {
+    const auto together = storage_.readTogether();
     auto id = authorise(r);
     if (!id) return refusal("msg", kSessionExpired);
     auto version = member<std::int32_t>(bodyObject(r.body), "version").value_or(0);

@@ -18,6 +18,7 @@
 #include <stdexcept>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 
 #include "backend/book_columns.h"
 
@@ -463,25 +464,84 @@ void recordUse(SqliteStorage::Connection& c, const std::string& tokenHash, std::
 
 class SqliteStorage::Lease {
 public:
-    Lease(SqliteStorage& owner, std::unique_ptr<Connection> c) : owner_(owner), c_(std::move(c)) {}
+    Lease(SqliteStorage& owner, std::unique_ptr<Connection> c) : owner_(owner), own_(std::move(c)), c_(own_.get()) {}
+    // The connection of this thread's reads together stays theirs.
+    Lease(SqliteStorage& owner, Connection& shared) : owner_(owner), c_(&shared) {}
     ~Lease() {
-        std::lock_guard lock(owner_.mutex_);
-        owner_.idle_.push_back(std::move(c_));
-        owner_.available_.notify_one();
+        if (own_) owner_.giveBack(std::move(own_));
     }
     Connection& operator*() { return *c_; }
 
 private:
     SqliteStorage& owner_;
-    std::unique_ptr<Connection> c_;
+    std::unique_ptr<Connection> own_;
+    Connection* c_;
 };
 
-SqliteStorage::Lease SqliteStorage::lease() {
+// One reading connection kept for a thread's reads, in one read transaction begun at the
+// first of them: each transaction takes and drops locks in the WAL's shared memory, which
+// every thread of the process contends for.
+class SqliteStorage::Together final : public ReadTogether {
+public:
+    explicit Together(SqliteStorage& owner) : owner_(owner) { together_ = this; }
+    ~Together() override {
+        finish();
+        if (c_) owner_.giveBack(std::move(c_));
+        together_ = nullptr;
+    }
+    Together(const Together&) = delete;
+    Together& operator=(const Together&) = delete;
+
+    bool of(const SqliteStorage& storage) const { return &owner_ == &storage; }
+    Connection& connection() {
+        if (!c_) c_ = owner_.takeReader();
+        if (!open_) {
+            Query(*c_, "BEGIN").run();
+            open_ = true;
+        }
+        return *c_;
+    }
+    // Before a write: the reads after it must see it, and the write may wait for the WAL
+    // to start over, which waits for every reader.
+    void finish() noexcept {
+        if (!std::exchange(open_, false)) return;
+        try {
+            Query(*c_, "COMMIT").run();
+        } catch (...) {
+            sqlite3_exec(c_->db(), "ROLLBACK", nullptr, nullptr, nullptr);
+        }
+    }
+
+private:
+    SqliteStorage& owner_;
+    std::unique_ptr<Connection> c_;
+    bool open_ = false;
+};
+
+thread_local SqliteStorage::Together* SqliteStorage::together_ = nullptr;
+
+std::unique_ptr<Storage::ReadTogether> SqliteStorage::readTogether() {
+    if (together_) return nullptr;  // one at a time on a thread: the first one holds
+    return std::make_unique<Together>(*this);
+}
+
+std::unique_ptr<SqliteStorage::Connection> SqliteStorage::takeReader() {
     std::unique_lock lock(mutex_);
     available_.wait(lock, [&] { return !idle_.empty(); });
     auto c = std::move(idle_.back());
     idle_.pop_back();
-    return Lease(*this, std::move(c));
+    return c;
+}
+
+void SqliteStorage::giveBack(std::unique_ptr<Connection> c) {
+    std::lock_guard lock(mutex_);
+    idle_.push_back(std::move(c));
+    available_.notify_one();
+}
+
+SqliteStorage::Lease SqliteStorage::lease() {
+    if (together_ && together_->of(*this)) return Lease(*this, together_->connection());
+    return Lease(*this, takeReader());
 }
 
 namespace {
@@ -523,6 +583,7 @@ struct SqliteStorage::PendingWrite {
 };
 
 void SqliteStorage::write(const std::function<void(Connection&)>& work) {
+    if (together_ && together_->of(*this)) together_->finish();
     auto mine = std::make_shared<PendingWrite>(work);
     {
         std::lock_guard lock(writeMutex_);

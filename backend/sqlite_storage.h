@@ -105,11 +105,16 @@ public:
     AccountJournal journal(std::int64_t id) override;
 
     class Connection;
+    std::unique_ptr<ReadTogether> readTogether() override;
 
 private:
-    // Borrows a reading connection for one operation.
+    // Borrows a reading connection for one operation: this thread's reads together's, if any.
     class Lease;
     Lease lease();
+    std::unique_ptr<Connection> takeReader();
+    void giveBack(std::unique_ptr<Connection> c);
+    class Together;
+    static thread_local Together* together_;  // this thread's reads together, of whichever storage
 
     // Runs `work` inside the next group commit; rethrows what it threw, or
     // what the commit threw.

@@ -124,6 +124,16 @@ class Storage {
 public:
     virtual ~Storage() = default;
 
+    // While the object returned lives, the reads of this thread share one view of the
+    // database, up to its next write (which sees, and is seen by, what follows as before):
+    // a request's few quick reads then cost one read transaction. Never held over a wait.
+    // Nothing where every read stands alone anyway.
+    class ReadTogether {
+    public:
+        virtual ~ReadTogether() = default;
+    };
+    virtual std::unique_ptr<ReadTogether> readTogether() { return nullptr; }
+
     // ---- accounts ----
     virtual CreateResult createAccount(const NewAccount& account, std::int64_t now, std::int64_t& id) = 0;
     virtual std::optional<Account> accountByEmail(const std::string& email) = 0;

@@ -1,7 +1,8 @@
 // The SQLite storage's writes: several callers share one commit yet fail
 // alone, the history is pruned in batches, VIP rows follow the latest save,
 // an old database loses its AUTOINCREMENT and the WAL is checkpointed and
-// kept within its limit under writes and reads that never pause.
+// kept within its limit under writes and reads that never pause; a thread's
+// reads together share one view until its next write.
 #include <sqlite3.h>
 #include <sys/stat.h>
 
@@ -343,6 +344,57 @@ TEST(StorageWriteTest, TheWalStaysNearItsLimitWhileWritesAndReadsNeverPause) {
         ASSERT_TRUE(PlayerData::fromJson(latest->data.substr(0, latest->data.find_last_not_of(' ') + 1), data));
         EXPECT_EQ(data.totalGold, kSavesEach) << "writer " << w;
     }
+}
+
+TEST(StorageReadTogetherTest, ReadsShareOneViewUntilTheThreadWritesAndGiveTheConnectionBack) {
+    testsupport::TempFolder folder;
+    SqliteStorage storage(folder / "together.db", 1);
+    auto id = addAccount(storage, "together");
+    storage.storeSave(id, game(1), {}, 200, 20);
+    {
+        auto together = storage.readTogether();
+        ASSERT_TRUE(together);
+        EXPECT_FALSE(storage.readTogether()) << "one at a time on a thread";
+        EXPECT_EQ(goldOf(*storage.latestSave(id)), 1);
+        // Another thread's save: this view was taken before it. The one connection stays this
+        // thread's, so nested reads do not wait for themselves.
+        std::thread([&] { storage.storeSave(id, game(2), {}, 200, 20); }).join();
+        EXPECT_EQ(goldOf(*storage.latestSave(id)), 1);
+        ASSERT_TRUE(storage.book(id, 200, {}));
+        // Its own write ends the view: what it wrote is what it reads next.
+        storage.storeSave(id, game(3), {}, 200, 20);
+        EXPECT_EQ(goldOf(*storage.latestSave(id)), 3);
+    }
+    // The connection went back: another thread can read.
+    std::int64_t seen = 0;
+    std::thread([&] { seen = goldOf(*storage.latestSave(id)); }).join();
+    EXPECT_EQ(seen, 3);
+}
+
+// Threads that read together before each write still let the writer start the WAL over.
+TEST(StorageReadTogetherTest, ReadingTogetherBeforeEachWriteKeepsTheWalWithinItsLimit) {
+    testsupport::TempFolder folder;
+    auto file = folder / "together-wal.db";
+    constexpr std::int64_t kLimit = 1024 * 1024;
+    SqliteStorage storage(file, 4, kLimit);
+    std::vector<std::thread> writers;
+    std::atomic<std::uintmax_t> longest{0};
+    for (int w = 0; w < 4; ++w) {
+        auto id = addAccount(storage, "reader" + std::to_string(w));
+        writers.emplace_back([&, id] {
+            for (int i = 1; i <= 100; ++i) {
+                auto together = storage.readTogether();
+                storage.latestSave(id);
+                storage.storeSave(id, {gameData(i) + std::string(30000, ' '), "m", 100}, {}, 200, 20);
+                std::error_code ec;
+                auto size = std::filesystem::file_size(file.string() + "-wal", ec);
+                if (!ec && size > longest) longest = size;
+            }
+        });
+    }
+    for (auto& t : writers) t.join();
+    EXPECT_GT(storage.writeStats().walRestarts, 0u);
+    EXPECT_LE(longest.load(), static_cast<std::uintmax_t>(2 * kLimit));
 }
 
 }  // namespace
