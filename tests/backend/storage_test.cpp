@@ -350,7 +350,7 @@ TEST(StorageReadTogetherTest, ReadsShareOneViewUntilTheThreadWritesAndGiveTheCon
     testsupport::TempFolder folder;
     SqliteStorage storage(folder / "together.db", 1);
     auto id = addAccount(storage, "together");
-    storage.storeSave(id, game(1), {}, 200, 20);
+    storage.storeSave(id, game(1), 200, 20);
     {
         auto together = storage.readTogether();
         ASSERT_TRUE(together);
@@ -358,11 +358,11 @@ TEST(StorageReadTogetherTest, ReadsShareOneViewUntilTheThreadWritesAndGiveTheCon
         EXPECT_EQ(goldOf(*storage.latestSave(id)), 1);
         // Another thread's save: this view was taken before it. The one connection stays this
         // thread's, so nested reads do not wait for themselves.
-        std::thread([&] { storage.storeSave(id, game(2), {}, 200, 20); }).join();
+        std::thread([&] { storage.storeSave(id, game(2), 200, 20); }).join();
         EXPECT_EQ(goldOf(*storage.latestSave(id)), 1);
         ASSERT_TRUE(storage.book(id, 200, {}));
         // Its own write ends the view: what it wrote is what it reads next.
-        storage.storeSave(id, game(3), {}, 200, 20);
+        storage.storeSave(id, game(3), 200, 20);
         EXPECT_EQ(goldOf(*storage.latestSave(id)), 3);
     }
     // The connection went back: another thread can read.
@@ -385,7 +385,7 @@ TEST(StorageReadTogetherTest, ReadingTogetherBeforeEachWriteKeepsTheWalWithinIts
             for (int i = 1; i <= 100; ++i) {
                 auto together = storage.readTogether();
                 storage.latestSave(id);
-                storage.storeSave(id, {gameData(i) + std::string(30000, ' '), "m", 100}, {}, 200, 20);
+                storage.storeSave(id, {gameData(i) + std::string(30000, ' '), "m", 100}, 200, 20);
                 std::error_code ec;
                 auto size = std::filesystem::file_size(file.string() + "-wal", ec);
                 if (!ec && size > longest) longest = size;
