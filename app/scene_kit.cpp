@@ -34,6 +34,15 @@ GameObject& camera(engine::World& world) {
     return cam;
 }
 
+Vec2 fingerSized(Vec2 size) { return {std::max(size.x, kFingerUnits), std::max(size.y, kFingerUnits)}; }
+
+namespace {
+// Grows a small control's hit area around its picture; a big one keeps following its sprite.
+void fitFinger(engine::Interactable& widget, Vec2 size) {
+    if (size.x < kFingerUnits || size.y < kFingerUnits) widget.hitSize = fingerSized(size);
+}
+}  // namespace
+
 GameObject& node(GameObject& parent, const std::string& name, Vec2 pos) {
     auto& o = parent.addChild(name);
     o.transform().localPosition = {pos.x, pos.y, 0};
@@ -65,6 +74,7 @@ engine::Button& button(GameObject& parent, const std::string& name, Vec2 pos, Ve
     auto& o = node(parent, name, pos);
     picture(o, art, size, color);
     auto& b = o.addComponent<engine::Button>();
+    fitFinger(b, size);
     b.defaultColor = color;
     if (onClick) b.onClick.push_back(std::move(onClick));
     return b;
@@ -89,6 +99,7 @@ engine::TextInput& textField(GameObject& parent, const std::string& name, Vec2 p
     picture(field, "round", {width, 0.95f}, palette::white);
     field.addComponent<engine::ClipRect>().size = {width - 0.1f, 0.95f};  // a long text stays inside the field
     auto& input = field.addComponent<engine::TextInput>();
+    fitFinger(input, {width, 0.95f});
     input.placeholder = placeholder;
     using Type = engine::TextInput::InputType;
     const bool email = name.find("Email") != std::string::npos;
@@ -104,6 +115,7 @@ engine::Toggle& toggle(GameObject& parent, const std::string& name, Vec2 pos, Ve
     auto& o = node(parent, name, pos);
     picture(o, "button_pill", size, {color.r, color.g, color.b, 0.35f});
     auto& t = o.addComponent<engine::Toggle>();
+    fitFinger(t, size);
     auto& check = node(o, "Checkmark", {0, 0});
     picture(check, "button_pill", size, color);
     t.checkmark = &check;
