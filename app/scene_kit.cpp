@@ -118,6 +118,8 @@ engine::Toggle& toggle(GameObject& parent, const std::string& name, Vec2 pos, Ve
     fitFinger(t, size);
     auto& check = node(o, "Checkmark", {0, 0});
     picture(check, "button_pill", size, color);
+    // The chosen one is marked by a bar under its caption too, not by its brightness alone.
+    picture(node(check, "Selected", {0, -size.y / 2 + 0.14f}), "pill", {size.x * 0.45f, 0.09f}, palette::white, 1);
     t.checkmark = &check;
     t.set(on, false);
     text(node(o, "lblCaption", {0, 0.03f}), caption, 18, palette::white, true);

@@ -49,7 +49,7 @@ using FieldType = engine::TextInput::InputType;
 engine::TextInput& textField(GameObject& parent, const std::string& name, Vec2 pos, float width,
                              const std::string& placeholder, FieldType type = FieldType::Standard);
 
-// An on/off switch: a dim pill, a bright one while on, and its caption.
+// An on/off switch (a tab): a dim pill, a bright one with a bar under the caption while on, and its caption.
 engine::Toggle& toggle(GameObject& parent, const std::string& name, Vec2 pos, Vec2 size, const std::string& caption,
                        Color color, bool on);
 // A clipped list of rows, each `rowHeight` apart, scrolled by drag and wheel.

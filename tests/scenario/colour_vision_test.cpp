@@ -1,5 +1,6 @@
 // The car colours as players with the three common colour-vision deficiencies
-// see them: every two neighbouring levels must stay clearly apart. The eye is
+// see them: every two neighbouring levels must stay clearly apart; and the
+// states the screen shows by colour are told by a word or a shape as well. The eye is
 // simulated with the full-severity dichromat matrices of Machado, Oliveira and
 // Fernandes (2009) on linear sRGB, and the difference is CIEDE2000 in CIELAB (D65).
 #include <gtest/gtest.h>
@@ -12,6 +13,12 @@
 #include <string>
 
 #include "app/art.h"
+#include "core/game_controller.h"
+#include "engine/ui/button.h"
+#include "engine/ui/label.h"
+#include "engine/ui/render.h"
+#include "engine/ui/sprite.h"
+#include "tests/scenario/board_session.h"
 
 namespace {
 
@@ -155,4 +162,107 @@ TEST(ColourVision, APaletteThatStepsOnlyInHueFailsTheCheck) {
     double worst = 1e9;
     for (const auto& v : kVisions) worst = std::min(worst, closestNeighbours(hueOnly, v).difference);
     EXPECT_LT(worst, kClearDifference / 4);
+}
+
+// ---- states that colour alone would show ----
+
+namespace {
+
+PlayerData oneCarBoard() {
+    PlayerData record;
+    record.listCarInSlotID = {1, 2, 0, 0, 0, 0, 0, 0, 0, 0};
+    record.highestCarUnlocked = 2;
+    return record;
+}
+
+const engine::Label& entryCaption(BoardSession& s) {
+    return *s.world().findWithTag("StartPoint")->findChild("lblEntry")->getComponent<engine::Label>();
+}
+
+bool shows(const engine::GameObject& o) {
+    auto* l = o.getComponent<engine::Label>();
+    return o.activeInHierarchy() && l && l->color.a > 0.01f;
+}
+
+}  // namespace
+
+TEST(StatesBeyondColour, TheRoadsEntryAreaSaysWhetherLettingGoDrives) {
+    BoardSession s(oneCarBoard());
+    EXPECT_FALSE(shows(entryCaption(s).gameObject()));
+    s.beginDrag(s.at(1));
+    EXPECT_EQ(entryCaption(s).text, "DRAG HERE TO DRIVE");
+    EXPECT_GT(entryCaption(s).color.a, 0.99f);
+    s.moveTo(*s.world().findWithTag("StartPoint"));
+    EXPECT_EQ(entryCaption(s).text, "LET GO TO DRIVE");
+    s.release();
+    s.step(0.2f);
+    EXPECT_EQ(s.gc().listCarOnRoad.size(), 1u);
+    EXPECT_LT(entryCaption(s).color.a, 0.01f);  // no drag: nothing said
+}
+
+TEST(StatesBeyondColour, EverySwitchShowsItsStateByAShapeOrAWord) {
+    BoardSession s(oneCarBoard());
+    // The tabs (the leaderboard's, the referrals') mark the chosen one with a bar; the settings' switches say ON or
+    // OFF.
+    struct Case {
+        const char* toggle;
+        const char* onMark;   // shown while on
+        const char* offMark;  // shown while off ("" : none)
+    } cases[] = {{"toggleMusicMute", "ON", "OFF"},
+                 {"toggleBatterySaver", "ON", "OFF"},
+                 {"toggleTop", "Selected", ""},
+                 {"toggleStatistic", "Selected", ""},
+                 {"toggleTier1", "Selected", ""}};
+    std::function<engine::GameObject*(engine::GameObject&, const std::string&)> named =
+        [&](engine::GameObject& under, const std::string& name) -> engine::GameObject* {
+        if (under.name == name) return &under;
+        for (const auto& c : under.children())
+            if (auto* o = named(*c, name)) return o;
+        return nullptr;
+    };
+    auto within = [](const engine::GameObject* o, const engine::GameObject& root) {
+        for (; o; o = o->parent())
+            if (o == &root) return true;
+        return false;
+    };
+    // What the switch shows: its words not covered by a picture drawn over them, and its pictures.
+    auto drawn = [&](const engine::GameObject& root) {
+        const auto items = engine::buildDrawList(s.world());
+        std::vector<std::string> out;
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            if (!within(items[i].object, root)) continue;
+            bool covered = false;
+            for (std::size_t j = i + 1; j < items.size() && !covered; ++j) {
+                const auto& a = items[j];
+                covered = a.kind == engine::DrawItem::Kind::Picture && a.color.a > 0.9f && within(a.object, root) &&
+                          std::fabs(items[i].center.x - a.center.x) < std::fabs(a.axisX.x) / 2 &&
+                          std::fabs(items[i].center.y - a.center.y) < std::fabs(a.axisY.y) / 2;
+            }
+            if (items[i].kind == engine::DrawItem::Kind::Text && !covered) out.push_back(items[i].name);
+            if (items[i].kind == engine::DrawItem::Kind::Picture) out.push_back(items[i].object->name);
+        }
+        return out;
+    };
+    auto has = [](const std::vector<std::string>& v, const std::string& x) {
+        return std::find(v.begin(), v.end(), x) != v.end();
+    };
+    engine::GameObject& scene = *s.world().find("Scene");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.toggle);
+        engine::GameObject* o = named(scene, c.toggle);
+        ASSERT_TRUE(o);
+        auto* t = o->getComponent<engine::Toggle>();
+        // Shown for the look-up: its dialog and its page open.
+        for (engine::GameObject* p = o; p; p = p->parent()) p->setActive(true);
+        s.step(0.5f);  // past the opening tween
+        for (bool on : {true, false, true}) {
+            t->set(on, false);
+            s.step(0.1f);
+            const auto shown = drawn(*o);
+            EXPECT_EQ(has(shown, c.onMark), on);
+            if (*c.offMark) {
+                EXPECT_EQ(has(shown, c.offMark), !on);
+            }
+        }
+    }
 }
