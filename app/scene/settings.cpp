@@ -1,5 +1,5 @@
 // The settings dialog, opened by the gear on the top bar: volume sliders and
-// mute switches for music and sound, and the battery saver.
+// mute switches for music and sound, the battery saver and reduced motion.
 #include <string>
 
 #include "app/scene/installers.h"
@@ -52,11 +52,11 @@ void caption(GameObject& parent, const std::string& name, Vec2 pos, const std::s
 }  // namespace
 
 void installSettings(GameSceneParts& parts) {
-    auto& d = dialog(parts.root, {"DialogSettings", "SETTINGS", palette::teal, {7.6f, 7.6f}, ""});
+    auto& d = dialog(parts.root, {"DialogSettings", "SETTINGS", palette::teal, {7.6f, 9.4f}, ""});
     auto& settings = d.addComponent<DialogSettings>();
     // Rows from the top, each a finger's height apart so that no two hit areas meet.
     const float left = -3.3f, step = 1.1f;
-    float y = 2.15f;
+    float y = 3.05f;
     caption(d, "lblMusic", {left, y}, "Music");
     settings.toggleMusicMute = &toggle(d, "toggleMusicMute", {2.7f, y});
     settings.sliderMusic = &slider(d, "sliderMusic", {0, y -= step}, 6.2f);
@@ -66,6 +66,9 @@ void installSettings(GameSceneParts& parts) {
     caption(d, "lblBatterySaver", {left, y -= step}, "Battery saver");
     settings.toggleBatterySaver = &toggle(d, "toggleBatterySaver", {2.7f, y});
     caption(d, "lblBatterySaverNote", {left, y - 0.62f}, "30 frames a second while things move", 15);
+    caption(d, "lblReduceMotion", {left, y -= step + 0.45f}, "Reduce motion");
+    settings.toggleReduceMotion = &toggle(d, "toggleReduceMotion", {2.7f, y});
+    caption(d, "lblReduceMotionNote", {left, y - 0.62f}, "Fades in place of bounces and spins", 15);
 
     GameObject* bar = parts.root.findChild("TopBar");
     engine::Button* gear = nullptr;
@@ -79,5 +82,6 @@ void installSettings(GameSceneParts& parts) {
                                     {"DialogSettings", "sliderSound", settings.sliderSound},
                                     {"DialogSettings", "toggleMusicMute", settings.toggleMusicMute},
                                     {"DialogSettings", "toggleSoundMute", settings.toggleSoundMute},
-                                    {"DialogSettings", "toggleBatterySaver", settings.toggleBatterySaver}});
+                                    {"DialogSettings", "toggleBatterySaver", settings.toggleBatterySaver},
+                                    {"DialogSettings", "toggleReduceMotion", settings.toggleReduceMotion}});
 }

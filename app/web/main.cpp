@@ -21,6 +21,7 @@
 #include "engine/ui/text_input.h"
 #include "server/server_comunication.h"
 #include "shell/battery_saver.h"
+#include "shell/reduce_motion.h"
 
 namespace {
 
@@ -176,6 +177,9 @@ int main(int argc, char** argv) {
     game->window->resize(w, h);
     emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, onResize);
     emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, onVisibility);
+    // Until the player chooses, reduced motion follows the browser's (the system's) setting.
+    ReduceMotion::setDeviceDefault(
+        EM_ASM_INT({ return matchMedia("(prefers-reduced-motion: reduce)").matches ? 1 : 0; }));
     game->app->start();
     game->window->beginLoop();
     emscripten_set_main_loop(frame, 0, 0);
