@@ -146,11 +146,14 @@ GameObject& dialog(GameObject& root, const DialogLook& look, std::function<void(
     picture(header, "button", {look.size.x - 0.5f, 0.9f}, look.accent);
     text(node(header, "lblTitle", {0, 0.03f}), look.title, look.size.x >= 8 ? 26.0f : 22.0f, palette::white, true);
     if (!look.art.empty()) icon(d, look.art, {0, 0.2f}, std::min(look.size.x, look.size.y) * 0.35f, look.accent);
+    // The keyboard stays inside the open dialog, and Escape presses its close button.
+    auto& modal = d.addComponent<engine::Modal>();
     if (look.closeButton) {
         if (!onClose) onClose = [&d] { UIScaleAnimation::closeDialog(&d); };
         auto& close = button(d, "btnClose", {look.size.x / 2 - 0.35f, top - 0.2f}, {0.8f, 0.8f}, "button_round",
                              palette::red, std::move(onClose));
         icon(close.gameObject(), "icon_close", {0, 0.02f}, 0.42f);
+        modal.cancel = &close;
     }
     d.setActive(false);
     return d;
