@@ -11,6 +11,7 @@
 
 #include "app/game_app.h"
 #include "app/palette.h"
+#include "app/screen_reader.h"
 #include "app/settings.h"
 #include "engine/audio/mixer_device.h"
 #include "engine/core/files.h"
@@ -123,7 +124,16 @@ extern "C" EMSCRIPTEN_KEEPALIVE void mr_key(const char* name) {
     const std::string key = name;
     if (key == "Enter") game->app->input().keyPress(engine::Key::Enter);
     if (key == "Tab") game->app->input().keyPress(engine::Key::Tab);
+    if (key == "Escape") game->app->input().keyPress(engine::Key::Escape);
 }
+
+// The open dialog and the toast, for the page's screen-reader mirror (app/web/a11y.js), and its presses.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* mr_a11y() {
+    static std::string described;
+    described = describeForScreenReader(game->app->world());
+    return described.c_str();
+}
+extern "C" EMSCRIPTEN_KEEPALIVE int mr_press(const char* name) { return pressByName(game->app->world(), name) ? 1 : 0; }
 
 // Where the active object `name` is on the page, "x,y" in CSS pixels ("" when
 // there is none): scripts that drive the page (the smoke test) find the

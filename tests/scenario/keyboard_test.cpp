@@ -1,13 +1,18 @@
 // The game by keyboard alone, through the headless script's keys: Tab reaches
 // the gear, Enter opens the settings, Tab stays inside the open dialog while
-// the ring shows where the focus is, Enter flips a switch, Escape closes.
+// the ring shows where the focus is, Enter flips a switch, Escape closes; and
+// what a screen reader is told of the same screens.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "app/game_app.h"
 #include "app/headless.h"
+#include "app/screen_reader.h"
 #include "core/my_constant.h"
 #include "engine/ui/button.h"
 #include "engine/ui/interactable.h"
@@ -25,8 +30,12 @@ protected:
     engine::ManualClock clock;
     std::unique_ptr<GameApp> app;
 
-    void SetUp() override {
+    void SetUp() override { launch(); }
+    // The game on a saved record (JSON; the rest at its defaults), past the tutorial.
+    void launch(const std::string& record = "") {
+        app.reset();
         GameApp::resetClassLevelState();
+        if (!record.empty()) std::ofstream(folder.path() / "PlayerData.json") << record;
         app = std::make_unique<GameApp>(GameOptions{folder.path(), &clock, testsupport::kFixedSeed});
         MyConstant::setTutorialStep(DialogTutorial::kFinished);
         app->startOnLocalRecord();
@@ -89,4 +98,59 @@ TEST(ScriptKeys, EscapeIsAKeyAndAnUnknownOneIsRefused) {
     std::string error;
     EXPECT_FALSE(parseScript("key esc", &error));
     EXPECT_EQ(error, "line 1: unknown key");
+}
+
+TEST_F(Keyboard, AScreenReaderHearsTheOpenDialogAndEveryToastAndPressesByName) {
+    auto described = [&] { return nlohmann::json::parse(describeForScreenReader(app->world())); };
+    auto board = described();
+    EXPECT_FALSE(board["dialog"]);
+    auto names = [](const nlohmann::json& d) {
+        std::vector<std::string> out;
+        for (const auto& c : d["controls"]) out.push_back(c["name"]);
+        return out;
+    };
+    auto labelOf = [](const nlohmann::json& d, const std::string& name) -> std::string {
+        for (const auto& c : d["controls"])
+            if (c["name"] == name) return c["label"];
+        return "(none)";
+    };
+    EXPECT_EQ(labelOf(board, "btnShop"), "SHOP");
+    EXPECT_EQ(labelOf(board, "btnSettings"), "Settings");  // an icon button reads its name
+
+    ASSERT_TRUE(pressByName(app->world(), "btnSettings"));
+    play("wait 0.6");
+    auto settings = described();
+    EXPECT_TRUE(settings["dialog"]);
+    EXPECT_EQ(settings["title"], "SETTINGS");
+    EXPECT_EQ(names(settings),
+              (std::vector<std::string>{"btnClose", "toggleMusicMute", "sliderMusic", "toggleSoundMute", "sliderSound",
+                                        "toggleBatterySaver", "toggleReduceMotion"}));
+    EXPECT_EQ(labelOf(settings, "toggleBatterySaver"), "Battery saver");
+    EXPECT_EQ(settings["controls"][5]["state"], "off");
+    ASSERT_TRUE(pressByName(app->world(), "toggleBatterySaver"));
+    EXPECT_EQ(described()["controls"][5]["state"], "on");
+    EXPECT_FALSE(pressByName(app->world(), "btnShop"));  // beneath the open dialog: not reachable
+    ASSERT_TRUE(pressByName(app->world(), "btnClose"));
+    play("wait 0.6");
+    EXPECT_FALSE(described()["dialog"]);
+
+    // Gold bought with an advert, by presses alone: the advert holds the keyboard, its close pays, a toast says so.
+    ASSERT_TRUE(pressByName(app->world(), "btnGoldForAd"));
+    play("wait 0.6");
+    ASSERT_TRUE(pressByName(app->world(), "btnWatchAdActive"));
+    play("wait 6");
+    EXPECT_EQ(described()["title"], "AD");
+    EXPECT_FALSE(pressByName(app->world(), "btnWatchAdActive"));  // beneath the advert
+    ASSERT_TRUE(pressByName(app->world(), "btnAdClose"));
+    play("wait 0.3");
+    EXPECT_EQ(described()["toast"].get<std::string>().rfind("You've got ", 0), 0u) << described()["toast"];
+
+    play("wait 3.5");
+    EXPECT_EQ(described()["toast"], "");  // gone with the toast
+
+    // A purchase on a full board says so in a toast, which the reader hears.
+    launch(
+        R"({"totalGold":900000,"highestCarUnlocked":3,"listCarInSlotID":[1,2,3,1,2,3,1,2,3,1],"purchasedCarCount":10})");
+    play("press ButtonPurchaseCar; wait 0.3");
+    EXPECT_EQ(described()["toast"], "No slot left.");
 }
