@@ -88,10 +88,22 @@ std::string describeForScreenReader(const engine::World& world) {
         }
         d["controls"].push_back(c);
     }
+    const engine::Interactable* focus = engine::Interactable::keyboardFocus();
+    d["focus"] = focus ? focus->gameObject().name : "";
     const engine::GameObject* toast = world.find("ToastMessage");
     const engine::Label* message = toast ? firstLabel(*toast) : nullptr;
     d["toast"] = message ? message->text : "";
     return d.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+bool focusByName(engine::World& world, engine::Input& input, const std::string& name) {
+    for (auto* w : reachable(world))
+        if (w->gameObject().name == name) {
+            input.setFocus(w);
+            engine::Interactable::setKeyboardFocus(w);
+            return true;
+        }
+    return false;
 }
 
 bool pressByName(engine::World& world, const std::string& name) {

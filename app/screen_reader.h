@@ -7,8 +7,12 @@
 #include <string>
 
 #include "engine/core/world.h"
+#include "engine/ui/input.h"
 
-// {"dialog": bool, "title": "...", "controls": [{"name", "label", "kind", "state"}], "toast": "..."}
+// {"dialog": bool, "title": "...", "controls": [{"name", "label", "kind", "state"}], "focus": "<the
+// keyboard's control>", "toast": "..."}
 std::string describeForScreenReader(const engine::World& world);
+// Moves the keyboard's focus (and its ring) to the control `name`, as Tab would; false when it is not reachable.
+bool focusByName(engine::World& world, engine::Input& input, const std::string& name);
 // Presses the control `name` as the keyboard would (Enter); false when no such control is reachable now.
 bool pressByName(engine::World& world, const std::string& name);

@@ -18,10 +18,12 @@
   live.className = 'mr-hidden';
   live.setAttribute('aria-live', 'polite');
   live.setAttribute('role', 'status');
-  document.body.appendChild(mirror);
+  // First in the page, so that Tab from the page itself reaches the mirror before the hidden form.
+  document.body.insertBefore(mirror, document.body.firstChild);
   document.body.appendChild(live);
 
-  var shown = '', toast = '';
+  var shown = '', toast = '', keyFocus = '';
+  var fields = document.getElementById('fields');
   function build(d) {
     var inMirror = mirror.contains(document.activeElement);
     var focused = inMirror ? document.activeElement.dataset.name : null;
@@ -52,6 +54,11 @@
       }
       if (c.kind === 'slider') b.setAttribute('aria-label', c.label + ', ' + c.state);
       b.addEventListener('click', function () { Module.ccall('mr_press', 'number', ['string'], [c.name]); });
+      // The game's ring follows the page's focus.
+      b.addEventListener('focus', function () {
+        keyFocus = c.name;
+        Module.ccall('mr_focus', 'number', ['string'], [c.name]);
+      });
       box.appendChild(b);
       if (c.name === focused) again = b;
       if (!first) first = b;
@@ -68,6 +75,12 @@
     shown = text;
     var d = JSON.parse(text);
     build(d);
+    // Tab in a game's text field moves the game's focus: onto a control, the page's focus follows it here.
+    if (d.focus !== keyFocus) {
+      keyFocus = d.focus;
+      var target = d.focus && mirror.querySelector('[data-name="' + d.focus + '"]');
+      if (target && !(fields && fields.contains(document.activeElement))) target.focus();
+    }
     if (d.toast && d.toast !== toast) live.textContent = d.toast;
     toast = d.toast;
   }

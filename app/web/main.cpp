@@ -134,6 +134,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* mr_a11y() {
     return described.c_str();
 }
 extern "C" EMSCRIPTEN_KEEPALIVE int mr_press(const char* name) { return pressByName(game->app->world(), name) ? 1 : 0; }
+extern "C" EMSCRIPTEN_KEEPALIVE int mr_focus(const char* name) {
+    return focusByName(game->app->world(), game->app->input(), name) ? 1 : 0;
+}
 
 // Where the active object `name` is on the page, "x,y" in CSS pixels ("" when
 // there is none): scripts that drive the page (the smoke test) find the
