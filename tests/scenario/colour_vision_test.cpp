@@ -160,7 +160,12 @@ TEST(ColourVision, APaletteThatStepsOnlyInHueFailsTheCheck) {
     };
     EXPECT_GE(closestNeighbours(hueOnly, kVisions[0]).difference, kClearDifference);
     double worst = 1e9;
-    for (const auto& v : kVisions) worst = std::min(worst, closestNeighbours(hueOnly, v).difference);
+    std::printf("the same with hue steps alone (the palette before):\n");
+    for (const auto& v : kVisions) {
+        const Closest c = closestNeighbours(hueOnly, v);
+        std::printf("  %-13s %5.1f (levels %d and %d)\n", v.name, c.difference, c.level, c.level + 1);
+        worst = std::min(worst, c.difference);
+    }
     EXPECT_LT(worst, kClearDifference / 4);
 }
 
