@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 #include "app/app_icon.h"
 #include "app/game_app.h"
@@ -91,6 +93,28 @@ int writeIcons(const std::filesystem::path& folder) {
     return 0;
 }
 
+// The desktop's icon theme (the packages): FOLDER/SIZE/apps/mergeroad.png
+// for each size, and FOLDER/scalable/apps/mergeroad.svg.
+int writeDesktopIcons(const std::filesystem::path& folder) {
+    std::vector<std::pair<std::filesystem::path, int>> icons;
+    for (int pixels : {64, 128, 256, 512}) {
+        const std::string size = std::to_string(pixels);
+        icons.emplace_back(folder / (size + "x" + size) / "apps" / "mergeroad.png", pixels);
+    }
+    icons.emplace_back(folder / "scalable" / "apps" / "mergeroad.svg", 512);
+    for (const auto& [file, pixels] : icons) {
+        std::error_code ec;
+        std::filesystem::create_directories(file.parent_path(), ec);
+        std::string error;
+        if (!writeDesktopIcon(file, pixels, &error)) {
+            engine::Log::error(error);
+            return 1;
+        }
+        std::printf("%s\n", file.string().c_str());
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -118,9 +142,11 @@ int main(int argc, char** argv) {
     std::uint64_t seed = 0;
     auto* seedOption =
         cli.add_option("--seed", seed, "Seed of the random draws (default: a new one each start, written to the log)");
-    std::string soundsFolder, iconsFolder;
+    std::string soundsFolder, iconsFolder, desktopIconsFolder;
     cli.add_option("--write-sounds", soundsFolder, "Write every sound and music loop of the game as WAV files here");
     cli.add_option("--write-icons", iconsFolder, "Write the web game's icons as PNG files here");
+    cli.add_option("--write-desktop-icons", desktopIconsFolder,
+                   "Write the desktop icon theme's icons (PNG sizes and an SVG) into this hicolor folder");
     CLI11_PARSE(cli, argc, argv);
 
     GameOptions options{dataFolder};
@@ -146,6 +172,7 @@ int main(int argc, char** argv) {
     }
     if (!soundsFolder.empty()) return writeSounds(soundsFolder);
     if (!iconsFolder.empty()) return writeIcons(iconsFolder);
+    if (!desktopIconsFolder.empty()) return writeDesktopIcons(desktopIconsFolder);
     GameApp app(options);
     if (!headless) return playInWindow(app, skipLogin);
     if (!scriptFile.empty()) {

@@ -1,5 +1,6 @@
 #include "backend/admin.h"
 
+#include <ctime>
 #include <nlohmann/json.hpp>
 
 namespace backend {
@@ -22,24 +23,49 @@ std::string describeAccount(const Account& a) {
                         {"updatedAt", a.updatedAt},
                         {"deder", a.deder},
                         {"refCode", a.refCode},
-                        {"address", a.address}};
+                        {"address", a.address},
+                        {"frozen", a.frozen}};
     return j.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-std::string describeLedger(const AccountBook& b, const std::vector<LedgerEntry>& entries) {
-    static constexpr const char* kReasons[] = {"referral bonus", "transfer received", "transfer sent"};
+namespace {
+
+std::string utc(std::int64_t at) {
+    const std::time_t t = static_cast<std::time_t>(at);
+    std::tm tm{};
+    char text[32] = "";
+    if (gmtime_r(&t, &tm)) std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &tm);
+    return text;
+}
+
+// The money columns by the names the operator reads; the zero ones left out.
+nlohmann::json moneyJson(const BookMoney& m, bool all) {
+    nlohmann::json j = nlohmann::json::object();
+    const std::pair<const char*, double> columns[] = {{"balance", m.balance}, {"creditNotReported", m.credit},
+                                                      {"earned", m.earned},   {"spentOnSpins", m.spent},
+                                                      {"received", m.in},     {"sent", m.out}};
+    for (const auto& [name, value] : columns)
+        if (all || value != 0) j[name] = value;
+    return j;
+}
+
+}  // namespace
+
+std::string describeLedger(const AccountBook& b, const AccountJournal& journal) {
     nlohmann::json lines = nlohmann::json::array();
-    for (const auto& e : entries) {
-        nlohmann::json line = {{"at", e.at},
-                               {"reason", kReasons[static_cast<int>(e.kind)]},
-                               {"account", e.otherAccount},
-                               {"amount", e.amount}};
-        if (e.kind == LedgerEntry::Kind::ReferralBonus) line["tier"] = e.tier;
+    BookMoney sums;
+    for (const auto& e : journal.entries) {
+        nlohmann::json line = {{"at", e.at}, {"time", utc(e.at)}, {"reason", reasonName(e.reason)}};
+        if (e.otherAccount != 0) line["account"] = e.otherAccount;
+        line["change"] = moneyJson(e.change, false);
         lines.push_back(line);
+        sums += e.change;
     }
-    nlohmann::json j = {{"balance", b.balance},          {"notYetTaken", b.pending}, {"earned", b.earned},
-                        {"spentOnSpins", b.spent},       {"received", b.in},         {"sent", b.out},
-                        {"creditNotReported", b.credit}, {"entries", lines}};
+    nlohmann::json j = moneyJson(moneyOf(b), true);
+    j["notYetTaken"] = b.pending;
+    j["heldReferralBonuses"] = journal.heldBonuses;
+    j["entries"] = lines;
+    j["entriesSum"] = moneyJson(sums, true);
     return j.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 

@@ -14,9 +14,9 @@ std::optional<Account> findAccount(Storage& storage, const std::string& name);
 // The account as the operator reads it: one JSON object, without its password hash.
 std::string describeAccount(const Account& account);
 
-// The account's DEder book as the ledger keeps it: its sums (what the cars, spins and the
-// bonus earned, what spins cost, what came in and went out) and every dated bonus and
-// transfer, one JSON object.
-std::string describeLedger(const AccountBook& book, const std::vector<LedgerEntry>& entries);
+// The account's DEder book as the ledger keeps it, one JSON object: its sums (what the cars,
+// spins and the bonus earned, what spins cost, what came in and went out), every change of
+// its journal with its reason and time, and what those changes sum to.
+std::string describeLedger(const AccountBook& book, const AccountJournal& journal);
 
 }  // namespace backend

@@ -87,6 +87,13 @@ LedgerOutcome applyReport(AccountBook& book, double reported, std::int64_t now, 
     const double plausible = std::max(1.0, visible + book.credit + ahead);
     const double slack = ahead + 4 * std::ldexp(1.0, std::ilogb(plausible) - 23);
     double taken = reported - visible;
+    // A game that shows the server's balance counts the receipts in it before it asks for their notice:
+    // a report that holds them whole is taken as such, never as more, and they count as taken by the game.
+    if (taken > book.credit + slack && book.pending > 0 && reported >= book.balance &&
+        reported - book.balance <= book.credit + slack) {
+        book.pending = 0;
+        taken = reported - book.balance;
+    }
     if (taken > 0 && taken > book.credit + slack) {
         // What ran ahead stays owed: later earnings pay it back before anything else is taken.
         taken = std::max(0.0, book.credit + slack);

@@ -11,9 +11,11 @@
 #include <unordered_map>
 
 #include "backend/address_range.h"
+#include "backend/mail_pages.h"
 #include "backend/security.h"
 #include "engine/core/clock.h"
 #include "engine/core/log.h"
+#include "engine/core/number_text.h"
 #include "records/balance.h"
 #include "records/deder_amount.h"
 #include "records/player_data.h"
@@ -30,6 +32,12 @@ const engine::SystemClock kSystemClock;
 
 constexpr std::string_view kSessionExpired = "Session expired. Please log in again.";
 constexpr std::string_view kBadRequest = "The request is not valid.";
+constexpr std::string_view kNoMailForReset =
+    "Mail is not available on this server, so no password reset link can be sent. Please contact the server's "
+    "operator.";
+constexpr std::string_view kNoMailForConfirmation =
+    "Mail is not available on this server, so no link to confirm your email address can be sent. Please contact the "
+    "server's operator.";
 
 std::string dump(const json& j) { return j.dump(-1, ' ', false, json::error_handler_t::replace); }
 
@@ -90,13 +98,19 @@ std::string validEmailProblem(const std::string& email) {
     return {};
 }
 
+// The rules of every new password, with its confirmation.
+std::string newPasswordProblem(const std::string& password, const std::string& confirm) {
+    if (utf8Length(password, true) < 6) return "The password must be at least 6 characters.";
+    if (password.size() > 1024) return "The password must not be greater than 1024 characters.";
+    if (password != confirm) return "The password confirmation does not match.";
+    return {};
+}
+
 // What the sign-up and guest-binding forms have in common.
 std::string accountFormProblem(const std::string& email, const std::string& password, const std::string& confirm,
                                const std::string& name) {
     if (auto p = validEmailProblem(email); !p.empty()) return p;
-    if (utf8Length(password, true) < 6) return "The password must be at least 6 characters.";
-    if (password.size() > 1024) return "The password must not be greater than 1024 characters.";
-    if (password != confirm) return "The password confirmation does not match.";
+    if (auto p = newPasswordProblem(password, confirm); !p.empty()) return p;
     if (utf8Length(name) < 0 || name.size() > 254) return "The name is not valid.";
     return {};
 }
@@ -208,6 +222,7 @@ GameApi::GameApi(Storage& storage, const BackendSettings& settings)
       requests_(storage),
       metrics_(countedPaths()) {
     security::init();
+    if (settings_.mailEnabled()) mail_ = std::make_unique<MailSender>(storage_, settings_, [this] { return now(); });
     if (settings_.spinPercent.empty()) {
         for (auto w : balance::defaultSpinRate) {
             if (!spinPercent_.empty()) spinPercent_ += ',';
@@ -263,24 +278,57 @@ bool GameApi::countAndCheck(const std::string& key, int limit) {
     return storage_.countEvent(key, now(), settings_.rateWindowSeconds, limit);
 }
 
-GameApi::PasswordCheck GameApi::checkPassword(const Request& r, const std::string& email, const std::string& password,
-                                              std::optional<Account>& account) {
+namespace {
+// Set on the threads that read requests (they ask takesLong of each): those never hash.
+thread_local bool tReadsRequests = false;
+}  // namespace
+
+GameApi::LoginKeys GameApi::loginKeys(const Request& r, const std::string& email) {
     std::string folded = email;  // e-mails compare without case, and so do their limits
     for (auto& c : folded) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     const std::string accountDigest = security::hexDigest(folded);
     // Failures refuse only where they came from: an address, or an address trying one account.
     // Counted over every address, they slow that account's logins but never refuse its owner.
-    const std::string addressKey = "login-address:" + r.clientAddress;
-    const std::string pairKey = "login-pair:" + r.clientAddress + "|" + accountDigest;
-    const std::string accountKey = "login-account:" + accountDigest;
-    account = storage_.accountByEmail(email);
+    return {"login-address:" + r.clientAddress, "login-pair:" + r.clientAddress + "|" + accountDigest,
+            "login-account:" + accountDigest};
+}
+
+bool GameApi::loginLimited(const Request& r, const LoginKeys& keys, const std::optional<Account>& account) {
+    if (!rateLimited(keys.address, settings_.failedLoginsPerAddress) &&
+        !rateLimited(keys.pair, settings_.failedLoginsPerAccount))
+        return false;
     // The owner's own valid session is never held up by anyone's failures.
+    const auto session = authorise(r);
+    return !(session && account && *session == account->id);
+}
+
+bool GameApi::takesLong(const HttpRequest& http) {
+    tReadsRequests = true;
+    if (!hashesPassword(http)) return false;
+    if (http.path != "/api/login") return true;
+    // A login its limits refuse needs no hash: answered at once here, an attacker's refused
+    // logins never queue before everyone else's on the hashing threads.
+    try {
+        auto email = member<std::string>(bodyObject(http.body), "email");
+        if (!email || email->empty()) return true;
+        Request r{http.body, http.authorization, clientOf(http), {}, {}};
+        return !loginLimited(r, loginKeys(r, *email), storage_.accountByEmail(*email));
+    } catch (const std::exception&) {
+        return true;  // the handler meets the same fault and answers it
+    }
+}
+
+GameApi::PasswordCheck GameApi::checkPassword(const Request& r, const std::string& email, const std::string& password,
+                                              std::optional<Account>& account) {
+    const LoginKeys keys = loginKeys(r, email);
+    const std::string& addressKey = keys.address;
+    const std::string& pairKey = keys.pair;
+    const std::string& accountKey = keys.account;
+    account = storage_.accountByEmail(email);
     const auto session = authorise(r);
     const bool owner = session && account && *session == account->id;
     if (!owner) {
-        if (rateLimited(addressKey, settings_.failedLoginsPerAddress) ||
-            rateLimited(pairKey, settings_.failedLoginsPerAccount))
-            return PasswordCheck::Limited;
+        if (loginLimited(r, keys, account)) return PasswordCheck::Limited;
         int excess =
             storage_.eventCount(accountKey, now(), settings_.rateWindowSeconds) - settings_.failedLoginsPerAccount;
         if (excess >= 0) {
@@ -290,6 +338,9 @@ GameApi::PasswordCheck GameApi::checkPassword(const Request& r, const std::strin
                 settings_.failedLoginDelayMaxMillis, std::int64_t{settings_.failedLoginDelayMillis} * (excess + 1)));
         }
     }
+    // A thread that reads requests has this login only because its limits refused it a moment
+    // ago (their window may have just ended): it must not hash, so it refuses.
+    if (tReadsRequests) return PasswordCheck::Limited;
     bool ok = account ? verify(account->passwordHash, password) : (verify(dummyHash(), password), false);
     if (!ok) {
         countAndCheck(addressKey, settings_.failedLoginsPerAddress);
@@ -400,9 +451,8 @@ std::string GameApi::registerAccount(const Request& r) {
     Log::info("Server: account " + std::to_string(id) + " registered");
     if (!settings_.requireEmailVerification) return R"({"success":{"error":0}})";
     // The resend credential only lets the player ask for another confirmation mail.
-    return dump(json{{"success",
-                      {{"token", startSession(id, SessionKind::Resend)},
-                       {"message", "Please check your email to verify your account."}}}});
+    const std::string message = askConfirmation(id);
+    return dump(json{{"success", {{"token", startSession(id, SessionKind::Resend)}, {"message", message}}}});
 }
 
 std::string GameApi::registerGuest(const Request& r) {
@@ -469,10 +519,14 @@ std::string GameApi::forgotPassword(const Request& r) {
         return dump(json{{"error", 1}, {"message", "Please enter a valid email address."}});
     if (!countAndCheck("forgot:" + r.clientAddress, settings_.passwordMailsPerAddress))
         return dump(json{{"error", 1}, {"message", "Too many requests. Please try again later."}});
+    if (!settings_.mailEnabled()) return dump(json{{"error", 1}, {"message", kNoMailForReset}});
     // The same answer whether or not the account exists, so the path tells no one who plays.
-    // This server has no mail sender; the reset mail is left to a deployment that has one.
-    return dump(
-        json{{"error", 0}, {"message", "If an account exists for this email, a password reset link has been sent."}});
+    if (auto account = storage_.accountByEmail(*email); account && !account->guest)
+        queueMail(account->id, MailPurpose::Reset);
+    return dump(json{{"error", 0},
+                     {"message",
+                      "If an account exists for this email, a link to reset its password will be sent to "
+                      "it. Please check your email."}});
 }
 
 std::string GameApi::resetPassword(const Request& r) {
@@ -509,9 +563,13 @@ std::string GameApi::resetPassword(const Request& r) {
 }
 
 std::string GameApi::resendEmail(const Request& r) {
-    if (!authorise(r, SessionKind::Resend)) return refusal("error", "The verification email could not be sent.");
-    // No mail sender here either: the credential is checked and the request acknowledged.
-    return dump(json{{"message", "A new verification link has been sent to your email address."}});
+    auto id = authorise(r, SessionKind::Resend);
+    if (!id) return refusal("error", "The verification email could not be sent.");
+    // A resend credential comes with any registration: bounded like the reset mails, so
+    // nobody can flood someone else's mailbox with it.
+    if (settings_.mailEnabled() && !countAndCheck("resend:" + r.clientAddress, settings_.passwordMailsPerAddress))
+        return dump(json{{"message", "Too many requests. Please try again later."}});
+    return dump(json{{"message", askConfirmation(*id)}});
 }
 
 std::string GameApi::updateGuestInfo(const Request& r) {
@@ -537,6 +595,7 @@ std::string GameApi::updateGuestInfo(const Request& r) {
             break;
     }
     storage_.endOtherSessions(*id, security::tokenHash(bearerToken(r.authorization)));
+    if (settings_.requireEmailVerification) askConfirmation(*id);
     Log::info("Server: guest account " + std::to_string(*id) + " bound to an email");
     return R"({"success":{"error":0}})";
 }
@@ -698,9 +757,28 @@ std::string GameApi::totalCar(const Request& r) {
 std::string GameApi::takeTransferred(const Request& r) {
     auto id = authorise(r);
     if (!id) return refusal("error", kSessionExpired);
+    // The notice stays until the game acknowledges it with the key: an answer lost on the way is told again.
+    const auto notice = storage_.takeReceived(*id);
     std::string out = R"({"success":{"deder_transfer_recieved":)";
-    engine::json::appendFloat(out, static_cast<float>(storage_.takeReceived(*id)));
+    engine::json::appendFloat(out, static_cast<float>(notice.amount));
+    if (notice.key != 0) out += R"(,"receipt_key":")" + std::to_string(notice.key) + '"';
     return withBalance(out + "}}", *id);
+}
+
+std::string GameApi::acknowledgeTransferred(const Request& r) {
+    auto id = authorise(r);
+    if (!id) return refusal("error", kSessionExpired);
+    // A key as the answer gave it (text), or as a number.
+    const json body = bodyObject(r.body);
+    std::int64_t key = 0;
+    if (auto text = member<std::string>(body, "receipt_key")) {
+        if (!engine::parseInteger(*text, key)) key = 0;
+    } else if (auto number = member<std::int64_t>(body, "receipt_key")) {
+        key = *number;
+    }
+    if (key <= 0) return refusal("error", "The receipt key is not valid.");
+    const double acknowledged = storage_.acknowledgeReceipts(*id, key);
+    return dump(json{{"success", {{"error", 0}, {"acknowledged", acknowledged}}}});
 }
 
 std::string GameApi::userDetail(const Request& r) {
@@ -782,6 +860,7 @@ const std::unordered_map<std::string_view, GameApi::Route>& GameApi::routes() {
         {"GET /api/top200", {&GameApi::top200, false}},
         {"GET /api/total_car", {&GameApi::totalCar, false}},
         {"GET /api/get_transfer_coin", {&GameApi::takeTransferred, false}},
+        {"POST /api/transfer_coin_seen", {&GameApi::acknowledgeTransferred, false}},
         {"GET /api/userdetail", {&GameApi::userDetail, false}},
         {"POST /api/ref_level6", {&GameApi::referralLevel, false}},
         {"POST /api/transfer", {&GameApi::transfer, false}},
@@ -797,7 +876,7 @@ const GameApi::Route* GameApi::routeOf(const HttpRequest& r) {
 
 bool GameApi::hashesPassword(const HttpRequest& request) {
     auto* route = routeOf(request);
-    return route && route->hashes;
+    return (route && route->hashes) || (request.method == "POST" && request.path == "/reset");
 }
 
 std::optional<GameApi::KeyOwner> GameApi::keyOwner(const HttpRequest& http, const Request& r) {
@@ -852,7 +931,7 @@ HttpResponse GameApi::answerOnce(const HttpRequest& http, const Request& r, cons
 }
 
 std::vector<std::string> GameApi::countedPaths() {
-    std::vector<std::string> paths = {"/UnixTime/tounix", "/metrics", "/healthz"};
+    std::vector<std::string> paths = {"/UnixTime/tounix", "/metrics", "/healthz", "/reset", "/verify"};
     for (const auto& [name, route] : routes()) paths.emplace_back(name.substr(name.find(' ') + 1));
     return paths;
 }
@@ -875,11 +954,15 @@ HttpResponse GameApi::handle(const HttpRequest& http) {
     return answer;
 }
 
+std::string GameApi::clientOf(const HttpRequest& http) const {
+    if (!http.forwardedFor.empty() && inAddressRanges(http.peerAddress, settings_.trustedProxies))
+        return forwardedClient(http.forwardedFor, settings_.trustedProxies);
+    return http.peerAddress;
+}
+
 HttpResponse GameApi::answerAny(const HttpRequest& http) {
     try {
-        std::string client = http.peerAddress;
-        if (!http.forwardedFor.empty() && inAddressRanges(http.peerAddress, settings_.trustedProxies))
-            client = forwardedClient(http.forwardedFor, settings_.trustedProxies);
+        const std::string client = clientOf(http);
         if (http.method == "GET" && http.path == "/UnixTime/tounix") {
             if (!hasParameter(http.query, "date", "now")) return {400, "text/plain", "only date=now is served"};
             return {200, "text/plain", std::to_string(now())};
@@ -891,8 +974,14 @@ HttpResponse GameApi::answerAny(const HttpRequest& http) {
         // Others are not told the path exists.
         if (http.method == "GET" && http.path == "/metrics" && inAddressRanges(client, settings_.metricsFrom))
             return {200, "text/plain; version=0.0.4", metricsText()};
+        if (auto page = mailPage(http)) return *page;
         auto* route = routeOf(http);
         if (!route) return {404, "text/plain", "not found"};
+        if (route->hashes && hashingStopped_)
+            return {503,
+                    "application/json",
+                    R"({"error":"The server is restarting. Please try again in a moment."})",
+                    {{"Retry-After", "5"}}};
         Request r{http.body, http.authorization, client, {}, {}};
         return answerOnce(http, r, *route);
     } catch (const std::exception& e) {
@@ -901,6 +990,85 @@ HttpResponse GameApi::answerAny(const HttpRequest& http) {
         if (http.path == "/healthz") return {503, "text/plain", "the database does not answer\n"};
         return {500, "application/json", R"({"error":"The server could not answer."})"};
     }
+}
+
+// ---- mail and the pages of mailed links ----
+
+namespace {
+
+// What a mailed link carries: a token as newToken() makes them.
+std::optional<std::string> linkToken(std::string_view encoded) {
+    auto token = formValue(encoded, "token");
+    if (!token || token->size() != 64 || !std::all_of(token->begin(), token->end(), [](char c) {
+            return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+        }))
+        return std::nullopt;
+    return token;
+}
+
+HttpResponse spentLink(MailPurpose purpose) {
+    if (purpose == MailPurpose::Reset)
+        return resultPage(400, "Link not valid",
+                          "This link cannot be used any more: it was used already, or it is more than an hour old. "
+                          "Ask for a new one with \"Forgot password\" in the game.");
+    return resultPage(400, "Link not valid",
+                      "This link cannot be used any more: it was used already, or it is more than a day old. Log in "
+                      "from the game to ask for a new one.");
+}
+
+}  // namespace
+
+void GameApi::queueMail(std::int64_t accountId, MailPurpose purpose) {
+    if (storage_.queueMail(accountId, purpose, now()) && mail_) mail_->wake();
+}
+
+std::string GameApi::askConfirmation(std::int64_t accountId) {
+    if (!settings_.mailEnabled()) return std::string(kNoMailForConfirmation);
+    auto account = storage_.accountById(accountId);
+    if (account && account->verifiedAt != 0) return "Your email address is confirmed already. Please log in.";
+    queueMail(accountId, MailPurpose::Verify);
+    return "Please check your email: a link to confirm your address will be sent to it.";
+}
+
+std::optional<HttpResponse> GameApi::mailPage(const HttpRequest& http) {
+    if (http.path == "/reset" && http.method == "GET") return resetPage(http);
+    if (http.path == "/reset" && http.method == "POST") return setNewPassword(http);
+    if (http.path == "/verify" && http.method == "GET") return verifyPage(http);
+    return std::nullopt;
+}
+
+// Only shows the form: a mail scanner that opens the link spends nothing.
+HttpResponse GameApi::resetPage(const HttpRequest& http) {
+    auto token = linkToken(http.query);
+    if (!token || !storage_.mailTokenAccount(security::tokenHash(*token), MailPurpose::Reset, now()))
+        return spentLink(MailPurpose::Reset);
+    return resetForm(*token);
+}
+
+HttpResponse GameApi::setNewPassword(const HttpRequest& http) {
+    auto token = linkToken(http.body);
+    // An unknown token costs no hash.
+    if (!token || !storage_.mailTokenAccount(security::tokenHash(*token), MailPurpose::Reset, now()))
+        return spentLink(MailPurpose::Reset);
+    auto password = formValue(http.body, "password"), confirm = formValue(http.body, "c_password");
+    if (!password || !confirm) return resetForm(*token, "Please type the new password twice.");
+    if (auto problem = newPasswordProblem(*password, *confirm); !problem.empty()) return resetForm(*token, problem);
+    auto passwordHash = hash(*password);
+    if (!passwordHash) throw std::runtime_error("password hashing failed");
+    auto id = storage_.useMailToken(security::tokenHash(*token), MailPurpose::Reset, now(), *passwordHash);
+    if (!id) return spentLink(MailPurpose::Reset);
+    Log::info("Server: password of account " + std::to_string(*id) + " reset through its mailed link");
+    return resultPage(200, "Password changed",
+                      "Your password has been changed. Log in from the game with the new one: every device that "
+                      "was logged in has to log in again.");
+}
+
+HttpResponse GameApi::verifyPage(const HttpRequest& http) {
+    auto token = linkToken(http.query);
+    auto id = token ? storage_.useMailToken(security::tokenHash(*token), MailPurpose::Verify, now(), {}) : std::nullopt;
+    if (!id) return spentLink(MailPurpose::Verify);
+    Log::info("Server: email address of account " + std::to_string(*id) + " confirmed");
+    return resultPage(200, "Address confirmed", "Your email address is confirmed. You can log in from the game now.");
 }
 
 }  // namespace backend

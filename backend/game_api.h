@@ -5,6 +5,7 @@
 // Two answers about an "Idempotency-Key" are meant as such: 409 (the first is
 // still running: send it again, as the game does after a failure) and 422 (the
 // key came with another request, which the game never does).
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "backend/http_server.h"
+#include "backend/mail.h"
 #include "backend/metrics.h"
 #include "backend/request_memory.h"
 #include "backend/security.h"
@@ -34,6 +36,12 @@ public:
     HttpResponse handle(const HttpRequest& request);
     // Whether answering it hashes a password (tens of milliseconds of one core).
     static bool hashesPassword(const HttpRequest& request);
+    // Whether it goes to the hashing threads: it hashes, unless it is a login that its failed-login
+    // limits refuse anyway. Only the threads that read requests ask, and those never hash.
+    bool takesLong(const HttpRequest& request);
+    // From now on a request that would hash a password is answered 503 (the game sends it again
+    // later): a stopping server does not wait for the logins queued for the hashing threads.
+    void stopHashing() { hashingStopped_ = true; }
 
 private:
     struct Route;
@@ -70,6 +78,7 @@ private:
     std::string top200(const Request& r);
     std::string totalCar(const Request& r);
     std::string takeTransferred(const Request& r);
+    std::string acknowledgeTransferred(const Request& r);
     std::string userDetail(const Request& r);
     std::string referralLevel(const Request& r);
     std::string transfer(const Request& r);
@@ -103,6 +112,24 @@ private:
     enum class PasswordCheck { Ok, Wrong, Limited };
     PasswordCheck checkPassword(const Request& r, const std::string& email, const std::string& password,
                                 std::optional<Account>& account);
+    struct LoginKeys {
+        std::string address, pair, account;  // the failed-login counters a login meets
+    };
+    static LoginKeys loginKeys(const Request& r, const std::string& email);
+    // Whether the failed-login limits refuse this login (never the owner's own session).
+    bool loginLimited(const Request& r, const LoginKeys& keys, const std::optional<Account>& account);
+    // The client's address: the peer's, or the one a trusted proxy forwarded.
+    std::string clientOf(const HttpRequest& http) const;
+
+    // ---- mail and the pages of mailed links (HTML: the player's browser opens them) ----
+    std::optional<HttpResponse> mailPage(const HttpRequest& http);
+    HttpResponse resetPage(const HttpRequest& http);
+    HttpResponse setNewPassword(const HttpRequest& http);
+    HttpResponse verifyPage(const HttpRequest& http);
+    // Queues the mail and has the sender look at once.
+    void queueMail(std::int64_t accountId, MailPurpose purpose);
+    // Queues the confirmation mail of a new address; what the player is told about it.
+    std::string askConfirmation(std::int64_t accountId);
 
     Storage& storage_;
     const BackendSettings& settings_;
@@ -112,6 +139,8 @@ private:
     std::string spinPercent_;
     RequestMemory requests_;  // answers to requests that may come again
     Metrics metrics_;
+    std::atomic<bool> hashingStopped_{false};
+    std::unique_ptr<MailSender> mail_;  // last, so it stops first; none without smtpURL
 };
 
 }  // namespace backend

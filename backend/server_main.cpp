@@ -69,9 +69,11 @@ int main(int argc, char** argv) {
     admin->require_subcommand(1);
     auto* show = admin->add_subcommand("show", "Print the account");
     auto* endSessions = admin->add_subcommand("end-sessions", "End every session of the account");
-    auto* ledger = admin->add_subcommand("ledger", "Print the account's DEder book: its sums, bonuses and transfers");
+    auto* ledger = admin->add_subcommand(
+        "ledger", "Print the account's DEder book: every credit and debit with its reason and time, and their sums");
     auto* freeze = admin->add_subcommand("freeze", "Freeze the account: it can neither send nor receive DEder");
-    auto* unfreeze = admin->add_subcommand("unfreeze", "Let a frozen account send and receive DEder again");
+    auto* unfreeze = admin->add_subcommand(
+        "unfreeze", "Let a frozen account send and receive DEder again; referral bonuses held meanwhile are paid");
     for (auto* action : {show, endSessions, ledger, freeze, unfreeze})
         action->add_option("ACCOUNT", adminAccount, "An e-mail, a wallet address (0x…) or an account ID")->required();
     CLI11_PARSE(app, argc, argv);
@@ -90,22 +92,22 @@ int main(int argc, char** argv) {
             return 1;
         }
         const std::string who = "account " + std::to_string(account->id);
+        const std::int64_t now =
+            std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+                .count();
         if (*show) {
             Log::info("Server: admin: shown " + who);
             std::printf("%s\n", backend::describeAccount(*account).c_str());
         } else if (*ledger) {
-            const auto now =
-                std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
-                    .count();
             auto book = opened->book(account->id, now, backend::BackendSettings().ledgerRules());
             if (!book) {
                 Log::error("Server: admin: no account " + adminAccount);
                 return 1;
             }
             Log::info("Server: admin: ledger printed of " + who);
-            std::printf("%s\n", backend::describeLedger(*book, opened->ledgerEntries(account->id)).c_str());
+            std::printf("%s\n", backend::describeLedger(*book, opened->journal(account->id)).c_str());
         } else if (*freeze || *unfreeze) {
-            opened->setFrozen(account->id, static_cast<bool>(*freeze));
+            opened->setFrozen(account->id, static_cast<bool>(*freeze), now);
             Log::info(std::string("Server: admin: ") + (*freeze ? "froze " : "unfroze ") + who);
         } else {
             opened->endOtherSessions(account->id, {});
@@ -180,11 +182,13 @@ int main(int argc, char** argv) {
         return 1;
     }
     Log::info("Server: database " + backend::redactedAddress(db));
+    if (!settings.mailEnabled())
+        Log::info("Server: no smtpURL in the settings: password resets and address confirmations cannot be mailed");
     backend::GameApi api(*storage, settings);
     backend::HttpServer http(settings.httpLimits(),
                              backend::withWebAccess([&api](const backend::HttpRequest& r) { return api.handle(r); },
                                                     {settings.pageOrigins, webRoot}),
-                             &backend::GameApi::hashesPassword);
+                             [&api](const backend::HttpRequest& r) { return api.takesLong(r); });
     if (tls) {
         std::string error;
         if (!http.useTls(certFile, keyFile, error)) {
@@ -201,6 +205,7 @@ int main(int argc, char** argv) {
     int signal = 0;
     sigwait(&stopSignals, &signal);
     Log::info("Server: stopping");
+    api.stopHashing();
     // Requests already read get a few seconds to be answered; idle and slow connections just close.
     http.shutdown(std::chrono::seconds(5));
     Log::info("Server: stopped");

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "backend/address_range.h"
+#include "backend/mail.h"
 #include "backend/web_access.h"
 #include "engine/core/files.h"
 
@@ -24,7 +25,8 @@ std::optional<BackendSettings> BackendSettings::fromFile(const std::filesystem::
         error = "cannot read " + file.string();
         return std::nullopt;
     }
-    auto tree = engine::json::parse(*text);
+    // Comments (// and /* */) are allowed: the packaged default file explains its keys.
+    auto tree = nlohmann::json::parse(*text, nullptr, false, true);
     if (!tree.is_object()) {
         error = file.string() + " is not a JSON object";
         return std::nullopt;
@@ -47,6 +49,17 @@ std::optional<BackendSettings> BackendSettings::fromFile(const std::filesystem::
             error = (known ? "wrong type for setting \"" : "unknown setting \"") + key + "\"";
             return std::nullopt;
         }
+    }
+    if (!s.smtpPasswordFile.empty()) {
+        std::filesystem::path passwordFile = s.smtpPasswordFile;
+        if (passwordFile.is_relative()) passwordFile = file.parent_path() / passwordFile;
+        auto password = engine::readTextFile(passwordFile);
+        if (!password) {
+            error = "cannot read smtpPasswordFile " + passwordFile.string();
+            return std::nullopt;
+        }
+        while (!password->empty() && (password->back() == '\n' || password->back() == '\r')) password->pop_back();
+        s.smtpPassword = *password;
     }
     error = s.problem();
     // Only tests may hash cheaper, and they set that in code, never in a file.
@@ -131,7 +144,7 @@ std::string BackendSettings::problem() const {
     if (saveHistory < 1) return "saveHistory must be at least 1";
     if (dederGraceSeconds < 0 || dederGraceSeconds > 86400) return "dederGraceSeconds must be 0 to 86400";
     if (dailyFreeSpins < 0 || dailyDEderSpins < 0 || dailyFreeGold < 0) return "daily counters must not be negative";
-    return {};
+    return mailProblem(*this);
 }
 
 }  // namespace backend

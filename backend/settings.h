@@ -75,7 +75,22 @@ struct BackendSettings {
     std::int32_t guestRegistrationsPerAddress = 20;
     std::int32_t passwordMailsPerAddress = 10;
 
-    // ---- game rules ----
+    // ---- mail: password resets and e-mail confirmations ----
+    // "smtps://host:465", or "smtp://host:587" with STARTTLS (required unless the host is this
+    // machine); empty: this server sends no mail, and says so.
+    std::string smtpURL;
+    std::string mailFrom;                    // the sender's address, "noreply@example.org"
+    std::string smtpUser;                    // empty: the mail server takes mail without a login
+    std::string smtpPasswordFile;            // the file that holds smtpUser's password (relative: to the settings file)
+    std::string smtpCAFile;                  // PEM certificates that sign the mail server's, when the system's do not
+    std::string publicURL;                   // where the links in mails point: this server as players reach it
+    std::int32_t mailRetrySeconds = 30;      // the wait after a failed send, doubled after each (up to an hour)
+    std::int64_t mailGiveUpSeconds = 86400;  // a mail still not sent by then is dropped
+    std::int32_t mailTimeoutSeconds = 30;    // for one send, connection included
+    // smtpUser's password, read from smtpPasswordFile; never from the settings file itself.
+    std::string smtpPassword;
+    bool mailEnabled() const { return !smtpURL.empty(); }
+
     std::int32_t minClientVersion = 0;
     std::int32_t saveHistory = 20;
     double vipGiftProbability = 0.02;
@@ -141,7 +156,11 @@ struct BackendSettings {
             field("referralBonusTier1", &S::referralBonusTier1), field("referralBonusTier2", &S::referralBonusTier2),
             field("referralLevel", &S::referralLevel), field("transferLevel", &S::transferLevel),
             field("dailyFreeSpins", &S::dailyFreeSpins), field("dailyDEderSpins", &S::dailyDEderSpins),
-            field("dailyFreeGold", &S::dailyFreeGold), field("dederGraceSeconds", &S::dederGraceSeconds));
+            field("dailyFreeGold", &S::dailyFreeGold), field("dederGraceSeconds", &S::dederGraceSeconds),
+            field("smtpURL", &S::smtpURL), field("mailFrom", &S::mailFrom), field("smtpUser", &S::smtpUser),
+            field("smtpPasswordFile", &S::smtpPasswordFile), field("smtpCAFile", &S::smtpCAFile),
+            field("publicURL", &S::publicURL), field("mailRetrySeconds", &S::mailRetrySeconds),
+            field("mailGiveUpSeconds", &S::mailGiveUpSeconds), field("mailTimeoutSeconds", &S::mailTimeoutSeconds));
     }
 };
 

@@ -187,8 +187,66 @@ UPDATE accounts SET exp_claimed = exp_believed;
     R"sql(
 ALTER TABLE accounts ADD COLUMN frozen INTEGER NOT NULL DEFAULT 0;
 )sql",
+    // Mail waiting to be sent (one per account and purpose), and the tokens of mailed links, hashed.
+    R"sql(
+CREATE TABLE IF NOT EXISTS mail_queue (
+    id INTEGER PRIMARY KEY,
+    account_id INTEGER NOT NULL REFERENCES accounts(id),
+    purpose INTEGER NOT NULL,
+    created_at INTEGER NOT NULL,
+    next_attempt INTEGER NOT NULL,
+    attempts INTEGER NOT NULL DEFAULT 0,
+    UNIQUE (account_id, purpose)
+);
+CREATE INDEX IF NOT EXISTS mail_queue_due ON mail_queue(next_attempt, id);
+CREATE TABLE IF NOT EXISTS mail_tokens (
+    token_hash BLOB PRIMARY KEY,
+    account_id INTEGER NOT NULL REFERENCES accounts(id),
+    purpose INTEGER NOT NULL,
+    expires_at INTEGER NOT NULL
+) WITHOUT ROWID;
+CREATE INDEX IF NOT EXISTS mail_tokens_account ON mail_tokens(account_id, purpose);
+CREATE INDEX IF NOT EXISTS mail_tokens_expires ON mail_tokens(expires_at);
+)sql",
+    // The notices of DEder received stay until the game acknowledges them, so that a lost answer
+    // is told again; what an account had received and not yet been told of becomes one notice.
+    R"sql(
+CREATE TABLE receipt_notices (
+    id INTEGER PRIMARY KEY,
+    account_id INTEGER NOT NULL REFERENCES accounts(id),
+    amount REAL NOT NULL,
+    offered INTEGER NOT NULL DEFAULT 0
+);
+CREATE INDEX receipt_notices_account ON receipt_notices(account_id, id);
+INSERT INTO receipt_notices (account_id, amount) SELECT id, received FROM accounts WHERE received > 0 ORDER BY id;
+)sql",
+    // Every change of a book leaves a row in its journal; the books of accounts from before start it
+    // with one opening row. A referral bonus due to a frozen account waits in credits, held.
+    R"sql(
+CREATE TABLE book_journal (
+    id INTEGER PRIMARY KEY,
+    account_id INTEGER NOT NULL REFERENCES accounts(id),
+    at INTEGER NOT NULL,
+    reason INTEGER NOT NULL,
+    other_id INTEGER,
+    deder REAL, deder_credit REAL, deder_earned REAL, deder_spent REAL, deder_in REAL, deder_out REAL
+);
+CREATE INDEX book_journal_account ON book_journal(account_id, id);
+INSERT INTO book_journal (account_id, at, reason, deder, deder_credit, deder_earned, deder_spent, deder_in, deder_out)
+    SELECT id, CAST(strftime('%s', 'now') AS INTEGER), 0, NULLIF(deder, 0), NULLIF(deder_credit, 0),
+        NULLIF(deder_earned, 0), NULLIF(deder_spent, 0), NULLIF(deder_in, 0), NULLIF(deder_out, 0)
+    FROM accounts ORDER BY id;
+ALTER TABLE credits ADD COLUMN held INTEGER NOT NULL DEFAULT 0;
+)sql",
+    // The session cap and the end of an account's sessions find them by account.
+    R"sql(
+CREATE INDEX sessions_account ON sessions(account_id, kind, created_at);
+)sql",
 };
 static_assert(std::size(kMigrations) == SqliteStorage::kSchemaVersion);
+
+// What an account received, told to its game until the game acknowledges it.
+constexpr const char* kAddReceiptNotice = "INSERT INTO receipt_notices (account_id, amount) VALUES (?1, ?2)";
 
 // Makes an existing file readable and writable by its owner only; throws, naming it, when it cannot.
 void makePrivate(const std::string& path) {
@@ -344,7 +402,7 @@ bool sameVipCars(const std::vector<VipCarLife>& a, const std::vector<VipCarLife>
 
 constexpr const char* kAccountColumns =
     "id, email, name, password_hash, guest, verified_at, created_at, updated_at, deder, ref_code, address, "
-    "free_spin, xcoin_spin, free_gold";
+    "free_spin, xcoin_spin, free_gold, frozen";
 
 Account readAccount(const Query& q) {
     Account a;
@@ -362,6 +420,7 @@ Account readAccount(const Query& q) {
     a.freeSpinCount = static_cast<std::int32_t>(q.i64(11));
     a.xcoinSpinCount = static_cast<std::int32_t>(q.i64(12));
     a.freeGoldCount = static_cast<std::int32_t>(q.i64(13));
+    a.frozen = q.i64(14) != 0;
     return a;
 }
 
@@ -826,14 +885,27 @@ std::optional<AccountBook> SqliteStorage::book(std::int64_t id, std::int64_t now
 }
 
 namespace {
+// One row of the account's journal, unless the change moved nothing.
+void addToJournal(SqliteStorage::Connection& c, std::int64_t account, std::int64_t now, BookReason reason,
+                  std::int64_t other, const BookMoney& change) {
+    static const std::string kInsert = journalInsert('?');
+    if (change.empty()) return;
+    withMoney(change, [&](const auto&... m) {
+        Query(c, kInsert.c_str(), account, now, static_cast<int>(reason), other, m...).run();
+    });
+}
+
 // One change of a book inside the writer's transaction: false when there is no such account.
 bool changeBookIn(SqliteStorage::Connection& c, std::int64_t id, std::int64_t now, const LedgerRules& rules,
-                  const std::function<bool(AccountBook&)>& change) {
+                  BookReason reason, const std::function<bool(AccountBook&)>& change) {
     static const std::string kUpdate = book_columns::update('?');
     auto book = readBook(c, id, now, rules);
     if (!book) return false;
+    const BookMoney before = moneyOf(*book);
+    const bool bonusBefore = book->bonusGiven;
     if (!change(*book)) return true;
     book_columns::withValues(id, *book, [&](const auto&... values) { Query(c, kUpdate.c_str(), values...).run(); });
+    addToJournal(c, id, now, journalReason(reason, bonusBefore, book->bonusGiven), 0, moneyOf(*book) - before);
     for (const auto& g : book->newGifts)
         Query(c, "INSERT INTO vip_gifts (account_id, level, granted_at, expires_at) VALUES (?1, ?2, ?3, ?4)", id,
               g.level, g.grantedAt, g.expiresAt)
@@ -845,10 +917,10 @@ bool changeBookIn(SqliteStorage::Connection& c, std::int64_t id, std::int64_t no
 }
 }  // namespace
 
-bool SqliteStorage::changeBook(std::int64_t id, std::int64_t now, const LedgerRules& rules,
+bool SqliteStorage::changeBook(std::int64_t id, std::int64_t now, const LedgerRules& rules, BookReason reason,
                                const std::function<bool(AccountBook&)>& change) {
     bool found = false;
-    write([&](Connection& c) { found = changeBookIn(c, id, now, rules, change); });
+    write([&](Connection& c) { found = changeBookIn(c, id, now, rules, reason, change); });
     return found;
 }
 
@@ -923,7 +995,7 @@ std::optional<std::int64_t> SqliteStorage::storeSessionSave(const std::string& t
         insertSave(c, *account, save, vipCars, now, keep);
         // The ledger weighs the save in the same write: a save stays one write.
         if (ledger)
-            changeBookIn(c, *account, now, ledger->rules, [&](AccountBook& b) {
+            changeBookIn(c, *account, now, ledger->rules, BookReason::Save, [&](AccountBook& b) {
                 ledger->settled = backend::settleSave(b, ledger->claims, now, ledger->rules);
                 return true;
             });
@@ -1038,23 +1110,60 @@ TransferResult SqliteStorage::transfer(std::int64_t fromId, const std::string& t
             Query(c, "INSERT INTO transfers (from_id, to_id, amount, created_at) VALUES (?1, ?2, ?3, ?4)", fromId, toId,
                   amount, now)
                 .run();
+            addToJournal(c, fromId, now, BookReason::TransferSent, toId, {-amount, 0, 0, 0, 0, amount});
+            addToJournal(c, toId, now, BookReason::TransferReceived, fromId, {amount, 0, 0, 0, amount, 0});
+            Query(c, kAddReceiptNotice, toId, amount).run();
             return TransferResult::Done;
         }();
     });
     return result;
 }
 
-double SqliteStorage::takeReceived(std::int64_t accountId) {
+ReceiptNotice SqliteStorage::takeReceived(std::int64_t accountId) {
+    ReceiptNotice notice;
+    write([&](Connection& c) {
+        notice = {};
+        Query(c, "UPDATE accounts SET received = 0 WHERE id = ?1 AND received <> 0", accountId).run();
+        Query(c, "UPDATE receipt_notices SET offered = 1 WHERE account_id = ?1 AND offered = 0", accountId).run();
+        Query q(c, "SELECT IFNULL(SUM(amount), 0), IFNULL(MAX(id), 0) FROM receipt_notices WHERE account_id = ?1",
+                accountId);
+        if (q.step()) notice = {q.real(0), q.i64(1)};
+    });
+    return notice;
+}
+
+double SqliteStorage::acknowledgeReceipts(std::int64_t accountId, std::int64_t key) {
     double amount = 0;
     write([&](Connection& c) {
+        amount = 0;
         {
-            Query q(c, "SELECT received FROM accounts WHERE id = ?1", accountId);
+            Query q(c, "SELECT 1 FROM receipt_notices WHERE id = ?2 AND account_id = ?1 AND offered = 1", accountId,
+                    key);
+            if (!q.step()) return;
+        }
+        {
+            Query q(c,
+                    "SELECT IFNULL(SUM(amount), 0) FROM receipt_notices WHERE account_id = ?1 AND id <= ?2 AND "
+                    "offered = 1",
+                    accountId, key);
             if (q.step()) amount = q.real(0);
         }
-        if (amount != 0) Query(c, "UPDATE accounts SET received = 0 WHERE id = ?1", accountId).run();
+        Query(c, "DELETE FROM receipt_notices WHERE account_id = ?1 AND id <= ?2 AND offered = 1", accountId, key)
+            .run();
     });
     return amount;
 }
+
+namespace {
+void payReferralBonus(SqliteStorage::Connection& c, std::int64_t to, std::int64_t from, double amount,
+                      std::int64_t now) {
+    Query(c, "UPDATE accounts SET deder = deder + ?2, received = received + ?2, deder_in = deder_in + ?2 WHERE id = ?1",
+          to, amount)
+        .run();
+    Query(c, kAddReceiptNotice, to, amount).run();
+    addToJournal(c, to, now, BookReason::ReferralBonus, from, {amount, 0, 0, 0, amount, 0});
+}
+}  // namespace
 
 bool SqliteStorage::reportReferralLevel(std::int64_t accountId, double tier1Bonus, double tier2Bonus,
                                         std::int64_t now) {
@@ -1074,14 +1183,16 @@ bool SqliteStorage::reportReferralLevel(std::int64_t accountId, double tier1Bonu
         }
         auto credit = [&](std::int64_t to, int tier, double amount) {
             if (to == 0 || amount <= 0) return;
+            bool frozen = false;
+            {
+                Query q(c, "SELECT frozen FROM accounts WHERE id = ?1", to);
+                frozen = q.step() && q.i64(0) != 0;
+            }
+            if (!frozen) payReferralBonus(c, to, accountId, amount, now);
             Query(c,
-                  "UPDATE accounts SET deder = deder + ?2, received = received + ?2, deder_in = deder_in + ?2 "
-                  "WHERE id = ?1",
-                  to, amount)
-                .run();
-            Query(c,
-                  "INSERT INTO credits (account_id, source_id, tier, amount, created_at) VALUES (?1, ?2, ?3, ?4, ?5)",
-                  to, accountId, tier, amount, now)
+                  "INSERT INTO credits (account_id, source_id, tier, amount, created_at, held) "
+                  "VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
+                  to, accountId, tier, amount, now, frozen ? 1 : 0)
                 .run();
         };
         credit(tier1, 1, tier1Bonus);
@@ -1103,7 +1214,7 @@ std::vector<ReferredAccount> SqliteStorage::referredTier1(std::int64_t accountId
     auto lc = lease();
     Query q(*lc,
             "SELECT a.id, a.name, a.email, a.referrer_id, "
-            "(SELECT IFNULL(SUM(amount), 0) FROM credits WHERE account_id = ?1 AND source_id = a.id) "
+            "(SELECT IFNULL(SUM(amount), 0) FROM credits WHERE account_id = ?1 AND source_id = a.id AND held = 0) "
             "FROM accounts a WHERE a.referrer_id = ?1 ORDER BY a.id",
             accountId);
     return readReferred(q);
@@ -1113,7 +1224,7 @@ std::vector<ReferredAccount> SqliteStorage::referredTier2(std::int64_t accountId
     auto lc = lease();
     Query q(*lc,
             "SELECT a.id, a.name, a.email, a.referrer_id, "
-            "(SELECT IFNULL(SUM(amount), 0) FROM credits WHERE account_id = ?1 AND source_id = a.id) "
+            "(SELECT IFNULL(SUM(amount), 0) FROM credits WHERE account_id = ?1 AND source_id = a.id AND held = 0) "
             "FROM accounts a JOIN accounts p ON a.referrer_id = p.id WHERE p.referrer_id = ?1 ORDER BY a.id",
             accountId);
     return readReferred(q);
@@ -1225,28 +1336,132 @@ std::int64_t SqliteStorage::liveSessions(std::int64_t usedSince) {
     return q.step() ? q.i64(0) : 0;
 }
 
-std::vector<LedgerEntry> SqliteStorage::ledgerEntries(std::int64_t id) {
+AccountJournal SqliteStorage::journal(std::int64_t id) {
+    static const std::string kSelect = "SELECT at, reason, IFNULL(other_id, 0), " + journalColumnList() +
+                                       " FROM book_journal WHERE account_id = ?1 ORDER BY id";
     auto lc = lease();
-    Query q(*lc,
-            "SELECT created_at, 0, source_id, tier, amount, id FROM credits WHERE account_id = ?1 "
-            "UNION ALL SELECT created_at, 1, from_id, 0, amount, id FROM transfers WHERE to_id = ?1 "
-            "UNION ALL SELECT created_at, 2, to_id, 0, -amount, id FROM transfers WHERE from_id = ?1 ORDER BY 1, 6, 2",
-            id);
-    std::vector<LedgerEntry> out;
-    while (q.step())
-        out.push_back({q.i64(0), static_cast<LedgerEntry::Kind>(q.i64(1)), q.i64(2),
-                       static_cast<std::int32_t>(q.i64(3)), q.real(4)});
+    AccountJournal out;
+    {
+        Query q(*lc, kSelect.c_str(), id);
+        while (q.step())
+            out.entries.push_back({q.i64(0), static_cast<BookReason>(q.i64(1)), q.i64(2),
+                                   readMoney([&](int i) { return q.real(3 + i); })});
+    }
+    Query q(*lc, "SELECT IFNULL(SUM(amount), 0) FROM credits WHERE account_id = ?1 AND held = 1", id);
+    if (q.step()) out.heldBonuses = q.real(0);
     return out;
 }
 
-bool SqliteStorage::setFrozen(std::int64_t id, bool frozen) {
+bool SqliteStorage::setFrozen(std::int64_t id, bool frozen, std::int64_t now) {
     bool found = false;
     write([&](Connection& c) {
-        Query q(c, "UPDATE accounts SET frozen = ?2 WHERE id = ?1", id, frozen ? 1 : 0);
-        q.run();
-        found = q.changes() > 0;
+        {
+            Query q(c, "UPDATE accounts SET frozen = ?2 WHERE id = ?1", id, frozen ? 1 : 0);
+            q.run();
+            found = q.changes() > 0;
+        }
+        if (!found || frozen) return;
+        std::vector<std::pair<std::int64_t, double>> held;
+        {
+            Query q(c, "SELECT source_id, amount FROM credits WHERE account_id = ?1 AND held = 1 ORDER BY id", id);
+            while (q.step()) held.emplace_back(q.i64(0), q.real(1));
+        }
+        for (const auto& [from, amount] : held) payReferralBonus(c, id, from, amount, now);
+        if (!held.empty()) Query(c, "UPDATE credits SET held = 0 WHERE account_id = ?1 AND held = 1", id).run();
     });
     return found;
+}
+
+// ---- mail ----
+
+bool SqliteStorage::queueMail(std::int64_t accountId, MailPurpose purpose, std::int64_t now) {
+    bool queued = false;
+    write([&](Connection& c) {
+        Query q(c,
+                "INSERT INTO mail_queue (account_id, purpose, created_at, next_attempt) VALUES (?1, ?2, ?3, ?3) "
+                "ON CONFLICT (account_id, purpose) DO NOTHING",
+                accountId, static_cast<int>(purpose), now);
+        q.run();
+        queued = q.changes() > 0;
+    });
+    return queued;
+}
+
+std::optional<QueuedMail> SqliteStorage::claimMail(std::int64_t now, std::int64_t holdUntil) {
+    {
+        // Looked for first on a reading connection: an empty queue costs the writer nothing.
+        auto lc = lease();
+        Query q(*lc, "SELECT 1 FROM mail_queue WHERE next_attempt <= ?1 LIMIT 1", now);
+        if (!q.step()) return std::nullopt;
+    }
+    std::optional<QueuedMail> mail;
+    write([&](Connection& c) {
+        mail.reset();
+        Query q(c,
+                "UPDATE mail_queue SET next_attempt = ?2, attempts = attempts + 1 WHERE id = "
+                "(SELECT id FROM mail_queue WHERE next_attempt <= ?1 ORDER BY next_attempt, id LIMIT 1) "
+                "RETURNING id, account_id, purpose, created_at, attempts - 1",
+                now, holdUntil);
+        if (q.step())
+            mail = QueuedMail{q.i64(0), q.i64(1), static_cast<MailPurpose>(q.i64(2)), q.i64(3),
+                              static_cast<std::int32_t>(q.i64(4))};
+        q.run();
+    });
+    return mail;
+}
+
+void SqliteStorage::finishMail(std::int64_t id) {
+    write([&](Connection& c) { Query(c, "DELETE FROM mail_queue WHERE id = ?1", id).run(); });
+}
+
+void SqliteStorage::retryMail(std::int64_t id, std::int64_t at) {
+    write([&](Connection& c) { Query(c, "UPDATE mail_queue SET next_attempt = ?2 WHERE id = ?1", id, at).run(); });
+}
+
+void SqliteStorage::storeMailToken(const std::string& tokenHash, std::int64_t accountId, MailPurpose purpose,
+                                   std::int64_t expiresAt, std::int64_t now) {
+    write([&](Connection& c) {
+        Query(c, "DELETE FROM mail_tokens WHERE expires_at <= ?1", now).run();
+        Query(c, "INSERT INTO mail_tokens (token_hash, account_id, purpose, expires_at) VALUES (?1, ?2, ?3, ?4)",
+              Query::blob(tokenHash), accountId, static_cast<int>(purpose), expiresAt)
+            .run();
+    });
+}
+
+std::optional<std::int64_t> SqliteStorage::mailTokenAccount(const std::string& tokenHash, MailPurpose purpose,
+                                                            std::int64_t now) {
+    auto lc = lease();
+    Query q(*lc, "SELECT account_id FROM mail_tokens WHERE token_hash = ?1 AND purpose = ?2 AND expires_at > ?3",
+            Query::blob(tokenHash), static_cast<int>(purpose), now);
+    if (!q.step()) return std::nullopt;
+    return q.i64(0);
+}
+
+std::optional<std::int64_t> SqliteStorage::useMailToken(const std::string& tokenHash, MailPurpose purpose,
+                                                        std::int64_t now, const std::string& passwordHash) {
+    std::optional<std::int64_t> account;
+    write([&](Connection& c) {
+        account.reset();
+        {
+            Query q(c, "SELECT account_id FROM mail_tokens WHERE token_hash = ?1 AND purpose = ?2 AND expires_at > ?3",
+                    Query::blob(tokenHash), static_cast<int>(purpose), now);
+            if (!q.step()) return;
+            account = q.i64(0);
+        }
+        Query(c, "DELETE FROM mail_tokens WHERE account_id = ?1 AND purpose = ?2", *account, static_cast<int>(purpose))
+            .run();
+        // Either link proves the mailbox is the player's: the address counts as confirmed.
+        Query(c, "UPDATE accounts SET verified_at = ?2, updated_at = ?2 WHERE id = ?1 AND verified_at = 0", *account,
+              now)
+            .run();
+        if (purpose == MailPurpose::Reset) {
+            Query(c, "UPDATE accounts SET password_hash = ?2, updated_at = ?3 WHERE id = ?1", *account, passwordHash,
+                  now)
+                .run();
+            Query(c, "DELETE FROM sessions WHERE account_id = ?1", *account).run();
+        }
+    });
+    return account;
 }
 
 }  // namespace backend

@@ -33,7 +33,7 @@ public:
                   std::int64_t walLimitBytes = kDefaultWalLimitBytes);
     ~SqliteStorage() override;
 
-    static constexpr int kSchemaVersion = 7;
+    static constexpr int kSchemaVersion = 11;
     // Saves beyond the kept history that may wait for the next pruning.
     static constexpr int kHistorySlack = 8;
 
@@ -46,7 +46,7 @@ public:
                                 const std::string& passwordHash, bool verified, std::int64_t now) override;
     void setPasswordHash(std::int64_t id, const std::string& passwordHash, std::int64_t now) override;
     std::optional<AccountBook> book(std::int64_t id, std::int64_t now, const LedgerRules& rules) override;
-    bool changeBook(std::int64_t id, std::int64_t now, const LedgerRules& rules,
+    bool changeBook(std::int64_t id, std::int64_t now, const LedgerRules& rules, BookReason reason,
                     const std::function<bool(AccountBook&)>& change) override;
 
     void createSession(const std::string& tokenHash, std::int64_t accountId, SessionKind kind, std::int64_t now,
@@ -70,7 +70,8 @@ public:
     std::vector<TopRow> top(int limit) override;
     TransferResult transfer(std::int64_t fromId, const std::string& toAddress, double amount,
                             std::int64_t now) override;
-    double takeReceived(std::int64_t accountId) override;
+    ReceiptNotice takeReceived(std::int64_t accountId) override;
+    double acknowledgeReceipts(std::int64_t accountId, std::int64_t key) override;
     bool reportReferralLevel(std::int64_t accountId, double tier1Bonus, double tier2Bonus, std::int64_t now) override;
     std::vector<ReferredAccount> referredTier1(std::int64_t accountId) override;
     std::vector<ReferredAccount> referredTier2(std::int64_t accountId) override;
@@ -85,14 +86,25 @@ public:
     void answerRequest(const std::string& id, const std::string& answer) override;
     void dropRequest(const std::string& id) override;
 
+    bool queueMail(std::int64_t accountId, MailPurpose purpose, std::int64_t now) override;
+    std::optional<QueuedMail> claimMail(std::int64_t now, std::int64_t holdUntil) override;
+    void finishMail(std::int64_t id) override;
+    void retryMail(std::int64_t id, std::int64_t at) override;
+    void storeMailToken(const std::string& tokenHash, std::int64_t accountId, MailPurpose purpose,
+                        std::int64_t expiresAt, std::int64_t now) override;
+    std::optional<std::int64_t> mailTokenAccount(const std::string& tokenHash, MailPurpose purpose,
+                                                 std::int64_t now) override;
+    std::optional<std::int64_t> useMailToken(const std::string& tokenHash, MailPurpose purpose, std::int64_t now,
+                                             const std::string& passwordHash) override;
+
     std::int64_t rankOf(std::int64_t accountId) override;
 
     // How the writes of this object went so far.
     WriteStats writeStats() const;
     std::optional<WriteStats> batchedWrites() const override { return writeStats(); }
     std::int64_t liveSessions(std::int64_t usedSince) override;
-    bool setFrozen(std::int64_t id, bool frozen) override;
-    std::vector<LedgerEntry> ledgerEntries(std::int64_t id) override;
+    bool setFrozen(std::int64_t id, bool frozen, std::int64_t now) override;
+    AccountJournal journal(std::int64_t id) override;
 
     class Connection;
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "backend/book_journal.h"
 #include "backend/deder_ledger.h"
 
 namespace backend {
@@ -31,6 +32,7 @@ struct Account {
     std::int32_t freeSpinCount = 0;
     std::int32_t xcoinSpinCount = 0;
     std::int32_t freeGoldCount = 0;
+    bool frozen = false;  // by the operator: no DEder to or from other accounts
 };
 
 struct NewAccount {
@@ -81,6 +83,12 @@ struct SaveLedger {
 };
 
 enum class TransferResult { Done, UnknownAddress, OwnAddress, NotEnough, SenderFrozen, RecipientFrozen };
+// What an account was sent and has not been told of yet: the notices' sum, and the
+// key that acknowledges them (0: there are none).
+struct ReceiptNotice {
+    double amount = 0;
+    std::int64_t key = 0;
+};
 // A request that carried an "Idempotency-Key", as the storage keeps it: digests
 // only, so the table shows neither the key nor the request.
 struct RequestTicket {
@@ -93,15 +101,16 @@ struct RequestTicket {
 enum class RequestClaim { Mine, Answered, Running, OtherRequest };
 enum class GuestUpdateResult { Done, NotGuest, EmailTaken };
 
-// One dated movement of an account's DEder between accounts: a referral bonus
-// credited, or a transfer received or sent (negative).
-struct LedgerEntry {
-    enum class Kind { ReferralBonus = 0, Received = 1, Sent = 2 };
-    std::int64_t at = 0;
-    Kind kind = Kind::ReferralBonus;
-    std::int64_t otherAccount = 0;  // whose level earned the bonus, or the transfer's other side
-    std::int32_t tier = 0;          // of a referral bonus
-    double amount = 0;
+// What a mailed link is for.
+enum class MailPurpose { Reset = 0, Verify = 1 };
+// A mail waiting in the queue: only whom and what for; its text and its link's
+// token are made when it is sent, so no table holds a usable link.
+struct QueuedMail {
+    std::int64_t id = 0;
+    std::int64_t accountId = 0;
+    MailPurpose purpose = MailPurpose::Reset;
+    std::int64_t createdAt = 0;
+    std::int32_t attempts = 0;  // sends tried before this one
 };
 
 // How the writes of a storage that commits them in batches went so far.
@@ -138,8 +147,9 @@ public:
     virtual std::optional<AccountBook> book(std::int64_t id, std::int64_t now, const LedgerRules& rules) = 0;
     // Runs `change` on the book in one write, the account's row locked, and stores the
     // book (and its new gifts) when `change` returns true. False when there is no such
-    // account. `change` may run more than once: it must depend on the book alone.
-    virtual bool changeBook(std::int64_t id, std::int64_t now, const LedgerRules& rules,
+    // account. `change` may run more than once: it must depend on the book alone. A change
+    // that moves money leaves a row of the account's journal with `reason`, in the same write.
+    virtual bool changeBook(std::int64_t id, std::int64_t now, const LedgerRules& rules, BookReason reason,
                             const std::function<bool(AccountBook&)>& change) = 0;
     // The ledger's operations, each one change of the book; nothing when the account does not exist.
     std::optional<LedgerOutcome> reportDeder(std::int64_t id, double reported, const LedgerRules& rules,
@@ -203,10 +213,17 @@ public:
     virtual std::vector<TopRow> top(int limit) = 0;
     virtual TransferResult transfer(std::int64_t fromId, const std::string& toAddress, double amount,
                                     std::int64_t now) = 0;
-    // The DEder received since the last call, then zero.
-    virtual double takeReceived(std::int64_t accountId) = 0;
+    // The notices of DEder received (transfers and referral bonuses) that the game has
+    // not acknowledged yet: all of them are offered now, and stay until acknowledged.
+    // The receipts themselves count as taken by the game (the ledger's pending is 0).
+    virtual ReceiptNotice takeReceived(std::int64_t accountId) = 0;
+    // Drops the account's offered notices up to `key`, which must itself be one of its
+    // offered notices (a key of another account, or one never offered, drops nothing).
+    // The amount of the notices dropped; no balance moves.
+    virtual double acknowledgeReceipts(std::int64_t accountId, std::int64_t key) = 0;
     // Credits the referrer (tier 1) and its referrer (tier 2) the first time only;
-    // returns whether this was the first time.
+    // returns whether this was the first time. A frozen referrer's bonus is held for it
+    // and paid when it is unfrozen.
     virtual bool reportReferralLevel(std::int64_t accountId, double tier1Bonus, double tier2Bonus,
                                      std::int64_t now) = 0;
     virtual std::vector<ReferredAccount> referredTier1(std::int64_t accountId) = 0;
@@ -234,14 +251,37 @@ public:
     // The game gives up on any request after a minute: one still running then is stuck.
     static constexpr std::int64_t kClaimTimeoutSeconds = 60;
 
+    // ---- mail waiting to be sent, and the tokens of mailed links (only their SHA-256 is stored) ----
+    // Queues a mail of `purpose` to the account, due now; false when one is waiting already.
+    virtual bool queueMail(std::int64_t accountId, MailPurpose purpose, std::int64_t now) = 0;
+    // The oldest mail due at `now`, held for this caller until `holdUntil`: a sender that dies
+    // while it sends lets the mail go to another one then.
+    virtual std::optional<QueuedMail> claimMail(std::int64_t now, std::int64_t holdUntil) = 0;
+    // Sent or given up: out of the queue.
+    virtual void finishMail(std::int64_t id) = 0;
+    // Tried and failed: due again at `at`.
+    virtual void retryMail(std::int64_t id, std::int64_t at) = 0;
+    // Keeps a mailed link's token until `expiresAt`; tokens expired by `now` go.
+    virtual void storeMailToken(const std::string& tokenHash, std::int64_t accountId, MailPurpose purpose,
+                                std::int64_t expiresAt, std::int64_t now) = 0;
+    // The account of a live token, which stays unspent.
+    virtual std::optional<std::int64_t> mailTokenAccount(const std::string& tokenHash, MailPurpose purpose,
+                                                         std::int64_t now) = 0;
+    // Spends a live token and does what it is for, in one write: a reset sets `passwordHash`
+    // and ends every session of the account, a confirmation marks its e-mail confirmed. Every
+    // token of the account for that purpose is spent with it. The account, or nothing when the
+    // token is unknown, spent or expired.
+    virtual std::optional<std::int64_t> useMailToken(const std::string& tokenHash, MailPurpose purpose,
+                                                     std::int64_t now, const std::string& passwordHash) = 0;
+
     // ---- for the operator ----
     // Login sessions used since then; throws when the database does not answer.
     virtual std::int64_t liveSessions(std::int64_t usedSince) = 0;
-    // Freezes the account (it can neither send nor receive transfers) or thaws it; false when
-    // there is no such account.
-    virtual bool setFrozen(std::int64_t id, bool frozen) = 0;
-    // The account's bonuses and transfers, oldest first.
-    virtual std::vector<LedgerEntry> ledgerEntries(std::int64_t id) = 0;
+    // Freezes the account (it can neither send nor receive transfers or referral bonuses) or
+    // thaws it, paying the bonuses held for it meanwhile; false when there is no such account.
+    virtual bool setFrozen(std::int64_t id, bool frozen, std::int64_t now) = 0;
+    // Every change of the account's book (book_journal.h), oldest first.
+    virtual AccountJournal journal(std::int64_t id) = 0;
     // The batches' figures, where writes go in batches.
     virtual std::optional<WriteStats> batchedWrites() const { return std::nullopt; }
 

@@ -38,6 +38,9 @@ void MyConstant::setDEderSpinCount(std::int32_t count) { setCounter(KEY_SPIN_DED
 std::int32_t MyConstant::getFreeSpinWatchAdCount() { return counter(KEY_CAR_NO_GOLD, 5); }
 void MyConstant::setFreeSpinWatchAdCount(std::int32_t count) { setCounter(KEY_CAR_NO_GOLD, count); }
 std::int32_t MyConstant::getTutorialStep() { return counter(KEY_TUTORIAL_STEP, 0); }
+std::string MyConstant::getReceiptTold() { return platform().preferences->getString(KEY_RECEIPT_TOLD); }
+void MyConstant::setReceiptTold(const std::string& told) { platform().preferences->setString(KEY_RECEIPT_TOLD, told); }
+
 std::string MyConstant::getUnsentSaveAccount() { return platform().preferences->getString(KEY_UNSENT_SAVE); }
 void MyConstant::setUnsentSaveAccount(const std::string& email) {
     platform().preferences->setString(KEY_UNSENT_SAVE, email);

@@ -51,6 +51,12 @@ public:
     static std::string getUnsentSaveAccount();
     static void setUnsentSaveAccount(const std::string& email);
 
+    // The notice of DEder received this device last acknowledged, "email|receipt_key": told
+    // once, it is not told again when only the acknowledgement's answer was lost.
+    static inline const std::string KEY_RECEIPT_TOLD = "receiptTold";
+    static std::string getReceiptTold();
+    static void setReceiptTold(const std::string& told);
+
     static std::int32_t getTutorialStep();
     static void setTutorialStep(std::int32_t step);
     // Whether this device has shown the tutorial (its step is stored from the first showing on).

@@ -40,10 +40,11 @@ DialogMenu::Links DialogMenu::defaultLinks() {
 }
 
 void DialogMenu::start() {
-    // The player ended the wait: the transfer keeps its key for the next press.
+    // The player ended the wait: the answer it waited for is dropped, and the
+    // wallet goes on asking with the same key, out of the way.
     loading_.onCancelled = [this] {
-        stopCheckingTransfer();
-        checkDelay_ = 0;
+        transferAsking_ = transferWaits_ = false;  // its answer is dropped, the wait closed
+        if (transfer_) checkTransferLater();
     };
     if (auto* obj = world().findWithTag(MyConstant::TAG_SERVER_COMUNICATION))
         serverComunication = obj->getComponent<ServerComunication>();
@@ -56,6 +57,8 @@ void DialogMenu::onEnable() {
                                                   [this](const std::string& m, bool s) { onTransferDEder(m, s); });
     ServerComunication::onChangePassword.subscribe(this,
                                                    [this](const std::string& m, bool s) { onChangePassword(m, s); });
+    // Shown again with a transfer still unconfirmed: ask for its outcome.
+    if (transfer_) checkTransferLater();
 }
 
 void DialogMenu::onDisable() {
@@ -66,6 +69,7 @@ void DialogMenu::onDisable() {
     // Hidden, the menu hears no answer: the transfer keeps its key for the next press.
     stopCheckingTransfer();
     checkDelay_ = 0;
+    transferAsking_ = transferWaits_ = false;
 }
 
 engine::GameObject* DialogMenu::shownSubmenu() const {
@@ -81,7 +85,10 @@ void DialogMenu::openSubmenu(engine::GameObject* submenu) {
     if (auto* bg = submenu->findChild("bg")) ReduceMotion::playPop(*bg);
 }
 
-void DialogMenu::openWallet() { openSubmenu(walletMenu); }
+void DialogMenu::openWallet() {
+    if (!transfer_) showTransferState("");  // the last outcome was seen
+    openSubmenu(walletMenu);
+}
 
 void DialogMenu::openProfile() {
     openSubmenu(profileMenu);
@@ -140,20 +147,49 @@ void DialogMenu::transferDEder(const TransferInfo& transfer, float amount) {
     }
     const bool same = transfer_ && engine::equalsIgnoringAsciiCase(transfer_->info.address, transfer.address) &&
                       transfer_->info.coin == transfer.coin;
-    if (!same) transfer_ = Transfer{transfer, amount, ServerComunication::newRequestKey()};
-    if (loading_.waiting() == 0) showDialogLoading();
+    if (transfer_ && !same) {
+        // The last one may have been made: no other goes before its outcome is known.
+        toast("The last transfer is still being checked.");
+        return;
+    }
+    if (!same) {
+        transfer_ = Transfer{transfer, amount, ServerComunication::newRequestKey()};
+        showTransferState("");
+    }
+    if (!transferWaits_) showDialogLoading();
+    transferWaits_ = true;
     stopCheckingTransfer();
     sendTransfer();
 }
 
 void DialogMenu::sendTransfer() {
-    if (transfer_ && serverComunication)
-        serverComunication->transferDEder(transfer_->info, transfer_->key).start(*this);
+    // One request at a time: an answer then is always the newest transfer's.
+    if (!transfer_ || !serverComunication || transferAsking_) return;
+    transferAsking_ = true;
+    serverComunication->transferDEder(transfer_->info, transfer_->key).start(*this);
 }
 
 void DialogMenu::stopCheckingTransfer() {
     if (checkTimer_) cancelInvoke(checkTimer_);
     checkTimer_ = 0;
+}
+
+// Asks again with the same key after a wait that grows to 8 s.
+void DialogMenu::checkTransferLater() {
+    showTransferState("Checking…");
+    checkDelay_ = checkDelay_ == 0 ? 1 : std::min(checkDelay_ * 2, 8.0f);
+    stopCheckingTransfer();
+    checkTimer_ = invoke(
+        [this] {
+            checkTimer_ = 0;
+            sendTransfer();
+        },
+        checkDelay_);
+}
+
+void DialogMenu::showTransferState(const std::string& text) {
+    if (walletMenu)
+        if (auto* wallet = walletMenu->getComponent<WalletSubMenu>()) wallet->showTransferState(text);
 }
 
 void DialogMenu::changePassword(const std::string& body, const std::string& newPassword) {
@@ -176,35 +212,33 @@ void DialogMenu::onGetUserDetail(const std::string&, bool) {
 
 void DialogMenu::onTransferDEder(const std::string& msg, bool success) {
     Log::info(std::string("onTransferDEder  ") + (success ? "True" : "False"));
+    transferAsking_ = false;
     if (!transfer_) return;
     if (!success && msg == ServerComunication::kNetworkError) {
         // The server may have made it: ask again with the same key until it says.
-        toast("Checking…");
-        checkDelay_ = checkDelay_ == 0 ? 1 : std::min(checkDelay_ * 2, 8.0f);
-        stopCheckingTransfer();
-        checkTimer_ = invoke(
-            [this] {
-                checkTimer_ = 0;
-                sendTransfer();
-            },
-            checkDelay_);
+        if (checkDelay_ == 0) toast("Checking…");
+        checkTransferLater();
         return;
     }
     const Transfer done = *transfer_;
     transfer_.reset();
     checkDelay_ = 0;
-    closeDialogLoading();
+    stopCheckingTransfer();
+    // A wait the player ended is closed already.
+    if (transferWaits_) closeDialogLoading();
+    transferWaits_ = false;
+    std::string outcome = msg.empty() ? "Transfer failed!" : msg;
     if (success && gameController) {
         // A server that tells its balance has already given the one after the transfer.
         if (!ServerComunication::serverTellsBalance) gameController->playerData->totalDEder -= done.amount;
         gameController->saveData("Transfer DEder");
-        toast("Transfer succeed!");
+        outcome = "Transfer succeed!";
         gameController->updatePlayerCurrentDEder();
         if (walletMenu)
             if (auto* wallet = walletMenu->getComponent<WalletSubMenu>()) wallet->showBalance();
-    } else {
-        toast(msg.empty() ? "Transfer failed!" : msg);
     }
+    toast(outcome);
+    showTransferState(outcome);
 }
 
 void DialogMenu::onChangePassword(const std::string& msg, bool success) {

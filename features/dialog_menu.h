@@ -61,8 +61,12 @@ public:
     // The wallet's and the password form's requests, answered to this menu.
     // A transfer keeps its request key until the server has answered it: a
     // lost answer is asked again with the same key ("Checking…"), and a second
-    // press of the same transfer sends the same key, so it is made once.
+    // press of the same transfer sends the same key, so it is made once. Until
+    // then no other transfer is sent; the player may end the wait, and the
+    // wallet goes on checking while it is shown.
     void transferDEder(const TransferInfo& transfer, float amount);
+    // A transfer is sent and its outcome not known yet.
+    bool transferUnconfirmed() const { return transfer_.has_value(); }
     void changePassword(const std::string& body, const std::string& newPassword);
 
     void onGetUserDetail(const std::string& msg, bool success);
@@ -77,6 +81,8 @@ private:
     void toast(const std::string& text);
     void sendTransfer();
     void stopCheckingTransfer();
+    void checkTransferLater();
+    void showTransferState(const std::string& text);
     LoadingCover loading_;
 
     // A confirmed transfer without a definite answer yet.
@@ -88,4 +94,6 @@ private:
     std::optional<Transfer> transfer_;
     std::uint64_t checkTimer_ = 0;
     float checkDelay_ = 0;
+    bool transferAsking_ = false;  // a request of it is on its way
+    bool transferWaits_ = false;   // the loading dialog is up for it
 };

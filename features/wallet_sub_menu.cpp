@@ -16,8 +16,12 @@ void WalletSubMenu::showBalance() {
     if (lblDEder && gamecontroller && gamecontroller->playerData) {
         char text[48];
         std::snprintf(text, sizeof text, "%.5f", static_cast<double>(gamecontroller->playerData->totalDEder));
-        lblDEder->text = text;
+        if (lblDEder->text != text) lblDEder->text = text;
     }
+}
+
+void WalletSubMenu::showTransferState(const std::string& text) {
+    if (lblTransferState) lblTransferState->text = text;
 }
 
 void WalletSubMenu::clickTransfer() {

@@ -20,11 +20,16 @@ public:
     engine::TextInput* ipToID = nullptr;
     engine::TextInput* ipDEder = nullptr;
     engine::Label* lblDEder = nullptr;  // the balance, for the player's reference
+    // "Checking…" while a transfer's outcome is confirmed, then the outcome.
+    engine::Label* lblTransferState = nullptr;
     DialogMenu* dialogMenu = nullptr;
     GameController* gamecontroller = nullptr;
 
     void onEnable() override;
+    // The balance follows the game's, which the server's answers move at any time.
+    void update() override { showBalance(); }
     void clickTransfer();
     // The balance label, from the game's balance as it is now.
     void showBalance();
+    void showTransferState(const std::string& text);
 };

@@ -35,6 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                       {"success", "user"},
                       {"success", "error"},
                       {"success", "deder_transfer_recieved"},
+                      {"success", "receipt_key"},
                       {"error"},
                       {"message"},
                       {"msg"}}) {

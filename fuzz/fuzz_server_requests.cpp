@@ -1,6 +1,7 @@
 // The server's request handlers: any body, path, credential and request id is
 // answered, never with a failure of the server's own, and every game path
-// answers JSON. One database for the whole run, with one signed-in player.
+// answers JSON; the pages of mailed links take any query and form. One
+// database for the whole run, with one signed-in player.
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -33,10 +34,14 @@ const char* const kRoutes[][2] = {
     {"GET", "/api/top200"},
     {"GET", "/api/total_car"},
     {"GET", "/api/get_transfer_coin"},
+    {"POST", "/api/transfer_coin_seen"},
     {"GET", "/api/userdetail"},
     {"POST", "/api/ref_level6"},
     {"POST", "/api/transfer"},
     {"GET", "/UnixTime/tounix"},
+    {"GET", "/reset"},
+    {"POST", "/reset"},
+    {"GET", "/verify"},
 };
 
 struct Server {
@@ -60,7 +65,10 @@ struct Server {
         settings.clock = &clock;
         storage = std::make_unique<backend::SqliteStorage>(folder / "fuzz.db", 2);
         api = std::make_unique<backend::GameApi>(*storage, settings);
-        backend::HttpRequest r{"POST", "/api/register", "", "", "", "", "", "127.0.0.1", ""};
+        backend::HttpRequest r;
+        r.method = "POST";
+        r.path = "/api/register";
+        r.peerAddress = "127.0.0.1";
         r.body = R"({"email":"fuzz@example.com","password":"secret1","c_password":"secret1","name":"f"})";
         api->handle(r);
         r.path = "/api/login";
@@ -98,7 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (data[1] & 4) r.idempotencyKey = "fuzz-key-0000000" + std::to_string(data[1]);
     r.body.assign(reinterpret_cast<const char*>(data + 2), size - 2);
-    if (r.path == "/UnixTime/tounix") r.query = r.body;
+    if (r.method == "GET" && r.path.rfind("/api/", 0) != 0) r.query = r.body;
     server.clock.advanceSeconds(1);
     auto answer = server.api->handle(r);
     if (answer.status >= 500) std::abort();

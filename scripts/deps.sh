@@ -11,15 +11,18 @@ PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
 )
 # --screenshots: what scripts/screenshots needs besides the build (python3 fills the embedded server's board).
-# --fuzz: the clang and libFuzzer runtime of the fuzz targets (scripts/fuzz). --test: what the test commands need (a PostgreSQL server for the storage tests); --web: the web build's toolchain (emscripten
+# --fuzz: the clang and libFuzzer runtime of the fuzz targets (scripts/fuzz). --test: what the test commands need (a PostgreSQL server for the storage tests, an SMTP server and a browser for the mail tests); --web: the web build's toolchain (emscripten
 # with its optimiser's parser, autotools for libsodium, dpkg-dev for apt-get source, brotli for the .br copies of the files served).
 # Both: the browser the web smoke test drives.
 for a in "$@"; do
   case "$a" in
-    --test) PACKAGES+=(wrk postgresql prometheus) ;;
+    --test) PACKAGES+=(wrk postgresql prometheus python3 python3-aiosmtpd openssl chromium) ;;
     --fuzz) PACKAGES+=(clang-16 libclang-rt-16-dev) ;;
     --screenshots) PACKAGES+=(python3) ;;
     --web) PACKAGES+=(emscripten binaryen node-acorn autoconf automake libtool dpkg-dev brotli) ;;
+    # --package: CPack's library dependencies (dpkg-shlibdeps), the checkers of the packages and their
+    # files, and what the test of the installed packages runs (systemd-analyze, the SVG icon drawn, HTTP).
+    --package) PACKAGES+=(dpkg-dev file lintian desktop-file-utils appstream systemd man-db librsvg2-bin python3) ;;
   esac
 done
 if [[ " $* " == *" --test "* && " $* " == *" --web "* ]]; then
@@ -39,4 +42,5 @@ SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+# Waits for another apt-get (a second script of this project) instead of failing at once.
+$SUDO apt-get install -y -qq -o DPkg::Lock::Timeout=600 --no-install-recommends "${missing[@]}" >/dev/null

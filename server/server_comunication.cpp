@@ -662,9 +662,23 @@ RequestTask ServerComunication::getTransferredDEder() {
         const auto* amount = a.need({"success", "deder_transfer_recieved"});
         if (!amount) return;
         tellBalance(a);
-        onGetTransferredDEder.raise(plain(amount), true);
+        // Told, the notice may go: its key acknowledges it. A server without keys forgot it when it answered.
+        const auto* key = a.member({"success", "receipt_key"});
+        const std::string receipt = key ? plain(key) : "";
+        const std::string told = (loginInfo ? loginInfo->user.email : "") + "|" + receipt;
+        // Only the acknowledgement of this very notice was lost: it is not told twice.
+        if (receipt.empty() || MyConstant::getReceiptTold() != told) onGetTransferredDEder.raise(plain(amount), true);
+        if (receipt.empty()) return;
+        MyConstant::setReceiptTold(told);
+        if (auto* client = instance()) client->acknowledgeTransferredDEder(receipt).start(*client);
     };
     return RequestTask(s);
+}
+
+RequestTask ServerComunication::acknowledgeTransferredDEder(const std::string& receiptKey) {
+    nlohmann::json body = {{"receipt_key", receiptKey}};
+    return RequestTask(changesState(
+        post("acknowledgeTransferredDEder", "api/transfer_coin_seen", Credential::StoredToken, body.dump())));
 }
 
 RequestTask ServerComunication::getUserDetail() {

@@ -167,7 +167,11 @@ public:
     // ---- community and wallet ----
     [[nodiscard]] RequestTask getTopDEder();
     [[nodiscard]] RequestTask getTotalCarStatistic();
+    // The answer's notice stays on the server until it is acknowledged: once the
+    // game has been told (the event raised), the client acknowledges it with the
+    // answer's "receipt_key", so a lost answer is told again at the next ask.
     [[nodiscard]] RequestTask getTransferredDEder();
+    [[nodiscard]] RequestTask acknowledgeTransferredDEder(const std::string& receiptKey);
     [[nodiscard]] RequestTask getUserDetail();
     [[nodiscard]] RequestTask RefferalLevel(std::int32_t level);
     // `requestKey` (from newRequestKey) is sent as the Idempotency-Key; the

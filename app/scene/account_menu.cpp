@@ -91,10 +91,13 @@ void buildWallet(GameSceneParts& parts, DialogMenu& menu) {
     wallet.ipDEder = &textField(bg, "ipDEder", {0, -0.65f}, kFieldWidth, "Amount of DEder", FieldType::Decimal);
     captionButton(bg, "btnTransfer", {0, -2.0f}, {kFieldWidth, 1.0f}, "TRANSFER", palette::teal,
                   [&wallet] { wallet.clickTransfer(); });
+    wallet.lblTransferState = &text(node(bg, "lblTransferState", {0, -3.0f}), "", 18, palette::ink, true);
+    wallet.lblTransferState->wrapWidth = kFieldWidth;
     submitOnEnter({wallet.ipToID, wallet.ipDEder}, &wallet, [&wallet] { wallet.clickTransfer(); });
     checkWiring("installAccountMenu", {{"WalletSubMenu", "ipToID", wallet.ipToID},
                                        {"WalletSubMenu", "ipDEder", wallet.ipDEder},
-                                       {"WalletSubMenu", "lblDEder", wallet.lblDEder}});
+                                       {"WalletSubMenu", "lblDEder", wallet.lblDEder},
+                                       {"WalletSubMenu", "lblTransferState", wallet.lblTransferState}});
 }
 
 void buildProfile(GameSceneParts& parts, DialogMenu& menu) {

@@ -573,15 +573,17 @@ void Painter::paint(const std::vector<DrawItem>& items, SDL_Rect area, Color bac
     SDL_RenderSetClipRect(renderer_, nullptr);
     int ow = 0, oh = 0;
     SDL_GetRendererOutputSize(renderer_, &ow, &oh);
+    // A see-through background (an icon's) stays see-through in the picture.
+    const SDL_Color bg = toSdl(background);
     if (area.x != 0 || area.y != 0 || area.w != ow || area.h != oh || !fromBackdrop) {
-        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, bg.a == 255 ? 255 : 0);
         SDL_RenderClear(renderer_);
     }
     if (fromBackdrop) {
         SDL_RenderCopy(renderer_, backdrop_, nullptr, &area);
     } else {
-        const SDL_Color bg = toSdl(background);
-        SDL_SetRenderDrawColor(renderer_, bg.r, bg.g, bg.b, 255);
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(renderer_, bg.r, bg.g, bg.b, bg.a);
         SDL_RenderFillRect(renderer_, &area);
     }
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);

@@ -1,4 +1,8 @@
 // Registration, logins, guests, passwords and sessions over real HTTP.
+#include <atomic>
+#include <thread>
+#include <vector>
+
 #include "engine/core/log.h"
 #include "records/server_records.h"
 #include "tests/backend/server_fixture.h"
@@ -89,6 +93,34 @@ TEST_F(AccountsTest, FailedLoginsAreLimitedPerAccountUntilTheWindowPasses) {
 
     clock.advanceSeconds(settings.rateWindowSeconds + 1);
     EXPECT_EQ(login("carl@example.com", "secret1")["success"]["error"], 0);
+}
+
+// A login its limits refuse needs no hash: it is answered at once, not after the logins waiting
+// for the hashing thread (an attacker's refused logins would otherwise queue before everyone's).
+TEST_F(AccountsTest, ALoginItsLimitsRefuseDoesNotWaitForTheHashesQueued) {
+    settings.concurrentPasswordHashes = 1;
+    settings.passwordHashOps = 3;
+    settings.passwordHashMemory = 32 * 1024 * 1024;  // tens of milliseconds a hash
+    restart(settings);
+    auto victim = newPlayer("victim@example.com");
+    auto other = newPlayer("other@example.com");
+    for (int i = 0; i < settings.failedLoginsPerAccount; ++i) login(victim.email, "wrong");
+    const std::string refused = "Too many failed logins. Please try again later.";
+    ASSERT_EQ(login(victim.email, victim.password)["success"]["msg"], refused);
+
+    constexpr int kQueued = 16;
+    std::atomic<int> answered{0};
+    std::vector<std::thread> queued;
+    for (int i = 0; i < kQueued; ++i)
+        queued.emplace_back([&] {
+            EXPECT_FALSE(login(other.email, other.password)["success"].value("token", "").empty());
+            ++answered;
+        });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // they reach the server and queue
+    EXPECT_EQ(login(victim.email, "wrong")["success"]["msg"], refused);
+    const int before = answered;
+    for (auto& t : queued) t.join();
+    EXPECT_LT(before, kQueued / 2) << "the refusal waited for the hashes";
 }
 
 TEST_F(AccountsTest, FailedLoginsAreLimitedPerAddressOverManyAccounts) {
@@ -188,7 +220,7 @@ TEST_F(AccountsTest, ForgotPasswordAnswersTheSameForUnknownAccounts) {
     auto known = post("api/forgotpassword", json{{"email", "eve@example.com"}});
     auto unknown = post("api/forgotpassword", json{{"email", "ghost@example.com"}});
     EXPECT_EQ(known, unknown);
-    EXPECT_EQ(known["error"], 0);
+    EXPECT_EQ(known["error"], 1);  // this server has no mail, and says so
     EXPECT_TRUE(known["message"].is_string());
     EXPECT_EQ(post("api/forgotpassword", json{{"email", "not-an-address"}})["error"], 1);
 }

@@ -119,8 +119,11 @@ TEST_F(CommunityTest, ReferralTiersAndTheLevelBonusOnce) {
 
     // Bonuses are credited and announced as received DEder.
     EXPECT_EQ(userDetail(root)["success"]["deder"], 7);
-    EXPECT_EQ(get("api/get_transfer_coin", root.token),
-              json::parse(R"({"success":{"deder_transfer_recieved":7},"deder_balance":7})"));
+    auto notice = get("api/get_transfer_coin", root.token);
+    EXPECT_EQ(notice["success"]["deder_transfer_recieved"], 7);
+    EXPECT_EQ(notice["deder_balance"], 7);
+    EXPECT_EQ(post("api/transfer_coin_seen", json{{"receipt_key", notice["success"]["receipt_key"]}}, root.token),
+              json::parse(R"({"success":{"error":0,"acknowledged":7.0}})"));
 }
 
 TEST_F(CommunityTest, TransferMovesDEderAndIsReceivedOnce) {
@@ -134,13 +137,101 @@ TEST_F(CommunityTest, TransferMovesDEderAndIsReceivedOnce) {
     EXPECT_EQ(userDetail(sender)["success"]["deder"], 24.5);
     EXPECT_EQ(userDetail(sender)["success"]["deder_balance"], 24.5);
     EXPECT_EQ(userDetail(receiver)["success"]["deder"], 75.5);
-    // Every answer about DEder carries the ledger's balance as it stands.
-    EXPECT_EQ(get("api/get_transfer_coin", receiver.token),
-              json::parse(R"({"success":{"deder_transfer_recieved":75.5},"deder_balance":75.5})"));
+    // Every answer about DEder carries the ledger's balance as it stands; the notice
+    // comes with the key that acknowledges it, and stays until it is acknowledged.
+    auto notice = get("api/get_transfer_coin", receiver.token);
+    const json key = notice["success"]["receipt_key"];
+    ASSERT_TRUE(key.is_string()) << notice;
+    EXPECT_EQ(notice, json::parse(R"({"success":{"deder_transfer_recieved":75.5,"receipt_key":)" + key.dump() +
+                                  R"(},"deder_balance":75.5})"));
+    EXPECT_EQ(get("api/get_transfer_coin", receiver.token), notice) << "an answer lost on the way is told again";
+    EXPECT_EQ(post("api/transfer_coin_seen", json{{"receipt_key", key}}, receiver.token)["success"]["acknowledged"],
+              75.5);
     EXPECT_EQ(get("api/get_transfer_coin", receiver.token),
               json::parse(R"({"success":{"deder_transfer_recieved":0},"deder_balance":75.5})"));
+    // The same acknowledgement again (its answer lost) takes effect once.
+    EXPECT_EQ(post("api/transfer_coin_seen", json{{"receipt_key", key}}, receiver.token)["success"]["acknowledged"], 0);
     EXPECT_EQ(get("api/get_transfer_coin", sender.token),
               json::parse(R"({"success":{"deder_transfer_recieved":0},"deder_balance":24.5})"));
+    EXPECT_EQ(userDetail(receiver)["success"]["deder_balance"], 75.5);
+}
+
+// Notices told and not yet acknowledged pile up into one; an acknowledgement
+// drops what its answer told and never a receipt that came after it.
+TEST_F(CommunityTest, AReceiptAfterTheAnswerStaysForTheNextAsk) {
+    auto sender = newPlayer("send@example.com");
+    auto receiver = newPlayer("recv@example.com");
+    setDeder(sender, 300);
+    const json to = {{"address", receiver.user["address"]}, {"coin", "60"}};
+    ASSERT_TRUE(post("api/transfer", to, sender.token).contains("success"));
+    ASSERT_TRUE(post("api/transfer", to, sender.token).contains("success"));
+    auto first = get("api/get_transfer_coin", receiver.token);
+    EXPECT_EQ(first["success"]["deder_transfer_recieved"], 120);
+    ASSERT_TRUE(post("api/transfer", to, sender.token).contains("success"));  // after the answer
+    EXPECT_EQ(post("api/transfer_coin_seen", json{{"receipt_key", first["success"]["receipt_key"]}},
+                   receiver.token)["success"]["acknowledged"],
+              120);
+    auto second = get("api/get_transfer_coin", receiver.token);
+    EXPECT_EQ(second["success"]["deder_transfer_recieved"], 60);
+    EXPECT_EQ(second["deder_balance"], 180);
+    // A key given as a number is the same key.
+    const std::int64_t key = std::stoll(second["success"]["receipt_key"].get<std::string>());
+    EXPECT_EQ(post("api/transfer_coin_seen", json{{"receipt_key", key}}, receiver.token)["success"]["acknowledged"],
+              60);
+    EXPECT_EQ(get("api/get_transfer_coin", receiver.token)["success"]["deder_transfer_recieved"], 0);
+}
+
+TEST_F(CommunityTest, AForgedAcknowledgementDropsNoNoticeAndMovesNoDeder) {
+    auto sender = newPlayer("send@example.com");
+    auto receiver = newPlayer("recv@example.com");
+    auto stranger = newPlayer("stranger@example.com");
+    setDeder(sender, 300);
+    setDeder(stranger, 300);
+    ASSERT_TRUE(post("api/transfer", json{{"address", receiver.user["address"]}, {"coin", "60"}}, sender.token)
+                    .contains("success"));
+    ASSERT_TRUE(post("api/transfer", json{{"address", sender.user["address"]}, {"coin", "70"}}, stranger.token)
+                    .contains("success"));
+    const auto receivers = get("api/get_transfer_coin", receiver.token);
+    const auto senders = get("api/get_transfer_coin", sender.token);
+    const std::int64_t receiverKey = std::stoll(receivers["success"]["receipt_key"].get<std::string>());
+    // A receipt the server has not told its game of yet: its key was never given.
+    ASSERT_TRUE(post("api/transfer", json{{"address", receiver.user["address"]}, {"coin", "55"}}, stranger.token)
+                    .contains("success"));
+    const double balances[] = {serverBalance(sender), serverBalance(receiver), serverBalance(stranger)};
+    struct Case {
+        const char* what;
+        json body;
+        std::string token;
+    };
+    const Case cases[] = {
+        {"another account's key, sent by the receiver",
+         {{"receipt_key", senders["success"]["receipt_key"]}},
+         receiver.token},
+        {"the receiver's key, sent by another account",
+         {{"receipt_key", receivers["success"]["receipt_key"]}},
+         stranger.token},
+        {"a key never given", {{"receipt_key", std::to_string(receiverKey + 1)}}, receiver.token},
+        {"a key far above any", {{"receipt_key", "9223372036854775807"}}, receiver.token},
+        {"zero", {{"receipt_key", "0"}}, receiver.token},
+        {"negative", {{"receipt_key", -1}}, receiver.token},
+        {"not a number", {{"receipt_key", "1 OR 1=1"}}, receiver.token},
+        {"a fraction", {{"receipt_key", 1.5}}, receiver.token},
+        {"no key", json::object(), receiver.token},
+        {"no session", {{"receipt_key", receivers["success"]["receipt_key"]}}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto answer = post("api/transfer_coin_seen", c.body, c.token);
+        if (answer.contains("success")) {
+            EXPECT_EQ(answer["success"]["acknowledged"], 0) << answer;
+        }
+    }
+    EXPECT_EQ(serverBalance(sender), balances[0]);
+    EXPECT_EQ(serverBalance(receiver), balances[1]);
+    EXPECT_EQ(serverBalance(stranger), balances[2]);
+    // Every notice is still there, the one not yet told included.
+    EXPECT_EQ(get("api/get_transfer_coin", receiver.token)["success"]["deder_transfer_recieved"], 115);
+    EXPECT_EQ(get("api/get_transfer_coin", sender.token)["success"]["deder_transfer_recieved"], 70);
 }
 
 TEST_F(CommunityTest, AnAddressCopiedInCapitalsIsTheSameWallet) {

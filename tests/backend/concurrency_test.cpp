@@ -102,11 +102,15 @@ TEST_F(ConcurrencyTest, TransfersKeepTheTotalAndReceiptsAreTakenOnce) {
             auto answer = postWith(c, "api/transfer", {{"address", players[to].user["address"]}, {"coin", "51"}},
                                    players[i].token);
             if (answer.contains("success")) ++sent;
-            // Two racing takers of the same account: here and the owner below.
-            auto r =
-                c.Get("/api/get_transfer_coin", {{"Authorization", "Bearer " + players[(i + 1) % kClients].token}});
-            if (r && r->status == 200)
-                taken[i] += json::parse(r->body)["success"]["deder_transfer_recieved"].get<double>();
+            // Two racing takers of the same account: here and the owner below. Both may be
+            // told the same notice; its acknowledgement counts once.
+            const std::string& owner = players[(i + 1) % kClients].token;
+            auto r = c.Get("/api/get_transfer_coin", {{"Authorization", "Bearer " + owner}});
+            if (!r || r->status != 200) continue;
+            auto notice = json::parse(r->body)["success"];
+            if (!notice.contains("receipt_key")) continue;
+            auto seen = postWith(c, "api/transfer_coin_seen", {{"receipt_key", notice["receipt_key"]}}, owner);
+            taken[i] += seen["success"]["acknowledged"].get<double>();
         }
     });
     EXPECT_GE(sent, kClients * 9);  // with 500 each, nine transfers of 51 always fit
@@ -120,7 +124,11 @@ TEST_F(ConcurrencyTest, TransfersKeepTheTotalAndReceiptsAreTakenOnce) {
     double received = 0;
     for (int i = 0; i < kClients; ++i) {
         received += taken[i];
-        received += get("api/get_transfer_coin", players[i].token)["success"]["deder_transfer_recieved"].get<double>();
+        auto notice = get("api/get_transfer_coin", players[i].token)["success"];
+        if (notice.contains("receipt_key"))
+            received += post("api/transfer_coin_seen", json{{"receipt_key", notice["receipt_key"]}},
+                             players[i].token)["success"]["acknowledged"]
+                            .get<double>();
     }
     EXPECT_EQ(received, 51.0 * sent);
 }

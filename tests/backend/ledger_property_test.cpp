@@ -1,15 +1,19 @@
 // The ledger's invariant under random play, on SQLite and on PostgreSQL: saves,
-// reports, counters, merges, transfers, receipts, referrals and restarts, honest
-// and forged, in any order. After every step every account's book holds
+// reports, counters, merges, transfers, receipts, referrals, freezes and restarts,
+// honest and forged, in any order. After every step every account's book holds
 // balance == earned - credit + in - out - spent, no balance is below zero, no
 // report ran further ahead than its grace, and nothing was earned beyond what the
 // test's own record of the server's facts (the gifts granted, the spins counted,
-// the bonus) allows. An honest report is never cut.
+// the bonus) allows. An honest report is never cut. The account's journal sums to
+// its book, each of the step's rows with the step's own reason and time; a frozen
+// account sends and receives nothing, its referral bonuses held until it thaws.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <random>
+#include <set>
 #include <tuple>
 
 #include "backend/deder_ledger.h"
@@ -19,6 +23,7 @@ namespace backendtest {
 namespace {
 
 using backend::AccountBook;
+using backend::BookReason;
 using backend::DailyCounters;
 using backend::LedgerRules;
 
@@ -42,6 +47,9 @@ struct Facts {
     int spinsToday = 0;
     int spinsCounted = 0;  // at most ten a day of the decreases the server took
     std::int32_t claimedExp = 0;
+    bool frozen = false;
+    double held = 0;            // referral bonuses due to it while frozen
+    std::size_t journaled = 0;  // rows of its journal seen so far
 };
 
 TEST_P(LedgerPropertyTest, RandomHonestAndForgedPlayKeepsTheInvariant) {
@@ -52,8 +60,8 @@ TEST_P(LedgerPropertyTest, RandomHonestAndForgedPlayKeepsTheInvariant) {
     facts[1].id = add(*storage, "child", "Croot");
     facts[2].id = add(*storage, "grandchild", "Cchild");
     for (auto& f : facts) f.day = 1000 / 86400;
-    double referralPaid = 0, taken = 0;
-    int cut = 0;
+    double referralPaid = 0, taken = 0, acknowledged = 0;
+    int cut = 0, frozenRefused = 0;
     std::int64_t now = 1000;
     std::mt19937_64 rng(20270102);
     auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<std::uint64_t>(n)); };
@@ -64,11 +72,23 @@ TEST_P(LedgerPropertyTest, RandomHonestAndForgedPlayKeepsTheInvariant) {
         return b.value_or(AccountBook{});
     };
 
+    auto factsOf = [&](std::int64_t id) -> Facts* {
+        for (auto& g : facts)
+            if (g.id == id) return &g;
+        return nullptr;
+    };
+    // A referral bonus goes to its referrer, or waits for it while it is frozen.
+    auto due = [&](Facts* to, double amount) {
+        if (!to) return;
+        (to->frozen ? to->held : referralPaid) += amount;
+    };
+
     for (int step = 0; step < 400; ++step) {
         Facts& f = facts[static_cast<std::size_t>(pick(3))];
         const bool honest = pick(2) == 0;
-        const int action = pick(9);
+        const int action = pick(10);
         std::string what;
+        std::set<BookReason> reasons;  // of the rows this step may add to any journal
         switch (action) {
             case 0: {  // time passes
                 now += std::vector<int>{0, 3, 60, 3600, 20000}[static_cast<std::size_t>(pick(5))];
@@ -84,6 +104,7 @@ TEST_P(LedgerPropertyTest, RandomHonestAndForgedPlayKeepsTheInvariant) {
                 for (std::size_t i = 0; i < 10; ++i) claims.vipCars[i] = granted[i] + (honest ? 0 : pick(3));
                 ASSERT_TRUE(storage->settleSave(f.id, claims, now, rules));
                 what = "save";
+                reasons = {BookReason::Save, BookReason::LevelBonus};
                 break;
             }
             case 2: {  // a report
@@ -93,11 +114,13 @@ TEST_P(LedgerPropertyTest, RandomHonestAndForgedPlayKeepsTheInvariant) {
                 const double amount = honest ? amounts[0] : amounts[pick(5)];
                 auto outcome = storage->reportDeder(f.id, amount, rules, now);
                 ASSERT_TRUE(outcome);
+                taken += b.pending - bookOf(f).pending;  // a report that holds the receipts takes them
                 cut += outcome->clamped ? 1 : 0;
                 if (honest) {
                     EXPECT_FALSE(outcome->clamped) << "step " << step << ": an honest report was cut";
                 }
                 what = "report";
+                reasons = {BookReason::Report};
                 break;
             }
             case 3: {  // the counters after a spin or an advert, or forged ones
@@ -128,6 +151,7 @@ TEST_P(LedgerPropertyTest, RandomHonestAndForgedPlayKeepsTheInvariant) {
                     f.counters = next;
                 }
                 what = "counters";
+                reasons = {BookReason::Counters};
                 break;
             }
             case 4: {  // a merge that may draw a gift
@@ -135,34 +159,70 @@ TEST_P(LedgerPropertyTest, RandomHonestAndForgedPlayKeepsTheInvariant) {
                 const std::int32_t level = pick(3) == 0 ? 31 + pick(10) : 0;
                 ASSERT_TRUE(storage->recordMerge(f.id, now, rules, level));
                 what = "merge";
+                reasons = {BookReason::Merge};
                 break;
             }
             case 5: {  // a transfer
                 const Facts& to = facts[static_cast<std::size_t>(pick(3))];
                 auto b = bookOf(f);
                 const double amount = honest ? b.balance / 2 : b.balance + 1 + pick(100);
-                if (amount > 0)
-                    storage->transfer(f.id,
-                                      "0x" + std::string(to.id == facts[0].id   ? "root"
-                                                         : to.id == facts[1].id ? "child"
-                                                                                : "grandchild"),
-                                      amount, now);
+                if (amount > 0) {
+                    const auto result = storage->transfer(f.id,
+                                                          "0x" + std::string(to.id == facts[0].id   ? "root"
+                                                                             : to.id == facts[1].id ? "child"
+                                                                                                    : "grandchild"),
+                                                          amount, now);
+                    if (to.id != f.id && (to.frozen || f.frozen)) {
+                        ++frozenRefused;
+                        EXPECT_EQ(result, to.frozen ? backend::TransferResult::RecipientFrozen
+                                                    : backend::TransferResult::SenderFrozen)
+                            << "step " << step;
+                    }
+                }
                 what = "transfer";
+                reasons = {BookReason::TransferSent, BookReason::TransferReceived};
                 break;
             }
-            case 6:
-                taken += storage->takeReceived(f.id);
+            case 6: {  // the game asks for its notices, and acknowledges them, or forges a key
+                taken += bookOf(f).pending;
+                const auto notice = storage->takeReceived(f.id);
+                const Facts& other = facts[static_cast<std::size_t>(pick(3))];
+                taken += bookOf(other).pending;  // its game asks too
+                const std::int64_t keys[] = {notice.key + 1 + pick(5), storage->takeReceived(other.id).key};
+                if (honest) {
+                    acknowledged += storage->acknowledgeReceipts(f.id, notice.key);
+                } else if (other.id != f.id) {
+                    EXPECT_EQ(storage->acknowledgeReceipts(f.id, keys[pick(2)]), 0) << "step " << step;
+                }
                 what = "take";
                 break;
+            }
             case 7:
-                if (storage->reportReferralLevel(f.id, 5, 2, now))
-                    referralPaid += f.id == facts[2].id ? 7 : f.id == facts[1].id ? 5 : 0;
+                if (storage->reportReferralLevel(f.id, 5, 2, now)) {
+                    if (f.id == facts[2].id) {
+                        due(&facts[1], 5);
+                        due(&facts[0], 2);
+                    } else if (f.id == facts[1].id) {
+                        due(&facts[0], 5);
+                    }
+                }
                 what = "referral";
+                reasons = {BookReason::ReferralBonus};
                 break;
             case 8:
                 storage.reset();
                 storage = database->open(8);
                 what = "restart";
+                break;
+            case 9:  // the operator freezes or thaws the account; a thaw pays what was held
+                ASSERT_TRUE(storage->setFrozen(f.id, !f.frozen, now));
+                f.frozen = !f.frozen;
+                if (!f.frozen) {
+                    referralPaid += f.held;
+                    f.held = 0;
+                }
+                what = f.frozen ? "freeze" : "thaw";
+                reasons = {BookReason::ReferralBonus};
                 break;
         }
 
@@ -179,7 +239,10 @@ TEST_P(LedgerPropertyTest, RandomHonestAndForgedPlayKeepsTheInvariant) {
             EXPECT_GE(b.pending, -1e-9);
             const double grace =
                 static_cast<double>(b.gifts.size()) * rules.perCarSecond * static_cast<double>(rules.graceSeconds);
-            EXPECT_GE(b.credit, -grace - 1e-5) << "a report ran further ahead than its grace";
+            // The grace also allows a few single-precision steps at the balance's size (a 50 DEder
+            // balance: 1.5e-5).
+            const double steps = 8 * std::ldexp(1.0, std::ilogb(std::max(1.0, b.balance)) - 23);
+            EXPECT_GE(b.credit, -grace - std::max(1e-5, steps)) << "a report ran further ahead than its grace";
             double carSeconds = 0;
             int giftCount = 0;
             for (const auto& [key, n] : g.gifts) {
@@ -199,7 +262,37 @@ TEST_P(LedgerPropertyTest, RandomHonestAndForgedPlayKeepsTheInvariant) {
                 EXPECT_GE(b.believedExp, before->second.believedExp) << "the believed experience fell";
                 EXPECT_GE(b.earned, before->second.earned - 1e-12);
             }
+            const bool bonusPaid = b.bonusGiven && (before == last.end() || !before->second.bonusGiven);
             last[g.id] = b;
+
+            const auto journal = storage->journal(g.id);
+            int bonusRows = 0;
+            EXPECT_NEAR(journal.heldBonuses, g.held, 1e-9);
+            backend::BookMoney sums;
+            for (std::size_t i = 0; i < journal.entries.size(); ++i) {
+                const auto& e = journal.entries[i];
+                sums += e.change;
+                if (i < g.journaled) continue;
+                EXPECT_TRUE(reasons.count(e.reason)) << "a row for " << backend::reasonName(e.reason);
+                bonusRows += e.reason == BookReason::LevelBonus ? 1 : 0;
+                EXPECT_EQ(e.at, now);
+                EXPECT_FALSE(e.change.empty()) << "a row that moved nothing";
+                const bool between = e.reason == BookReason::TransferSent || e.reason == BookReason::TransferReceived ||
+                                     e.reason == BookReason::ReferralBonus;
+                EXPECT_EQ(between, factsOf(e.otherAccount) != nullptr && e.otherAccount != g.id)
+                    << backend::reasonName(e.reason) << " with account " << e.otherAccount;
+            }
+            g.journaled = journal.entries.size();
+            EXPECT_EQ(bonusRows, bonusPaid ? 1 : 0) << "the level-6 bonus's row";
+            const auto book = backend::moneyOf(b);
+            const double tolerance = 1e-9 * (1 + b.in + b.out + b.earned + b.spent);
+            EXPECT_NEAR(sums.balance, book.balance, tolerance);
+            EXPECT_NEAR(sums.credit, book.credit, tolerance);
+            EXPECT_NEAR(sums.earned, book.earned, tolerance);
+            EXPECT_NEAR(sums.spent, book.spent, tolerance);
+            EXPECT_NEAR(sums.in, book.in, tolerance);
+            EXPECT_NEAR(sums.out, book.out, tolerance);
+
             balances += b.balance;
             earned += b.earned;
             credits += b.credit;
@@ -212,8 +305,14 @@ TEST_P(LedgerPropertyTest, RandomHonestAndForgedPlayKeepsTheInvariant) {
         EXPECT_NEAR(in - out, referralPaid, 1e-6) << "step " << step;
         EXPECT_NEAR(balances, earned - credits - spent + referralPaid, 1e-6) << "step " << step;
         EXPECT_NEAR(taken + pending, in, 1e-6) << "step " << step;
+        EXPECT_LE(acknowledged, in + 1e-6) << "step " << step;
         if (HasFailure()) return;
     }
+    // Every receipt is told until its notice is acknowledged, once.
+    for (const auto& f : facts) acknowledged += storage->acknowledgeReceipts(f.id, storage->takeReceived(f.id).key);
+    double in = 0;
+    for (const auto& f : facts) in += bookOf(f).in;
+    EXPECT_NEAR(acknowledged, in, 1e-6);
     // The play reached what it is meant to try: earnings, gifts, spins, bonuses and cut reports.
     EXPECT_GT(cut, 10);
     int gifts = 0, spins = 0, bonuses = 0;
@@ -226,6 +325,7 @@ TEST_P(LedgerPropertyTest, RandomHonestAndForgedPlayKeepsTheInvariant) {
     }
     EXPECT_GT(gifts, 5);
     EXPECT_GT(spins, 5);
+    EXPECT_GT(frozenRefused, 5) << "no transfer met a frozen account";
     EXPECT_GT(bonuses, 0);
     EXPECT_GT(earned, 10);
 }

@@ -135,6 +135,39 @@ TEST_F(LedgerTest, HonestPlayIsTakenAndMadeUpDEderIsCut) {
              reportDeder(a, 5);  // the game never took the 60, so it would count them again
              return 5.0;
          },
+         false},  // a report of the server's own balance
+        {"receipts sent on, reported as if they were still there",
+         [this](Player& a, Player& b) {
+             setDeder(b, 100);
+             believeLevel(a, 15);
+             EXPECT_TRUE(transfer(b, a, "60").contains("success"));
+             EXPECT_TRUE(transfer(a, b, "60").contains("success"));
+             reportDeder(a, 65);
+             return 5.0;
+         },
+         true},
+        {"a transfer in, reported with it by a game that shows the server's balance",
+         [this](Player& a, Player& b) {
+             setDeder(b, 100);
+             saveVipCars(a, 1);
+             EXPECT_TRUE(transfer(b, a, "60").contains("success"));
+             for (int i = 1; i <= 3; ++i) {  // every report while its notice waits
+                 clock.advanceSeconds(3);
+                 reportDeder(a, 65 + 0.00027 * i);
+             }
+             EXPECT_EQ(get("api/get_transfer_coin", a.token)["success"]["deder_transfer_recieved"], 60);
+             clock.advanceSeconds(3);
+             reportDeder(a, 65 + 0.00027 * 4);
+             return 65 + 0.00027 * 4;
+         },
+         false},
+        {"a transfer in, reported with more than it",
+         [this](Player& a, Player& b) {
+             setDeder(b, 100);
+             EXPECT_TRUE(transfer(b, a, "60").contains("success"));
+             reportDeder(a, 125);  // the receipt counted twice
+             return 65.0;
+         },
          true},
         {"spin counters raised to be spent again",
          [this](Player& a, Player&) {

@@ -186,51 +186,88 @@ TEST_F(OperatorTest, AdminFindsAnAccountThreeWaysAndEndsItsSessions) {
     EXPECT_FALSE(login(p.email, p.password)["success"].value("token", "").empty()) << "the account itself stays";
 }
 
-TEST_F(OperatorTest, AdminPrintsAnAccountsDEderBookWithItsBonusesAndTransfers) {
+TEST_F(OperatorTest, AdminPrintsEveryCreditAndDebitOfAnAccountWithItsReasonAndTime) {
     auto referrer = newPlayer("book-ref@example.com");
     auto child = newPlayer("book-child@example.com", referrer.user["ref_code"]);
     believeLevel(child, 8);
     ASSERT_TRUE(post("api/ref_level6", json{{"level", 8}}, child.token).contains("success"));
-    setDeder(referrer, 200);
+    clock.advanceSeconds(90);
+    setDeder(referrer, 200);  // earned (as spins would), then reported
+    clock.advanceSeconds(30);
     ASSERT_TRUE(post("api/transfer", json{{"address", child.user["address"]}, {"coin", "60"}}, referrer.token)
                     .contains("success"));
+    ASSERT_TRUE(reportDeder(referrer, 100).contains("success"));  // 40 spent in the game
     auto [status, output] =
         run("'" MERGEROAD_SERVER_BIN "' admin --db '" + database->address() + "' ledger '" + referrer.email + "'");
     ASSERT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("admin: ledger printed of account"), std::string::npos);
     auto book = json::parse(output.substr(output.find('{'), output.rfind('}') - output.find('{') + 1), nullptr, false);
     ASSERT_TRUE(book.is_object()) << output;
     const auto childId = child.user["id"].get<std::int64_t>();
-    EXPECT_EQ(book["sent"], 60.0);
-    EXPECT_EQ(book["received"], 5.0);
-    ASSERT_EQ(book["entries"].size(), 2u) << output;
-    bool bonus = false, sent = false;
-    for (const auto& e : book["entries"]) {
-        EXPECT_EQ(e["account"], childId);
-        bonus = bonus || (e["reason"] == "referral bonus" && e["amount"] == 5.0 && e["tier"] == 1);
-        sent = sent || (e["reason"] == "transfer sent" && e["amount"] == -60.0);
-        EXPECT_GT(e["at"].get<std::int64_t>(), 0);
+    const std::int64_t start = clock.nowUnixSeconds() - 120;
+    const struct {
+        const char* reason;
+        std::int64_t at, account;
+        json change;
+    } expected[] = {
+        {"referral bonus", start, childId, {{"balance", 5.0}, {"received", 5.0}}},
+        {"counters", start + 90, 0, {{"earned", 200.0}, {"creditNotReported", 200.0}}},
+        {"balance report", start + 90, 0, {{"balance", 200.0}, {"creditNotReported", -200.0}}},
+        {"transfer sent", start + 120, childId, {{"balance", -60.0}, {"sent", 60.0}}},
+        {"balance report", start + 120, 0, {{"balance", -40.0}, {"creditNotReported", 40.0}}},
+    };
+    ASSERT_EQ(book["entries"].size(), std::size(expected)) << output;
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        const auto& e = book["entries"][i];
+        SCOPED_TRACE(expected[i].reason);
+        EXPECT_EQ(e["reason"], expected[i].reason);
+        EXPECT_EQ(e["at"], expected[i].at);
+        EXPECT_EQ(e.value("account", std::int64_t{0}), expected[i].account);
+        EXPECT_EQ(e["change"], expected[i].change);
+        EXPECT_EQ(e["time"].get<std::string>().size(), 20u) << e["time"];
     }
-    EXPECT_TRUE(bonus && sent) << output;
-    EXPECT_NE(output.find("admin: ledger printed of account"), std::string::npos);
+    for (const char* column : {"balance", "creditNotReported", "earned", "spentOnSpins", "received", "sent"})
+        EXPECT_DOUBLE_EQ(book["entriesSum"][column].get<double>(), book[column].get<double>()) << column;
+    EXPECT_EQ(book["balance"], 105.0);  // with the bonus the game has not been told of
 }
 
 TEST_F(OperatorTest, AFrozenAccountNeitherSendsNorReceivesAndSaysSo) {
     auto a = newPlayer("frozen-a@example.com"), b = newPlayer("frozen-b@example.com");
+    auto invited = newPlayer("frozen-child@example.com", a.user["ref_code"]);
     setDeder(a, 500);
     setDeder(b, 500);
     const std::string admin = "'" MERGEROAD_SERVER_BIN "' admin --db '" + database->address() + "' ";
     auto send = [&](const Player& from, const Player& to) {
         return post("api/transfer", json{{"address", to.user["address"]}, {"coin", "60"}}, from.token);
     };
+    auto shown = [&](const char* command) {
+        auto [status, output] = run(admin + command + " '" + a.email + "'");
+        EXPECT_EQ(status, 0) << output;
+        return json::parse(output.substr(output.find('{'), output.rfind('}') - output.find('{') + 1), nullptr, false);
+    };
+    EXPECT_EQ(shown("show")["frozen"], false);
     auto [status, output] = run(admin + "freeze '" + a.email + "'");
     ASSERT_EQ(status, 0) << output;
     EXPECT_NE(output.find("admin: froze account"), std::string::npos) << output;
+    EXPECT_EQ(shown("show")["frozen"], true);
     EXPECT_EQ(send(a, b)["error"], "Your account is frozen: it cannot send DEder. Please contact support.");
     EXPECT_EQ(send(b, a)["error"], "That wallet's account is frozen: it cannot receive DEder.");
+    // Its referral bonus is held, not paid and not lost.
+    believeLevel(invited, 8);
+    ASSERT_EQ(post("api/ref_level6", json{{"level", 8}}, invited.token)["success"]["credited"], true);
     EXPECT_EQ(serverBalance(a), 500);
     EXPECT_EQ(serverBalance(b), 500);
+    EXPECT_EQ(shown("ledger")["heldReferralBonuses"], 5.0);
     std::tie(status, output) = run(admin + "unfreeze '" + a.email + "'");
     ASSERT_EQ(status, 0) << output;
+    EXPECT_EQ(shown("show")["frozen"], false);
+    EXPECT_EQ(serverBalance(a), 505);
+    auto book = shown("ledger");
+    EXPECT_EQ(book["heldReferralBonuses"], 0.0);
+    EXPECT_EQ(book["entries"].back()["reason"], "referral bonus");
+    EXPECT_EQ(book["entries"].back()["account"], invited.user["id"]);
+    std::tie(status, output) = run(admin + "unfreeze '" + a.email + "'");  // nothing more to pay
+    EXPECT_EQ(serverBalance(a), 505);
     EXPECT_TRUE(send(a, b).contains("success"));
     EXPECT_TRUE(send(b, a).contains("success"));
 }

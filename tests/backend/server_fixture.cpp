@@ -124,7 +124,12 @@ json ServerTest::reportDeder(const Player& p, double coin) const {
 json ServerTest::setDeder(const Player& p, double coin) const {
     const std::string id = std::to_string(p.user.value("id", 0));
     const std::string lack = "(" + std::to_string(coin) + " - (deder - received) - deder_credit)";
-    // Earned as the ledger books it, so its sums still hold.
+    // Earned as the ledger books it, so its sums and its journal's still hold.
+    const std::string earned = "CASE WHEN " + lack + " > 0 THEN " + lack + " ELSE 0 END";
+    database->exec("INSERT INTO book_journal (account_id, at, reason, deder_earned, deder_credit) SELECT id, " +
+                   std::to_string(clock.nowUnixSeconds()) + ", " +
+                   std::to_string(static_cast<int>(backend::BookReason::Counters)) + ", " + earned + ", " + earned +
+                   " FROM accounts WHERE id = " + id);
     database->exec("UPDATE accounts SET deder_earned = deder_earned + CASE WHEN " + lack + " > 0 THEN " + lack +
                    " ELSE 0 END, deder_credit = deder_credit + CASE WHEN " + lack + " > 0 THEN " + lack +
                    " ELSE 0 END WHERE id = " + id);

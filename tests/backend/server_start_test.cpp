@@ -1,6 +1,6 @@
 // mergeroad-server with a database it cannot use: one error line without the
 // password, exit status 1, and no file made in place of the database; and a
-// SIGTERM that ends the server while failed logins wait for their delay.
+// SIGTERM that ends the server while failed logins wait for their delay or a hash.
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <netinet/in.h>
@@ -9,7 +9,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -110,44 +112,39 @@ int freePort() {
     return ntohs(a.sin_port);
 }
 
-TEST(ServerStartTest, SigtermEndsTheServerWhileFailedLoginsWaitForTheirDelay) {
-    testsupport::TempFolder folder;
-    // Every failure after the first waits a minute before it is answered.
-    std::ofstream(folder / "settings.json") << R"({"failedLoginsPerAccount": 1, "failedLoginsPerAddress": 1000,
-        "failedLoginDelayMillis": 60000, "failedLoginDelayMaxMillis": 60000})";
-    const int port = freePort();
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        const std::string listen = "127.0.0.1:" + std::to_string(port), db = (folder / "s.db").string(),
-                          settings = (folder / "settings.json").string();
+// The server binary on a free port with `settings` (a JSON text) in `folder`, up and answering,
+// with the account owner@example.com (password "secret1").
+struct Started {
+    pid_t pid = -1;
+    int port = 0;
+};
+Started startWithOwner(const testsupport::TempFolder& folder, const std::string& settings) {
+    std::ofstream(folder / "settings.json") << settings;
+    Started s;
+    s.port = freePort();
+    s.pid = ::fork();
+    if (s.pid == 0) {
+        const std::string listen = "127.0.0.1:" + std::to_string(s.port), db = (folder / "s.db").string(),
+                          file = (folder / "settings.json").string();
         ::execl(MERGEROAD_SERVER_BIN, MERGEROAD_SERVER_BIN, "--listen", listen.c_str(), "--db", db.c_str(),
-                "--settings", settings.c_str(), static_cast<char*>(nullptr));
+                "--settings", file.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
     }
-    httplib::Client c("127.0.0.1", port);
+    httplib::Client c("127.0.0.1", s.port);
     bool up = false;
     for (int i = 0; i < 200 && !up; ++i) {
         up = static_cast<bool>(c.Get("/UnixTime/tounix?date=now"));
         if (!up) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    ASSERT_TRUE(up);
-    const std::string wrong = R"({"email":"owner@example.com","password":"not-it"})";
-    auto registered =
-        c.Post("/api/register", R"({"email":"owner@example.com","password":"secret1","c_password":"secret1"})",
-               "application/json");
-    ASSERT_TRUE(registered);
-    ASSERT_TRUE(c.Post("/api/login", wrong, "application/json"));  // the one failure answered at once
-    std::vector<std::thread> waiting;
-    for (int i = 0; i < 40; ++i)
-        waiting.emplace_back([&] {
-            httplib::Client w("127.0.0.1", port);
-            w.set_read_timeout(90, 0);
-            w.Post("/api/login", wrong, "application/json");
-        });
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // let the server read them
-    ASSERT_EQ(::kill(pid, SIGTERM), 0);
-    // Well before any delayed answer is due.
+    EXPECT_TRUE(up);
+    EXPECT_TRUE(c.Post("/api/register", R"({"email":"owner@example.com","password":"secret1","c_password":"secret1"})",
+                       "application/json"));
+    return s;
+}
+
+// Sends SIGTERM and waits up to 30 s for the end; whether it ended by itself with status 0.
+bool stopsCleanly(pid_t pid) {
+    if (::kill(pid, SIGTERM) != 0) return false;
     int status = -1;
     bool ended = false;
     for (int i = 0; i < 300 && !ended; ++i) {
@@ -158,9 +155,56 @@ TEST(ServerStartTest, SigtermEndsTheServerWhileFailedLoginsWaitForTheirDelay) {
         ::kill(pid, SIGKILL);
         ::waitpid(pid, &status, 0);
     }
+    return ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST(ServerStartTest, SigtermEndsTheServerWhileFailedLoginsWaitForTheirDelay) {
+    testsupport::TempFolder folder;
+    // Every failure after the first waits a minute before it is answered.
+    auto server = startWithOwner(folder, R"({"failedLoginsPerAccount": 1, "failedLoginsPerAddress": 1000,
+        "failedLoginDelayMillis": 60000, "failedLoginDelayMaxMillis": 60000})");
+    ASSERT_GT(server.pid, 0);
+    const std::string wrong = R"({"email":"owner@example.com","password":"not-it"})";
+    httplib::Client c("127.0.0.1", server.port);
+    ASSERT_TRUE(c.Post("/api/login", wrong, "application/json"));  // the one failure answered at once
+    std::vector<std::thread> waiting;
+    for (int i = 0; i < 40; ++i)
+        waiting.emplace_back([&] {
+            httplib::Client w("127.0.0.1", server.port);
+            w.set_read_timeout(90, 0);
+            w.Post("/api/login", wrong, "application/json");
+        });
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // let the server read them
+    // Well before any delayed answer is due.
+    const bool stopped = stopsCleanly(server.pid);
     for (auto& t : waiting) t.join();
-    ASSERT_TRUE(ended) << "the server waited for the delayed answers";
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(stopped) << "the server waited for the delayed answers";
+}
+
+// Logins queued for the one hashing thread when SIGTERM comes are answered "try again" (503) at once,
+// not hashed one after another before the server may end.
+TEST(ServerStartTest, SigtermAnswersTheLoginsQueuedForAHashAtOnce) {
+    testsupport::TempFolder folder;
+    auto server = startWithOwner(folder, R"({"concurrentPasswordHashes": 1, "passwordHashOps": 4,
+        "passwordHashMemory": 67108864})");
+    ASSERT_GT(server.pid, 0);
+    std::mutex m;
+    std::vector<int> statuses;
+    std::vector<std::thread> queued;
+    for (int i = 0; i < 40; ++i)
+        queued.emplace_back([&] {
+            httplib::Client w("127.0.0.1", server.port);
+            w.set_read_timeout(90, 0);
+            auto r = w.Post("/api/login", R"({"email":"owner@example.com","password":"secret1"})", "application/json");
+            std::lock_guard lock(m);
+            statuses.push_back(r ? r->status : -1);
+        });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // they queue behind the first hashes
+    EXPECT_TRUE(stopsCleanly(server.pid));
+    for (auto& t : queued) t.join();
+    const auto told = std::count(statuses.begin(), statuses.end(), 503);
+    EXPECT_GT(told, 20) << "the queued logins were hashed, or dropped unanswered";
+    EXPECT_EQ(told + std::count(statuses.begin(), statuses.end(), 200), 40) << "a login was left without an answer";
 }
 
 }  // namespace

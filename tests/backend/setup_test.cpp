@@ -43,12 +43,28 @@ TEST(SettingsFileTest, ReadsKnownKeysAndRefusesTheRest) {
         {"a proxy that is no address", R"({"trustedProxies":["proxy.example.org"]})"},
         {"a prefix too long", R"({"trustedProxies":["10.0.0.0/33"]})"},
         {"behind a proxy, none named", R"({"trustForwardedFor":true})"},
+        {"a comment left open", R"({"minClientVersion":1 /* })"},
     };
     for (const auto& [label, text] : bad) {
         error.clear();
         EXPECT_FALSE(readSettings(folder, text, error)) << label;
         EXPECT_FALSE(error.empty()) << label;
     }
+}
+
+// The file the server's package installs explains its keys in comments and
+// holds the defaults: installing the package changes nothing of the rules.
+TEST(SettingsFileTest, ThePackagedFileReadsWithItsCommentsAsTheDefaults) {
+    std::string error;
+    auto packaged = backend::BackendSettings::fromFile(MERGEROAD_PACKAGED_SETTINGS, error);
+    ASSERT_TRUE(packaged) << error;
+    EXPECT_EQ(engine::json::write(*packaged), engine::json::write(backend::BackendSettings{}));
+
+    testsupport::TempFolder folder;
+    auto s = readSettings(folder, "// a note\n{\"saveHistory\": 7, /* inline */ \"minTransfer\": 60 // why\n}", error);
+    ASSERT_TRUE(s) << error;
+    EXPECT_EQ(s->saveHistory, 7);
+    EXPECT_EQ(s->minTransfer, 60);
 }
 
 TEST(SettingsFileTest, TrustedProxiesMatchTheirAddressesAndRangesOnly) {

@@ -125,6 +125,73 @@ TEST_P(StorageBothTest, AccountsFromBeforeTheUpgradeKeepTheirNewestSavesCarsOnce
     }
 }
 
+// The journal's upgrade: an account from before starts its journal with one opening row that holds its
+// book as it stood, so that the journal sums to the book from then on; the upgrade runs once.
+TEST_P(StorageBothTest, AccountsFromBeforeTheJournalStartItWithOneOpeningRow) {
+    auto a = add(*storage, "open-a@example.com");
+    auto b = add(*storage, "open-b@example.com");
+    database->exec(
+        "UPDATE accounts SET deder = 12.5, deder_credit = 3, deder_earned = 10.5, deder_in = 7, "
+        "deder_out = 2 WHERE id = " +
+        std::to_string(a));
+    storage.reset();
+    database->exec(undoJournalUpgrade());
+    const std::int64_t upgraded = std::time(nullptr);
+    storage = database->open();
+    const backend::LedgerRules rules;
+    auto book = storage->book(a, upgraded, rules);
+    ASSERT_TRUE(book);
+    for (auto id : {a, b}) {
+        auto journal = storage->journal(id);
+        ASSERT_EQ(journal.entries.size(), 1u) << id;
+        EXPECT_EQ(journal.entries[0].reason, backend::BookReason::Opening);
+        EXPECT_GE(journal.entries[0].at, upgraded);
+        EXPECT_LE(journal.entries[0].at, upgraded + 60);
+        EXPECT_EQ(journal.entries[0].otherAccount, 0);
+    }
+    const auto opening = storage->journal(a).entries[0].change;
+    EXPECT_EQ(opening.balance, 12.5);
+    EXPECT_EQ(opening.credit, 3);
+    EXPECT_EQ(opening.earned, 10.5);
+    EXPECT_EQ(opening.in, 7);
+    EXPECT_EQ(opening.out, 2);
+    EXPECT_EQ(opening.spent, 0);
+    EXPECT_TRUE(storage->journal(b).entries[0].change.empty());
+    ASSERT_TRUE(storage->reportDeder(a, 11, rules, upgraded));  // 1.5 spent in the game
+    storage.reset();
+    storage = database->open();
+    auto journal = storage->journal(a);
+    ASSERT_EQ(journal.entries.size(), 2u) << "the opening row was made again";
+    backend::BookMoney sums = journal.entries[0].change;
+    sums += journal.entries[1].change;
+    EXPECT_EQ(journal.entries[1].reason, backend::BookReason::Report);
+    EXPECT_EQ(sums.balance, 11);
+    EXPECT_EQ(sums.credit, 4.5);
+    EXPECT_EQ(storage->book(a, upgraded, rules)->balance, 11);
+}
+
+// What an account had received and not yet been told of before the notices were kept
+// becomes one notice; an account told of everything gets none.
+TEST_P(StorageBothTest, ReceiptsNotYetToldBeforeTheUpgradeAreToldOnceAfterIt) {
+    auto told = add(*storage, "told@example.com");
+    auto waiting = add(*storage, "waiting@example.com");
+    storage.reset();
+    database->exec(undoJournalUpgrade() +
+                   " DROP TABLE receipt_notices; UPDATE accounts SET deder = 60, deder_in = 60, received = 60 WHERE "
+                   "id = " +
+                   std::to_string(waiting) + "; UPDATE schema_version SET version = 8");
+    storage = database->open();
+    EXPECT_EQ(storage->takeReceived(told).key, 0);
+    const auto notice = storage->takeReceived(waiting);
+    EXPECT_EQ(notice.amount, 60);
+    EXPECT_EQ(storage->book(waiting, 100, {})->pending, 0);  // the game has it in its balance now
+    EXPECT_EQ(storage->takeReceived(waiting).amount, 60);    // told again until acknowledged
+    EXPECT_EQ(storage->acknowledgeReceipts(waiting, notice.key), 60);
+    EXPECT_EQ(storage->acknowledgeReceipts(waiting, notice.key), 0);
+    EXPECT_EQ(storage->takeReceived(waiting).amount, 0);
+    EXPECT_EQ(storage->book(waiting, 100, {})->balance, 60);
+}
+
 // A save through a session stores only for a live session of the right kind, records
 // its use at most once a minute and ends an idle one, as useSession does.
 TEST_P(StorageBothTest, ASessionSaveStoresOnlyForALiveSessionOfItsKind) {
@@ -238,7 +305,8 @@ TEST_P(TwoProcessesTest, RacingEffectsHappenOnce) {
     auto side = [&](backend::Storage& s) {
         for (int i = 0; i < kPerSide; ++i) {
             EXPECT_EQ(s.transfer(from, "0xto@example.com", 1, 100), backend::TransferResult::Done);
-            double got = s.takeReceived(to);
+            // Both sides may tell the same notice; only one acknowledgement drops it.
+            double got = s.acknowledgeReceipts(to, s.takeReceived(to).key);
             for (double expected = taken.load(); !taken.compare_exchange_weak(expected, expected + got);) {
             }
             if (s.reportReferralLevel(to, 5, 1, 100)) ++firstReports;
@@ -249,8 +317,8 @@ TEST_P(TwoProcessesTest, RacingEffectsHappenOnce) {
     std::thread b([&] { side(*other); });
     a.join();
     b.join();
-    taken = taken + storage->takeReceived(to);
-    EXPECT_DOUBLE_EQ(taken, 2 * kPerSide) << "a receipt was taken twice or lost";
+    taken = taken + storage->acknowledgeReceipts(to, storage->takeReceived(to).key);
+    EXPECT_DOUBLE_EQ(taken, 2 * kPerSide) << "a receipt was acknowledged twice or lost";
     EXPECT_DOUBLE_EQ(other->accountForDay(from, 0, {})->deder, 1000 - 2 * kPerSide);
     EXPECT_DOUBLE_EQ(other->accountForDay(to, 0, {})->deder, 2 * kPerSide);
     EXPECT_EQ(firstReports, 1);

@@ -219,6 +219,35 @@ TEST(StorageWriteTest, AnOldDatabaseKeepsItsSavesWithoutAutoincrement) {
     EXPECT_EQ(sql.find("AUTOINCREMENT"), std::string::npos) << sql;
 }
 
+// The session cap, the end of an account's sessions and the journal find their rows by account, not by a scan.
+TEST(StorageWriteTest, AnAccountsSessionsAndJournalAreFoundByItsIndexes) {
+    testsupport::TempFolder folder;
+    { SqliteStorage storage(folder / "s.db", 1); }
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((folder / "s.db").c_str(), &db), SQLITE_OK);
+    const struct {
+        const char* query;
+        const char* index;
+    } cases[] = {
+        {"SELECT token_hash FROM sessions WHERE account_id = 1 AND kind = 0 ORDER BY created_at DESC LIMIT 3",
+         "sessions_account"},
+        {"DELETE FROM sessions WHERE account_id = 1 AND token_hash <> x'00'", "sessions_account"},
+        {"SELECT * FROM book_journal WHERE account_id = 1 ORDER BY id", "book_journal_account"},
+    };
+    for (const auto& c : cases) {
+        sqlite3_stmt* plan = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db, (std::string("EXPLAIN QUERY PLAN ") + c.query).c_str(), -1, &plan, nullptr),
+                  SQLITE_OK)
+            << c.query;
+        std::string steps;
+        while (sqlite3_step(plan) == SQLITE_ROW) steps += reinterpret_cast<const char*>(sqlite3_column_text(plan, 3));
+        sqlite3_finalize(plan);
+        EXPECT_NE(steps.find(c.index), std::string::npos) << c.query << ": " << steps;
+        EXPECT_EQ(steps.find("TEMP B-TREE"), std::string::npos) << c.query << ": " << steps;
+    }
+    sqlite3_close(db);
+}
+
 TEST(StorageWriteTest, ANewDatabaseAndItsWalAreForTheServersUserOnly) {
     testsupport::TempFolder folder;
     auto file = folder / "private.db";

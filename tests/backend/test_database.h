@@ -27,10 +27,19 @@ const char* kindName(StorageKind kind);
 // Runs one fixed statement on a database of the test server; throws when it fails.
 void runOnPostgres(const std::string& database, const std::string& sql);
 
+// SQL that takes a database of the current schema back to the one before the books' journal (version 10)
+// and the sessions' index by account (11).
+inline std::string undoJournalUpgrade() {
+    return "DROP INDEX sessions_account; DROP TABLE book_journal; ALTER TABLE credits DROP COLUMN held; "
+           "UPDATE schema_version SET version = 9;";
+}
+
 // SQL that takes a database of the current schema back to the one before the server's own VIP cars
-// and books (version 6) and the frozen accounts after them (7), for tests of the upgrades.
+// and books (version 6), the frozen accounts after them (7) and the notices of receipts (8), for tests
+// of the upgrades.
 inline std::string undoLedgerUpgrade() {
-    std::string sql = "ALTER TABLE accounts DROP COLUMN frozen; DROP TABLE vip_gifts;";
+    std::string sql = undoJournalUpgrade() +
+                      " DROP TABLE receipt_notices; ALTER TABLE accounts DROP COLUMN frozen; DROP TABLE vip_gifts;";
     for (const char* column : {"deder_earned", "deder_spent", "deder_in", "deder_out", "deder_wanted", "exp_believed",
                                "exp_at", "spin_tickets", "merge_budget", "merge_at", "vip_logged", "exp_claimed"})
         sql += std::string(" ALTER TABLE accounts DROP COLUMN ") + column + ";";

@@ -71,7 +71,7 @@ TEST_F(TwoServersTest, SavesSentAlternatelyAreEachWhatTheOtherLoadsNext) {
     for (std::size_t k = 0; k < history.size(); ++k) EXPECT_EQ(history[k].data, savedGame(60 - std::int64_t(k)));
 }
 
-TEST_F(TwoServersTest, AReceiptRacedThroughBothIsTakenOnce) {
+TEST_F(TwoServersTest, AReceiptRacedThroughBothIsAcknowledgedOnce) {
     constexpr int kRounds = 20;
     auto sender = newPlayer("send@example.com");
     auto receiver = newPlayer("recv@example.com");
@@ -88,10 +88,16 @@ TEST_F(TwoServersTest, AReceiptRacedThroughBothIsTakenOnce) {
                 httplib::Client c("127.0.0.1", ports[side]);
                 auto r = c.Get("/api/get_transfer_coin", {{"Authorization", "Bearer " + receiver.token}});
                 ASSERT_TRUE(r);
-                got[side] = json::parse(r->body)["success"]["deder_transfer_recieved"].get<double>();
+                auto notice = json::parse(r->body)["success"];
+                if (!notice.contains("receipt_key")) return;  // the other had acknowledged it already
+                // Both servers tell the notice; only one acknowledgement drops it.
+                auto seen = c.Post("/api/transfer_coin_seen", {{"Authorization", "Bearer " + receiver.token}},
+                                   json{{"receipt_key", notice["receipt_key"]}}.dump(), "application/json");
+                ASSERT_TRUE(seen);
+                got[side] = json::parse(seen->body)["success"]["acknowledged"].get<double>();
             });
         for (auto& t : threads) t.join();
-        EXPECT_TRUE(got[0] == 0 || got[1] == 0) << "both took the receipt of round " << round;
+        EXPECT_TRUE(got[0] == 0 || got[1] == 0) << "both acknowledged the receipt of round " << round;
         taken += got[0] + got[1];
     }
     EXPECT_DOUBLE_EQ(taken, 60.0 * kRounds);

@@ -50,6 +50,10 @@ public:
         const Uint32 v = reinterpret_cast<const Uint32*>(row)[x];
         return {static_cast<int>((v >> 16) & 255), static_cast<int>((v >> 8) & 255), static_cast<int>(v & 255)};
     }
+    int alpha(int x, int y) const {
+        const auto* row = static_cast<const Uint8*>(surface_->pixels) + y * surface_->pitch;
+        return static_cast<int>(reinterpret_cast<const Uint32*>(row)[x] >> 24);
+    }
 
 private:
     SDL_Surface* surface_ = nullptr;
@@ -121,6 +125,22 @@ TEST_F(SdlTest, ScreenshotDrawsPicturesFillAlphaAndText) {
     for (int x = 150; x < 300; ++x)
         if (png.at(x, 525).r > 200) ++lit;
     EXPECT_GT(lit, 10) << "the text draws";
+}
+
+// An icon's picture: the background's alpha is kept (none around the shapes),
+// the shapes themselves are opaque.
+TEST_F(SdlTest, ScreenshotKeepsASeeThroughBackground) {
+    add("red", "box", {0, 0}, {2, 2}, {1, 0, 0, 1});
+    for (const float a : {0.0f, 0.5f}) {
+        const auto path = folder / "clear.png";
+        std::string error;
+        ASSERT_TRUE(sdl::saveScreenshot(world, sprites, path, {0, 0, 1, a}, &error)) << error;
+        Png png(path);
+        ASSERT_TRUE(png.ok());
+        EXPECT_NEAR(png.alpha(10, 10), static_cast<int>(a * 255), 1) << "background, alpha " << a;
+        EXPECT_EQ(png.alpha(225, 400), 255) << "the box, alpha " << a;
+        expectColour(png.at(225, 400), {255, 0, 0}, "the box");
+    }
 }
 
 TEST_F(SdlTest, ScreenshotPaintsInsideAClipOnly) {

@@ -14,6 +14,7 @@
 #include "core/my_constant.h"
 #include "core/save_data.h"
 #include "engine/core/files.h"
+#include "engine/core/log.h"
 #include "engine/ui/label.h"
 #include "engine/ui/scroll_list.h"
 #include "engine/ui/text_input.h"
@@ -23,6 +24,7 @@
 #include "features/row_car_statistic.h"
 #include "features/row_top_deder.h"
 #include "features/wallet_sub_menu.h"
+#include "login/change_password_submenu.h"
 #include "records/deder_amount.h"
 #include "server/server_comunication.h"
 #include "tests/scenario/account_menu_session.h"
@@ -137,6 +139,7 @@ TEST_F(AccountMenu, WalletChecksTransfersAndTheReceiverGetsThem) {
         EXPECT_EQ(sent, c.sent);
         if (sent) {
             ASSERT_TRUE(answered());
+            EXPECT_EQ(wallet.lblTransferState->text, c.toast);  // the server's outcome stays on the wallet
         }
         EXPECT_EQ(toast(), c.toast);
         EXPECT_FLOAT_EQ(gc.playerData->totalDEder, c.balanceAfter);
@@ -164,6 +167,7 @@ TEST_F(AccountMenu, WalletChecksTransfersAndTheReceiverGetsThem) {
 class WalletFaults : public AccountMenuSession {
 protected:
     void SetUp() override {
+        http_.transferTimeoutMs = 2000;  // a hung answer is a lost one soon
         launchBehindProxy();
         signUpAndIn("bea@example.com", "secret-42");
         bea_ = ServerComunication::loginInfo->user.address;
@@ -204,14 +208,20 @@ TEST_F(WalletFaults, ATransferWhoseAnswerIsLostIsCheckedWithItsKeyAndMadeOnce) {
     struct Loss {
         const char* what;
         std::function<void(testsupport::FaultProxy&)> make;
+        std::function<void(testsupport::FaultProxy&)> mend;  // once the wallet checks; none: it mends itself
     };
     const Loss losses[] = {
-        {"a gateway's time-out page", [](auto& p) { p.replaceAnswers("/api/transfer", 504, "<html>Timeout</html>"); }},
-        {"a captive portal's page", [](auto& p) { p.replaceAnswers("/api/transfer", 200, "<html>Sign in</html>"); }},
+        {"a gateway's time-out page", [](auto& p) { p.replaceAnswers("/api/transfer", 504, "<html>Timeout</html>"); },
+         nullptr},
+        {"a captive portal's page", [](auto& p) { p.replaceAnswers("/api/transfer", 200, "<html>Sign in</html>"); },
+         nullptr},
         {"the server still answering the first",
          [](auto& p) {
              p.replaceAnswers("/api/transfer", 409, R"({"error":"This request is still being answered."})");
-         }},
+         },
+         nullptr},
+        {"no answer in time", [](auto& p) { p.holdAnswers("/api/transfer"); },
+         [](auto& p) { p.holdAnswers("/api/transfer", false); }},
     };
     int made = 0;
     for (const auto& loss : losses) {
@@ -222,16 +232,20 @@ TEST_F(WalletFaults, ATransferWhoseAnswerIsLostIsCheckedWithItsKeyAndMadeOnce) {
         wallet().ipToID->setText(bea_);
         wallet().ipDEder->setText("52");
         click("btnTransfer");
-        bool checking = false;
+        bool checking = false, labelled = false;
         ASSERT_TRUE(until(
             [&] {
                 checking = checking || toast() == "Checking…";
+                labelled = labelled || wallet().lblTransferState->text == "Checking…";
+                if (labelled && loss.mend) loss.mend(proxy());
                 return !loadingShown();
             },
             30));
         ++made;
         EXPECT_TRUE(checking);
+        EXPECT_TRUE(labelled);
         EXPECT_EQ(toast(), "Transfer succeed!");
+        EXPECT_EQ(wallet().lblTransferState->text, "Transfer succeed!");
         EXPECT_GE(proxy().forwarded("/api/transfer"), before + 2);
         expectTheServersBalance();
     }
@@ -247,48 +261,167 @@ TEST_F(WalletFaults, DederReceivedWhileTheNoticeIsLostIsNeitherLostNorDoubled) {
     click("btnClose");
     click("btnLogout");
     ASSERT_TRUE(inScene("Login"));
-    // Bea's start: the notice of what she received never reaches her game.
-    proxy().replaceAnswers("/api/get_transfer_coin", 504, "<html>Gateway Timeout</html>");
+    engine::LogCapture log;
+    // Frames until the start's requests are through, noting whether the notice was shown.
+    const std::string notice = "You've received 51.000000 DEder";
+    auto startShowsTheNotice = [&] {
+        bool shown = false;
+        EXPECT_TRUE(until([&] {
+            shown = shown || toast() == notice;
+            return controller() && controller()->gameLoaded() && app_->http().inFlight() == 0;
+        }));
+        frames(2);
+        return shown || toast() == notice;
+    };
+    // Bea's start: the notice of what she received never reaches her game, by a
+    // reset connection (every one the HTTP client tries), and at the next start by
+    // a gateway's page.
+    proxy().resetAfterForwarding("/api/get_transfer_coin", 20);
     signIn("bea@example.com", "secret-42");
     ASSERT_TRUE(onBoard());
-    ASSERT_TRUE(synced());
+    EXPECT_FALSE(startShowsTheNotice());
+    proxy().cancelResets("/api/get_transfer_coin");
     EXPECT_NEAR(controller()->playerData->totalDEder, 51, 1e-3);  // the server's book holds it
     controller()->saveData("Add Gold");
     ASSERT_TRUE(synced());
     EXPECT_NEAR(controller()->playerData->totalDEder, 51, 1e-3);
     EXPECT_NEAR(beasBalance(), 51, 1e-3);
     quit();
-    launchBehindProxy();  // a later start with the notice answered adds nothing on top
+    proxy().replaceAnswers("/api/get_transfer_coin", 504, "<html>Gateway Timeout</html>");
+    launchBehindProxy();
     ASSERT_TRUE(onBoard());
+    EXPECT_FALSE(startShowsTheNotice());
+    EXPECT_NEAR(controller()->playerData->totalDEder, 51, 1e-3);
+    EXPECT_EQ(proxy().forwarded("/api/transfer_coin_seen"), 0);
+    quit();
+    // The next start that hears the answer shows the notice, and adds nothing on top.
+    launchBehindProxy();
+    ASSERT_TRUE(onBoard());
+    EXPECT_TRUE(startShowsTheNotice());
+    EXPECT_NEAR(controller()->playerData->totalDEder, 51, 1e-3);
+    EXPECT_EQ(proxy().forwarded("/api/transfer_coin_seen"), 1);
+    controller()->saveData("Add Gold");
     ASSERT_TRUE(synced());
     EXPECT_NEAR(controller()->playerData->totalDEder, 51, 1e-3);
+    quit();
+    // Acknowledged, it is shown no more.
+    launchBehindProxy();
+    ASSERT_TRUE(onBoard());
+    EXPECT_FALSE(startShowsTheNotice());
+    EXPECT_NEAR(controller()->playerData->totalDEder, 51, 1e-3);
+    EXPECT_NEAR(beasBalance(), 51, 1e-3);
+    EXPECT_FALSE(log.contains("cut to")) << "a report of the balance the server told was cut";
 }
 
-TEST_F(WalletFaults, AWaitOnAHungServerCanBeEndedAndTheSamePressLaterMakesTheTransferOnce) {
+TEST_F(WalletFaults, DederReceivedWhilePlayingIsShownAtOnceAndNoReportIsCut) {
+    // Bea, on another device, sends Ann 60 while Ann plays.
+    httplib::Client http("127.0.0.1", server_->port());
+    auto login = nlohmann::json::parse(
+        http.Post("/api/login", R"({"email":"bea@example.com","password":"secret-42"})", "application/json")->body);
+    const httplib::Headers bea = {{"Authorization", "Bearer " + login["success"]["token"].get<std::string>()}};
+    ASSERT_TRUE(http.Post("/api/updatexcoin", bea, R"({"coin":100})", "application/json"));
+    const nlohmann::json transfer = {{"address", ServerComunication::loginInfo->user.address}, {"coin", "60"}};
+    auto sent = http.Post("/api/transfer", bea, transfer.dump(), "application/json");
+    ASSERT_TRUE(sent && nlohmann::json::parse(sent->body).contains("success")) << (sent ? sent->body : "");
+    engine::LogCapture log;
+    // The reports that follow hold the 60 the server's answers showed, long before the next start asks for the notice.
+    for (int i = 0; i < 3; ++i) {
+        controller()->saveData("Add Gold");
+        expectTheServersBalance();
+    }
+    EXPECT_NEAR(controller()->playerData->totalDEder, 1060, 1e-3);
+    EXPECT_FALSE(log.contains("cut to")) << log.text();
+}
+
+TEST_F(WalletFaults, AWaitOnAHungServerCanBeEndedAndTheWalletStillConfirmsTheTransferOnce) {
+    struct Ending {
+        const char* what;
+        std::function<void()> end;
+    };
+    const Ending endings[] = {
+        {"btnCancelWait",
+         [&] {
+             EXPECT_FALSE(shown("btnCancelWait"));  // not for a short wait
+             ASSERT_TRUE(until([&] { return shown("btnCancelWait"); }, 30));
+             click("btnCancelWait");
+         }},
+        {"the menu closed and opened again",
+         [&] {
+             click("btnClose");
+             clickMenuClose();
+             frames(30);
+             EXPECT_FALSE(loadingShown());
+             openMenu();
+             click("btnWallet");
+         }},
+    };
+    int made = 0;
+    for (const auto& ending : endings) {
+        SCOPED_TRACE(ending.what);
+        proxy().holdAnswers("/api/transfer");
+        wallet().ipToID->setText(bea_);
+        wallet().ipDEder->setText("52");
+        const std::string atPress = wallet().lblDEder->text;
+        click("btnTransfer");
+        ASSERT_TRUE(loadingShown());
+        ending.end();
+        frames(30);
+        EXPECT_FALSE(loadingShown());
+        // Its outcome unknown, the wallet says so and sends no other transfer.
+        ASSERT_TRUE(until([&] { return wallet().lblTransferState->text == "Checking…"; }));
+        // The server made it, and a report's answer says so: the wallet shows that balance too.
+        controller()->saveData("Add Gold");
+        ASSERT_TRUE(until([&] { return controller()->lblTotalDEder->text != atPress; }));
+        frames(1);
+        EXPECT_EQ(wallet().lblDEder->text, controller()->lblTotalDEder->text);
+        const int sent = proxy().forwarded("/api/transfer");
+        wallet().ipDEder->setText("60");
+        click("btnTransfer");
+        EXPECT_EQ(toast(), "The last transfer is still being checked.");
+        frames(5);
+        EXPECT_LE(proxy().forwarded("/api/transfer"), sent + 1);  // at most a check of the first, with its key
+        EXPECT_FALSE(loadingShown());
+
+        // The server made the first all the same: the wallet learns it with the same key.
+        proxy().holdAnswers("/api/transfer", false);
+        ASSERT_TRUE(until([&] { return wallet().lblTransferState->text == "Transfer succeed!"; }, 30));
+        ++made;
+        EXPECT_FALSE(menu().transferUnconfirmed());
+        EXPECT_FALSE(loadingShown());
+        expectTheServersBalance();
+        EXPECT_DOUBLE_EQ(beasBalance(), 52.0 * made);
+    }
+    // Opened again, the wallet has nothing to tell.
+    click("btnClose");
+    click("btnWallet");
+    EXPECT_EQ(wallet().lblTransferState->text, "");
+}
+
+// A transfer still being checked in the background settles only its own wait.
+TEST_F(WalletFaults, ATransfersLateOutcomeLeavesAnotherWaitUp) {
     proxy().holdAnswers("/api/transfer");
     wallet().ipToID->setText(bea_);
     wallet().ipDEder->setText("52");
     click("btnTransfer");
-    ASSERT_TRUE(loadingShown());
-    EXPECT_FALSE(shown("btnCancelWait"));  // not for a short wait
     ASSERT_TRUE(until([&] { return shown("btnCancelWait"); }, 30));
     click("btnCancelWait");
     frames(30);
-    EXPECT_FALSE(loadingShown());
+    ASSERT_FALSE(loadingShown());
+    click("btnClose");
+    click("btnChangePassword");
+    auto& form = *menu().changePasswordSubmenu->getComponent<ChangePasswordSubmenu>();
+    form.ipCurrentPass->setText("secret-42");
+    form.ipNewPass->setText("better-43");
+    form.ipConfirmPass->setText("better-43");
+    proxy().holdAnswers("/api/resetpassword");
+    click("btnChangePasswordConfirm");
+    ASSERT_TRUE(loadingShown());
     proxy().holdAnswers("/api/transfer", false);
-    ASSERT_TRUE(synced());
-    frames(5);
-    // The answer was dropped with the wait; the server made the transfer all the
-    // same, and the next report's answer shows its balance.
-    EXPECT_NE(toast(), "Transfer succeed!");
-    controller()->saveData("Add Gold");
-    expectTheServersBalance();
-
-    // The player presses again: the same transfer, the same key, no second one.
-    click("btnTransfer");
+    ASSERT_TRUE(until([&] { return toast() == "Transfer succeed!"; }, 30));
+    frames(30);
+    EXPECT_TRUE(loadingShown()) << "the password change's wait was closed by the transfer";
+    proxy().holdAnswers("/api/resetpassword", false);
     ASSERT_TRUE(answered());
-    EXPECT_EQ(toast(), "Transfer succeed!");
-    expectTheServersBalance();
     EXPECT_DOUBLE_EQ(beasBalance(), 52);
 }
 

@@ -64,6 +64,8 @@ std::vector<WireCase> wireCases() {
          ""},
         {"getTransferredDEder", [](auto& c) { return c.getTransferredDEder(); }, "GET", "/api/get_transfer_coin",
          "token", ""},
+        {"acknowledgeTransferredDEder", [](auto& c) { return c.acknowledgeTransferredDEder("41"); }, "POST",
+         "/api/transfer_coin_seen", "token", R"({"receipt_key":"41"})"},
         {"getUserDetail", [](auto& c) { return c.getUserDetail(); }, "GET", "/api/userdetail", "token", ""},
         {"RefferalLevel", [](auto& c) { return c.RefferalLevel(8); }, "POST", "/api/ref_level6", "token",
          R"({"level":8})"},

@@ -47,17 +47,75 @@ TEST_F(ServerFixture, TransferredDEderAsANumberAndAsAQuotedString) {
     struct Case {
         const char* body;
         Heard heard;
+        const char* acknowledged;  // the body of the acknowledgement sent after it, or "" for none
     };
-    for (const auto& c :
-         {Case{R"({"success":{"deder_transfer_recieved":0}})", {"onGetTransferredDEder(0,true)"}},
-          Case{R"({"success":{"deder_transfer_recieved":"12.5"}})", {"onGetTransferredDEder(12.5,true)"}},
-          Case{R"({"success":{}})", {}}, Case{R"({"fail":1})", {"onGetTransferredDEder(,false)"}}}) {
+    MyConstant::setSecure(MyConstant::KEY_TOKEN, "tok-7");
+    server.script("/api/transfer_coin_seen", ScriptedAnswer{200, R"({"success":{"error":0,"acknowledged":12.5}})"});
+    for (const auto& c : {
+             Case{R"({"success":{"deder_transfer_recieved":0}})", {"onGetTransferredDEder(0,true)"}, ""},
+             Case{R"({"success":{"deder_transfer_recieved":"12.5"}})", {"onGetTransferredDEder(12.5,true)"}, ""},
+             Case{R"({"success":{"deder_transfer_recieved":12.5,"receipt_key":"77"},"deder_balance":40})",
+                  {"onGetTransferredDEder(12.5,true)"},
+                  R"({"receipt_key":"77"})"},
+             Case{R"({"success":{"deder_transfer_recieved":3,"receipt_key":78}})",
+                  {"onGetTransferredDEder(3,true)"},
+                  R"({"receipt_key":"78"})"},
+             Case{R"({"success":{}})", {}, ""},
+             Case{R"({"fail":1,"receipt_key":"79"})", {"onGetTransferredDEder(,false)"}, ""},
+         }) {
         SCOPED_TRACE(c.body);
         events->heard.clear();
+        const auto acknowledgements = server.received("/api/transfer_coin_seen").size();
         server.script("/api/get_transfer_coin", ScriptedAnswer{200, c.body});
         run(client->getTransferredDEder());
         EXPECT_EQ(heard(), c.heard);
+        // Told, the notice is acknowledged with the answer's own key; a server without keys gets nothing.
+        if (*c.acknowledged == '\0') {
+            EXPECT_EQ(http.inFlight(), 0u);  // it would have been started with the answer
+            EXPECT_EQ(server.received("/api/transfer_coin_seen").size(), acknowledgements);
+            continue;
+        }
+        ASSERT_TRUE(frameUntil([&] { return server.received("/api/transfer_coin_seen").size() > acknowledgements; }));
+        const auto sent = last("/api/transfer_coin_seen");
+        EXPECT_EQ(sent.body, c.acknowledged);
+        EXPECT_EQ(sent.header("Authorization"), "Bearer tok-7");
+        EXPECT_TRUE(sent.hasHeader("Idempotency-Key"));
     }
+}
+
+// A notice told once is not told again when only its acknowledgement was lost;
+// one with receipts added since (a new key) is.
+TEST_F(ServerFixture, ANoticeWhoseAcknowledgementWasLostIsNotToldTwice) {
+    MyConstant::setSecure(MyConstant::KEY_TOKEN, "tok-7");
+    ServerComunication::loginInfo = std::make_shared<LoginInfo>();
+    ServerComunication::loginInfo->user.email = "bea@example.com";
+    server.script("/api/transfer_coin_seen", ScriptedAnswer{502, "<html>Bad gateway</html>"});
+    struct Ask {
+        const char* body;
+        Heard heard;
+    };
+    const Ask asks[] = {
+        {R"({"success":{"deder_transfer_recieved":51,"receipt_key":"9"}})", {"onGetTransferredDEder(51,true)"}},
+        {R"({"success":{"deder_transfer_recieved":51,"receipt_key":"9"}})", {}},
+        {R"({"success":{"deder_transfer_recieved":111,"receipt_key":"12"}})", {"onGetTransferredDEder(111,true)"}},
+    };
+    std::size_t acknowledgements = 0;
+    for (const auto& ask : asks) {
+        SCOPED_TRACE(ask.body);
+        events->heard.clear();
+        server.script("/api/get_transfer_coin", ScriptedAnswer{200, ask.body});
+        run(client->getTransferredDEder());
+        EXPECT_EQ(heard(), ask.heard);
+        // Acknowledged every time, until one of them lands.
+        ASSERT_TRUE(frameUntil([&] { return server.received("/api/transfer_coin_seen").size() > acknowledgements; }));
+        acknowledgements = server.received("/api/transfer_coin_seen").size();
+    }
+    // Another account on this device is told its own notice, whatever its key.
+    ServerComunication::loginInfo->user.email = "ann@example.com";
+    events->heard.clear();
+    server.script("/api/get_transfer_coin", ScriptedAnswer{200, asks[2].body});
+    run(client->getTransferredDEder());
+    EXPECT_EQ(heard(), (Heard{"onGetTransferredDEder(111,true)"}));
 }
 
 TEST_F(ServerFixture, UserDetailReplacesOnlyTheUserOfTheLogin) {

@@ -1,9 +1,27 @@
 // Cloud save and load, merge reports, the DEder update and the time service.
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+
 #include "tests/server/server_fixture.h"
 
 namespace {
 
 using Heard = std::vector<std::string>;
+
+// An answer held back until `open` is set: the order of a test's requests must not
+// depend on how fast a loaded machine runs the test.
+struct Gate {
+    std::shared_ptr<std::atomic<bool>> open = std::make_shared<std::atomic<bool>>(false);
+    testsupport::ScriptedAnswer answer(std::string body) const {
+        return {200, "", 0, "application/json", [open = open, body] {
+                    while (!*open) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                    return body;
+                }};
+    }
+    void release() const { *open = true; }
+};
 
 APISaveData saveOf(std::int64_t gold, const std::string& msg) {
     PlayerData record;
@@ -121,8 +139,9 @@ TEST_F(ServerFixture, CheckTimeAndTheFireAndForgetCalls) {
 // Each save is the whole game: a stale one arriving late would overwrite a newer one.
 TEST_F(ServerFixture, SavesReachTheServerOneAtATimeInTheOrderMade) {
     MyConstant::setSecure(MyConstant::KEY_TOKEN, "tok-1");
+    const Gate gate;
     server.script("/api/savegame",
-                  std::vector{ScriptedAnswer{200, R"({"success":1})", 150}, ScriptedAnswer{200, R"({"success":1})"}});
+                  std::vector{gate.answer(R"({"success":1})"), ScriptedAnswer{200, R"({"success":1})"}});
     auto first = client->SaveGame(saveOf(1, "Merge Car"));
     auto second = client->SaveGame(saveOf(2, "Sell Car"));
     first.start(*asker);
@@ -130,6 +149,7 @@ TEST_F(ServerFixture, SavesReachTheServerOneAtATimeInTheOrderMade) {
     clock.advanceSeconds(0.010);
     second.start(*asker);
     EXPECT_EQ(second.state(), Task::State::Waiting);
+    gate.release();
     ASSERT_TRUE(frameUntil([&] { return second.state() == Task::State::Finished; }));
     auto got = server.received("/api/savegame");
     ASSERT_EQ(got.size(), 2u);
@@ -139,9 +159,10 @@ TEST_F(ServerFixture, SavesReachTheServerOneAtATimeInTheOrderMade) {
 }
 
 TEST_F(ServerFixture, WhileASaveIsOnItsWayOnlyTheNewestWaitingOneIsSent) {
+    const Gate gate;
     server.script("/api/savegame",
-                  std::vector{ScriptedAnswer{200, R"({"success":1})", 150}, ScriptedAnswer{200, R"({"success":1})"}});
-    server.script("/api/updatexcoin", std::vector{ScriptedAnswer{200, "{}", 150}, ScriptedAnswer{200, "{}"}});
+                  std::vector{gate.answer(R"({"success":1})"), ScriptedAnswer{200, R"({"success":1})"}});
+    server.script("/api/updatexcoin", std::vector{gate.answer("{}"), ScriptedAnswer{200, "{}"}});
     std::vector<Task> saves;
     for (const char* msg : {"one", "two", "three"}) {
         saves.push_back(client->SaveGame(saveOf(1, msg)));
@@ -151,6 +172,7 @@ TEST_F(ServerFixture, WhileASaveIsOnItsWayOnlyTheNewestWaitingOneIsSent) {
         client->updateDEder(coin).start(*asker);
         world.frame(0.016f);
     }
+    gate.release();
     ASSERT_TRUE(frameUntil([&] { return server.answered() == 4 && http.inFlight() == 0; }));
     auto got = server.received("/api/savegame");
     ASSERT_EQ(got.size(), 2u);
@@ -166,14 +188,15 @@ TEST_F(ServerFixture, WhileASaveIsOnItsWayOnlyTheNewestWaitingOneIsSent) {
 
 TEST_F(ServerFixture, AWaitingSaveOfAnotherAccountIsNotReplaced) {
     // Account A's logout save waits behind a slow one; then B signs in and saves.
-    server.script("/api/savegame",
-                  std::vector{ScriptedAnswer{200, R"({"success":1})", 150}, ScriptedAnswer{200, R"({"success":1})"},
-                              ScriptedAnswer{200, R"({"success":1})"}});
+    const Gate gate;
+    server.script("/api/savegame", std::vector{gate.answer(R"({"success":1})"), ScriptedAnswer{200, R"({"success":1})"},
+                                               ScriptedAnswer{200, R"({"success":1})"}});
     MyConstant::setSecure(MyConstant::KEY_TOKEN, "token-a");
     client->SaveGame(saveOf(1, "Add Gold")).start(*asker);
     client->SaveGame(saveOf(2, "Logout")).start(*asker);
     MyConstant::setSecure(MyConstant::KEY_TOKEN, "token-b");
     client->SaveGame(saveOf(3, "Add Gold")).start(*asker);
+    gate.release();
     ASSERT_TRUE(frameUntil([&] { return server.answered() == 3 && http.inFlight() == 0; }));
     auto got = server.received("/api/savegame");
     ASSERT_EQ(got.size(), 3u);

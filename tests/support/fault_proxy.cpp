@@ -246,6 +246,11 @@ void FaultProxy::resetAfterForwarding(const std::string& path, int count) {
     impl_->resets[path] += count;
 }
 
+void FaultProxy::cancelResets(const std::string& path) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->resets.erase(path);
+}
+
 void FaultProxy::replaceAnswers(const std::string& path, int status, const std::string& body, int count) {
     std::lock_guard lock(impl_->mutex);
     impl_->replacements[path] = {status, body, count};

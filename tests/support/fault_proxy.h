@@ -24,6 +24,10 @@ public:
     // The next `count` requests for `path` reach the server, then the client's
     // connection is reset instead of getting the answer.
     void resetAfterForwarding(const std::string& path, int count = 1);
+    // The resets still waiting for `path` are dropped. (The client sends a request
+    // again when a connection it reused is reset, so a test that means to lose one
+    // answer asks for several resets and cancels the rest.)
+    void cancelResets(const std::string& path);
     // The next `count` requests for `path` reach the server, and the client
     // gets `status` with `body` (as text/html) in place of the server's answer:
     // a captive portal's page, a proxy's "Bad gateway", an empty or cut body.
