@@ -8,11 +8,12 @@
 
 namespace backend::book_columns {
 
-inline constexpr std::array<const char*, 23> kNames{
-    "deder",        "received",     "deder_credit", "deder_at",     "deder_earned", "deder_spent",
-    "deder_in",     "deder_out",    "deder_bonus",  "deder_wanted", "created_at",   "exp_believed",
-    "exp_at",       "free_spin",    "xcoin_spin",   "free_gold",    "counters_day", "spins_credited",
-    "spin_tickets", "merge_budget", "merge_at",     "vip_logged",   "exp_claimed"};
+// spins_credited holds the advert draws of the day, spin_tickets the "one more spin" prizes not drawn.
+inline constexpr std::array<const char*, 27> kNames{
+    "deder",      "received",    "deder_credit", "deder_at",       "deder_earned", "deder_spent",  "deder_in",
+    "deder_out",  "deder_bonus", "deder_wanted", "created_at",     "exp_believed", "exp_at",       "free_spin",
+    "xcoin_spin", "free_gold",   "counters_day", "spins_credited", "spin_tickets", "merge_budget", "merge_at",
+    "vip_logged", "exp_claimed", "deder_draws",  "spin_key",       "spin_segment", "spin_prize"};
 
 static_assert([] {
     for (const char* n : kNames)
@@ -60,12 +61,16 @@ AccountBook read(Real real, Integer integer) {
     b.counters = {static_cast<std::int32_t>(integer(13)), static_cast<std::int32_t>(integer(14)),
                   static_cast<std::int32_t>(integer(15))};
     b.countersDay = integer(16);
-    b.spinsCounted = static_cast<std::int32_t>(integer(17));
-    b.spinTickets = static_cast<std::int32_t>(integer(18));
+    b.advertDraws = static_cast<std::int32_t>(integer(17));
+    b.freeDraws = static_cast<std::int32_t>(integer(18));
     b.mergeBudget = real(19);
     b.mergeAt = integer(20);
     b.ungrantedLogged = integer(21) != 0;
     b.claimedExp = integer(22);
+    b.dederDraws = static_cast<std::int32_t>(integer(23));
+    b.spinKey = integer(24);
+    b.spinSegment = static_cast<std::int32_t>(integer(25));
+    b.spinPrize = real(26);
     return b;
 }
 
@@ -74,8 +79,8 @@ template <class F>
 void withValues(std::int64_t id, const AccountBook& b, F f) {
     f(id, b.balance, b.pending, b.credit, b.accruedAt, b.earned, b.spent, b.in, b.out,
       std::int64_t{b.bonusGiven ? 1 : 0}, b.wanted, b.believedExp, b.expAt, b.counters.freeSpin, b.counters.xcoinSpin,
-      b.counters.freeGold, b.countersDay, b.spinsCounted, b.spinTickets, b.mergeBudget, b.mergeAt,
-      std::int64_t{b.ungrantedLogged ? 1 : 0}, b.claimedExp);
+      b.counters.freeGold, b.countersDay, b.advertDraws, b.freeDraws, b.mergeBudget, b.mergeAt,
+      std::int64_t{b.ungrantedLogged ? 1 : 0}, b.claimedExp, b.dederDraws, b.spinKey, b.spinSegment, b.spinPrize);
 }
 
 // Gifts fully paid and past matching any saved car: the ones a write may drop.

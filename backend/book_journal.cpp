@@ -4,8 +4,8 @@ namespace backend {
 
 const char* reasonName(BookReason reason) {
     static constexpr const char* kNames[kBookReasons] = {
-        "opening",       "balance report", "counters",          "merge",         "save",
-        "level-6 bonus", "transfer sent",  "transfer received", "referral bonus"};
+        "opening",       "balance report", "counters",          "merge",          "save",
+        "level-6 bonus", "transfer sent",  "transfer received", "referral bonus", "lucky spin"};
     const auto i = static_cast<int>(reason);
     return i >= 0 && i < kBookReasons ? kNames[i] : "unknown";
 }

@@ -23,8 +23,9 @@ enum class BookReason : std::int32_t {
     TransferSent = 6,
     TransferReceived = 7,
     ReferralBonus = 8,
+    Spin = 9,  // a lucky spin the server drew: its price and its prize
 };
-inline constexpr int kBookReasons = 9;
+inline constexpr int kBookReasons = 10;
 const char* reasonName(BookReason reason);
 
 // The columns of a book that make its balance (balance == earned - credit + in - out - spent),

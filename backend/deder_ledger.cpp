@@ -3,8 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <utility>
 
 #include "records/balance.h"
+#include "records/player_data.h"
+#include "records/spin_draw.h"
 
 namespace backend {
 namespace {
@@ -106,41 +112,79 @@ LedgerOutcome applyReport(AccountBook& book, double reported, std::int64_t now, 
     return out;
 }
 
-bool applyCounters(AccountBook& book, const DailyCounters& reported, std::int64_t day, const DailyCounters& fresh,
-                   std::int64_t now, const LedgerRules& rules) {
-    if (day > book.countersDay) {
-        book.counters = fresh;
-        book.spinsCounted = 0;
-        book.countersDay = day;
-    }
+namespace {
+// A new server day gives the day's counters and draws afresh.
+void turnDay(AccountBook& book, std::int64_t day, const DailyCounters& fresh) {
+    if (day <= book.countersDay) return;
+    book.counters = fresh;
+    book.advertDraws = 0;
+    book.dederDraws = 0;
+    book.countersDay = day;
+}
+}  // namespace
+
+bool applyCounters(AccountBook& book, const DailyCounters& reported, std::int64_t day, const DailyCounters& fresh) {
+    turnDay(book, day, fresh);
     const DailyCounters& last = book.counters;
     if (reported.freeSpin > last.freeSpin || reported.xcoinSpin > last.xcoinSpin || reported.freeGold > last.freeGold)
         return false;
-    accrue(book, now, rules);
-    const std::int32_t freeSpins = last.freeSpin - reported.freeSpin;
-    std::int32_t dederSpins = last.xcoinSpin - reported.xcoinSpin;
-    // A DEder spin is paid here, as far as the balance (with what it may still take) covers it.
-    const double visible = book.balance - book.pending;
-    if (rules.spinCost > 0) {
-        const double available = visible + std::max(0.0, book.credit);
-        dederSpins = std::min<std::int32_t>(
-            dederSpins, static_cast<std::int32_t>(std::floor(std::max(0.0, available) / rules.spinCost + 1e-9)));
-    }
-    const double cost = dederSpins * rules.spinCost;
-    if (cost > visible) {
-        const double fromCredit = cost - std::max(0.0, visible);
-        book.balance += fromCredit;
-        book.credit -= fromCredit;
-    }
-    book.balance -= cost;
-    book.spent += cost;
-    const std::int32_t perDay = fresh.freeSpin + fresh.xcoinSpin;
-    const std::int32_t counted = std::min(freeSpins + dederSpins, std::max(0, perDay - book.spinsCounted));
-    allow(book, counted * rules.perSpin);
-    book.spinsCounted += counted;
-    book.spinTickets = std::min(book.spinTickets + counted, perDay);
     book.counters = reported;
     return true;
+}
+
+DailyCounters countersLeft(const AccountBook& book, const DailyCounters& fresh) {
+    DailyCounters left = book.counters;
+    left.freeSpin = std::max(0, std::min(left.freeSpin, fresh.freeSpin - book.advertDraws));
+    left.xcoinSpin = std::max(0, std::min(left.xcoinSpin, fresh.xcoinSpin - book.dederDraws));
+    return left;
+}
+
+SpinOutcome drawSpin(AccountBook& book, SpinKind kind, std::int64_t key, const SpinDraw& drawn, std::int64_t day,
+                     const DailyCounters& fresh, std::int64_t now, const LedgerRules& rules) {
+    if (key != 0 && key == book.spinKey) return {SpinVerdict::Repeated, {book.spinSegment, book.spinPrize}};
+    turnDay(book, day, fresh);
+    accrue(book, now, rules);
+    switch (kind) {
+        case SpinKind::Advert:
+            if (book.advertDraws >= fresh.freeSpin) return {SpinVerdict::NoSpinsLeft, {}};
+            ++book.advertDraws;
+            break;
+        case SpinKind::DEder: {
+            if (book.dederDraws >= fresh.xcoinSpin) return {SpinVerdict::NoSpinsLeft, {}};
+            // Paid from the balance, and from what a report may still take when the game ran ahead.
+            const double visible = book.balance - book.pending;
+            if (visible + std::max(0.0, book.credit) + 1e-9 < rules.spinCost) return {SpinVerdict::NotEnoughDEder, {}};
+            if (rules.spinCost > visible) {
+                const double fromCredit = rules.spinCost - std::max(0.0, visible);
+                book.balance += fromCredit;
+                book.credit -= fromCredit;
+            }
+            book.balance -= rules.spinCost;
+            book.spent += rules.spinCost;
+            ++book.dederDraws;
+            break;
+        }
+        case SpinKind::OneMore:
+            if (book.freeDraws <= 0) return {SpinVerdict::NoFreeDraw, {}};
+            --book.freeDraws;
+            break;
+    }
+    book.counters = countersLeft(book, fresh);
+    SpinDraw credited{drawn.segment, 0};
+    if (drawn.segment >= 1 && drawn.segment <= 10) {
+        grantGift(book, 30 + drawn.segment, now);
+    } else if (drawn.segment == spindraw::kDEderSegment) {
+        // Straight into the balance, as the game adds it on the screen.
+        credited.deder = drawn.deder;
+        book.earned += drawn.deder;
+        book.balance += drawn.deder;
+    } else if (drawn.segment == spindraw::kOneMoreSpinSegment) {
+        book.freeDraws = std::min(book.freeDraws + 1, rules.freeDrawsKept);
+    }
+    book.spinKey = key;
+    book.spinSegment = credited.segment;
+    book.spinPrize = credited.deder;
+    return {SpinVerdict::Drawn, credited};
 }
 
 bool countMerge(AccountBook& book, std::int64_t now, const LedgerRules& rules) {
@@ -178,7 +222,7 @@ SaveSettlement settleSave(AccountBook& book, const SaveClaims& claims, std::int6
     // The base moves on by whole seconds only, believing what the saves until now claimed.
     const std::int64_t since = book.expAt != 0 ? book.expAt : book.createdAt;
     if (now > since) {
-        book.believedExp = believableExperience(book.believedExp, book.claimedExp, now - since, rules);
+        book.believedExp = believableAtAge(book.believedExp, book.claimedExp, now - since, now - book.createdAt, rules);
         book.expAt = now;
     }
     book.claimedExp = std::max<std::int64_t>(0, claims.experience);
@@ -189,14 +233,9 @@ SaveSettlement settleSave(AccountBook& book, const SaveClaims& claims, std::int6
         book.bonusGiven = true;
         allowedMore = true;
     }
-    // A saved car the server has no gift for is a spin's prize when a counted spin is still unclaimed.
+    // A saved car the server has no gift for earns nothing: spins' cars are granted when drawn.
     const auto granted = grantedCars(book, now, rules);
-    for (std::size_t i = 0; i < granted.size(); ++i) {
-        std::int32_t excess = claims.vipCars[i] - granted[i];
-        for (; excess > 0 && book.spinTickets > 0; --excess, --book.spinTickets)
-            grantGift(book, static_cast<std::int32_t>(31 + i), now);
-        out.ungranted += std::max(0, excess);
-    }
+    for (std::size_t i = 0; i < granted.size(); ++i) out.ungranted += std::max(0, claims.vipCars[i] - granted[i]);
     if (out.ungranted > 0 && !book.ungrantedLogged) {
         out.firstUngranted = true;
         book.ungrantedLogged = true;
@@ -208,7 +247,105 @@ SaveSettlement settleSave(AccountBook& book, const SaveClaims& claims, std::int6
 
 std::int64_t believedExperience(const AccountBook& book, std::int64_t now, const LedgerRules& rules) {
     const std::int64_t since = book.expAt != 0 ? book.expAt : book.createdAt;
-    return believableExperience(book.believedExp, book.claimedExp, std::max<std::int64_t>(0, now - since) + 1, rules);
+    return believableAtAge(book.believedExp, book.claimedExp, std::max<std::int64_t>(0, now - since) + 1,
+                           std::max<std::int64_t>(0, now - book.createdAt) + 1, rules);
+}
+
+namespace {
+
+// The fastest economy the balance tables allow a new account, played `margin` times as fast:
+// sampled at ages growing by 2 %, each sample the experience by then (see backend/README.md).
+struct Envelope {
+    std::vector<std::int64_t> ages;
+    std::vector<std::int64_t> experience;
+};
+
+Envelope buildEnvelope(const LedgerRules& rules) {
+    constexpr double kLastAge = 400.0 * 86400;
+    Envelope out;
+    const double m = std::max(1.0, rules.experienceMargin);
+    double gold = static_cast<double>(PlayerData{}.totalGold);  // the new game's
+    double units = 0;     // the cars received, in level-1 cars (a level-L car is 2^(L-1) of them)
+    double exp = 0;       // at most 10 L + 30 for every car of level L received
+    double received = 1;  // the price index: every car through the inventory raises every price
+    double advertsDue = 0;
+    double play = 0;  // seconds of play at the margin's speed
+    std::int64_t day = -1;
+    auto best = [&] { return std::clamp(1 + static_cast<int>(std::floor(std::log2(std::max(1.0, units)))), 1, 30); };
+    auto power = [](int level) {
+        return static_cast<double>(balance::carPowerTable[static_cast<std::size_t>(level - 1)]);
+    };
+    auto receive = [&](int level, double cars) {
+        units += cars * std::ldexp(1.0, level - 1);
+        exp += cars * (10.0 * level + 30);
+        received += cars;
+    };
+    // Past the last level's experience nothing more is believed anyway.
+    double allLevels = 0;
+    for (auto e : balance::expTable) allLevels += e;
+    for (double age = 1; age <= kLastAge && exp <= allLevels; age = std::max(age + 1, std::floor(age * 1.02))) {
+        const double until = age * m;
+        while (play < until) {
+            const double step = std::min(until - play, std::clamp(play / 2000, 1.0, 600.0));
+            const int b = best();
+            // Gold: ten road cars of the best level, and a day's twenty prizes of 1500 s of it at each day's start.
+            if (static_cast<std::int64_t>(play / 86400) > day) {
+                day = static_cast<std::int64_t>(play / 86400);
+                gold += 20 * 1500 * power(b);
+            }
+            gold += 10 * power(b) * step;
+            // Shop adverts: one car each, five levels below the best (level 1 at the least).
+            advertsDue += step / rules.advertSeconds;
+            const double adverts = std::floor(advertsDue);
+            receive(std::max(1, b - 5), adverts);
+            advertsDue -= adverts;
+            // Purchases: the button's car (five below the best) while the gold lasts, else level 1.
+            for (;;) {
+                const int level = std::max(1, best() - 5);
+                const double price =
+                    static_cast<double>(balance::carPriceTable[static_cast<std::size_t>(level - 1)]) * received * 4;
+                const double cheapest = static_cast<double>(balance::carPriceTable[0]) * received * 4;
+                if (gold >= price) {
+                    gold -= price;
+                    receive(level, 1);
+                } else if (gold >= cheapest) {
+                    gold -= cheapest;
+                    receive(1, 1);
+                } else {
+                    break;
+                }
+            }
+            play += step;
+        }
+        out.ages.push_back(static_cast<std::int64_t>(age));
+        out.experience.push_back(static_cast<std::int64_t>(std::ceil(exp)));
+    }
+    return out;
+}
+
+}  // namespace
+
+std::int64_t experienceEnvelope(std::int64_t ageSeconds, const LedgerRules& rules) {
+    static std::mutex mutex;
+    static std::map<std::pair<double, double>, std::shared_ptr<const Envelope>> built;
+    std::shared_ptr<const Envelope> e;
+    {
+        std::lock_guard lock(mutex);
+        auto& slot = built[{rules.experienceMargin, rules.advertSeconds}];
+        if (!slot) slot = std::make_shared<const Envelope>(buildEnvelope(rules));
+        e = slot;
+    }
+    if (ageSeconds <= 0) return 0;
+    // The first sample at or after the age: the envelope only grows.
+    auto it = std::lower_bound(e->ages.begin(), e->ages.end(), ageSeconds);
+    if (it == e->ages.end()) return std::numeric_limits<std::int64_t>::max();
+    return e->experience[static_cast<std::size_t>(it - e->ages.begin())];
+}
+
+std::int64_t believableAtAge(std::int64_t believed, std::int64_t claimed, std::int64_t seconds, std::int64_t ageSeconds,
+                             const LedgerRules& rules) {
+    const std::int64_t byRate = believableExperience(believed, claimed, seconds, rules);
+    return std::max(believed, std::min(byRate, experienceEnvelope(ageSeconds, rules)));
 }
 
 std::int32_t levelOf(std::int64_t experience) {

@@ -20,6 +20,7 @@
 #include "records/deder_amount.h"
 #include "records/player_data.h"
 #include "records/server_records.h"
+#include "records/spin_draw.h"
 #include "records/tick_stamp.h"
 
 namespace backend {
@@ -166,19 +167,6 @@ bool dropUngranted(PlayerData& game, std::array<std::int32_t, 10> granted) {
     return game.listVIPCar.size() != before;
 }
 
-std::vector<VipCarLife> vipCarLives(const PlayerData& game, const engine::DeviceClock& clock) {
-    std::vector<VipCarLife> out;
-    for (const auto& car : game.listVIPCar) {
-        if (car.carID < 31 || car.carID > 40) continue;
-        auto created = tickstamp::read(car.createdTime, clock);
-        if (!created) continue;
-        constexpr std::int64_t kMaxLife = 200LL * 365 * 24 * 3600;
-        std::int64_t life = std::clamp<std::int64_t>(car.lifeTimeInSeconds, 0, kMaxLife);
-        out.push_back({car.carID, engine::DeviceClock::floorDiv(created->unixMicros, 1'000'000) + life});
-    }
-    return out;
-}
-
 // Whether the query (as sent, "a=1&b=2") has key=value.
 bool hasParameter(std::string_view query, std::string_view key, std::string_view value) {
     while (!query.empty()) {
@@ -231,6 +219,11 @@ GameApi::GameApi(Storage& storage, const BackendSettings& settings)
     } else {
         spinPercent_ = settings_.spinPercent;
     }
+    spinWeights_ = spindraw::withSpinPercent(balance::defaultSpinRate, spinPercent_);
+}
+
+std::uint32_t GameApi::drawBelow(std::uint32_t bound) const {
+    return settings_.drawBelow ? settings_.drawBelow(bound) % bound : security::randomBelow(bound);
 }
 
 GameApi::~GameApi() = default;
@@ -619,10 +612,9 @@ std::string GameApi::saveGame(const Request& r) {
     if (!data || !msg || msg->size() > 200 || utf8Length(*msg) < 0 || !isSavedGame(*data, game))
         return refuse("The saved game is not valid.");
     SaveLedger ledger{claimsOf(game), settings_.ledgerRules(), {}};
-    auto id = storage_.storeSessionSave(security::tokenHash(token), SessionKind::Login, now(),
-                                        settings_.sessionIdleSeconds, SavedGame{*data, *msg, version},
-                                        vipCarLives(game, settings_.clock ? *settings_.clock : kSystemClock),
-                                        settings_.saveHistory, &ledger);
+    auto id =
+        storage_.storeSessionSave(security::tokenHash(token), SessionKind::Login, now(), settings_.sessionIdleSeconds,
+                                  SavedGame{*data, *msg, version}, settings_.saveHistory, &ledger);
     if (!id) return refusal("msg", kSessionExpired);
     const SaveSettlement& settled = ledger.settled;
     if (settled.firstUngranted)
@@ -634,27 +626,21 @@ std::string GameApi::saveGame(const Request& r) {
 }
 
 std::string GameApi::loadGame(const Request& r) {
+    const auto together = storage_.readTogether();
     auto id = authorise(r);
     if (!id) return refusal("msg", kSessionExpired);
     auto version = member<std::int32_t>(bodyObject(r.body), "version").value_or(0);
     if (version < settings_.minClientVersion) return refusal("msg", "Please update the game to continue.");
     auto save = storage_.latestSave(*id);
     if (!save) return R"({"success":[]})";
-    // The game shows only the VIP cars the server granted: a spin's car it has not seen
-    // yet is granted now, while a counted spin is unclaimed; the others are dropped.
+    // The game shows only the VIP cars the server granted; the others are dropped.
     // A save without cars (the writer's own form of an empty list) needs none of this.
     PlayerData game;
     if (save->data.find(R"("listVIPCar":[])") == std::string::npos && isSavedGame(save->data, game)) {
         const auto rules = settings_.ledgerRules();
-        const auto claims = claimsOf(game);
         auto book = storage_.book(*id, now(), rules);
-        auto granted = book ? grantedCars(*book, now(), rules) : std::array<std::int32_t, 10>{};
-        if (claims.vipCars != granted && book && book->spinTickets > 0) {
-            storage_.settleSave(*id, claims, now(), rules);
-            book = storage_.book(*id, now(), rules);
-            if (book) granted = grantedCars(*book, now(), rules);
-        }
-        if (dropUngranted(game, granted)) save->data = game.toJson();
+        if (dropUngranted(game, book ? grantedCars(*book, now(), rules) : std::array<std::int32_t, 10>{}))
+            save->data = game.toJson();
     }
     return R"({"success":[)" + engine::json::write(APISaveData{save->data, save->msg, save->version}) + "]}";
 }
@@ -665,9 +651,7 @@ std::string GameApi::mergeCar(const Request& r) {
     auto level = member<std::int32_t>(bodyObject(r.body), "currentlevelcar");
     if (!level || *level < 1 || *level > 30) return refusal("error", "The merged car level is not valid.");
     constexpr std::uint32_t kScale = 1'000'000;
-    auto draw = [&](std::uint32_t bound) {
-        return settings_.drawBelow ? settings_.drawBelow(bound) % bound : security::randomBelow(bound);
-    };
+    auto draw = [&](std::uint32_t bound) { return drawBelow(bound); };
     // Drawn before the write, so that no draw holds the database; only a merge honest play
     // could have made this soon may take its gift, which is recorded with the merge.
     std::int32_t drawn = 0;
@@ -720,6 +704,67 @@ std::string GameApi::updateFreeCount(const Request& r) {
     if (!taken) return refusal("error", kSessionExpired);
     if (!*taken) return refusal("error", "The counters are not valid.");
     return R"({"success":true})";
+}
+
+std::string GameApi::spin(const Request& r) {
+    auto id = authorise(r);
+    if (!id) return refusal("error", kSessionExpired);
+    const auto kind = member<std::string>(bodyObject(r.body), "kind").value_or("");
+    SpinKind spinKind = SpinKind::Advert;
+    if (kind == "deder")
+        spinKind = SpinKind::DEder;
+    else if (kind == "again")
+        spinKind = SpinKind::OneMore;
+    else if (kind != "advert")
+        return refusal("error", "The spin is not valid.");
+    // Drawn before the write, so that no draw holds the database; the write decides whether it counts.
+    std::uint32_t total = 0;
+    for (auto w : spinWeights_) total += static_cast<std::uint32_t>(w);
+    SpinDraw drawn;
+    drawn.segment = static_cast<std::int32_t>(spindraw::pickWeighted(spinWeights_, drawBelow(total))) + 1;
+    std::uint32_t dederTotal = 0;
+    for (auto w : balance::dederRate) dederTotal += static_cast<std::uint32_t>(w);
+    drawn.deder = balance::dederSpinReward[spindraw::pickWeighted(balance::dederRate, drawBelow(dederTotal))];
+    // The key sent again is the same spin: its draw is kept with the book, so even a spin
+    // whose answer was never stored (the process ended) is not drawn twice.
+    std::int64_t key = 0;
+    if (RequestMemory::validKey(r.idempotencyKey))
+        key = static_cast<std::int64_t>(std::stoull(security::hexDigest(r.idempotencyKey).substr(0, 15), nullptr, 16)) |
+              1;
+    const std::int64_t day = engine::DeviceClock::floorDiv(now(), 86400);
+    auto outcome = storage_.drawSpin(*id, spinKind, key, drawn, day, freshCounters(), settings_.ledgerRules(), now());
+    if (!outcome) return refusal("error", kSessionExpired);
+    auto account = storage_.accountForDay(*id, day, freshCounters());
+    auto book = storage_.book(*id, now(), settings_.ledgerRules());
+    if (!account || !book) return refusal("error", kSessionExpired);
+    // What the game may still show: its reports, and no more than the server's draws leave.
+    const DailyCounters left = countersLeft(*book, freshCounters());
+    json answer;
+    switch (outcome->verdict) {
+        case SpinVerdict::Drawn:
+        case SpinVerdict::Repeated:
+            answer = json{{"success",
+                           {{"resultIndex", outcome->draw.segment},
+                            {"deder", static_cast<float>(outcome->draw.deder)},
+                            {"freespincount", left.freeSpin},
+                            {"xcoinspincount", left.xcoinSpin}}}};
+            break;
+        case SpinVerdict::NoSpinsLeft:
+            answer = json{{"error", "No spins left today."}};
+            break;
+        case SpinVerdict::NotEnoughDEder:
+            answer = json{{"error", "You don't have enough DEder!"}};
+            break;
+        case SpinVerdict::NoFreeDraw:
+            answer = json{{"error", "There is no free spin to take."}};
+            break;
+    }
+    if (!answer.contains("success")) {
+        answer["freespincount"] = left.freeSpin;
+        answer["xcoinspincount"] = left.xcoinSpin;
+    }
+    answer[std::string(kDEderBalanceMember)] = account->deder;
+    return dump(answer);
 }
 
 std::int32_t GameApi::believedLevel(std::int64_t id) {
@@ -864,6 +909,7 @@ const std::unordered_map<std::string_view, GameApi::Route>& GameApi::routes() {
         {"GET /api/userdetail", {&GameApi::userDetail, false}},
         {"POST /api/ref_level6", {&GameApi::referralLevel, false}},
         {"POST /api/transfer", {&GameApi::transfer, false}},
+        {"POST /api/spin", {&GameApi::spin, false}},
     };
     return kRoutes;
 }
@@ -982,7 +1028,7 @@ HttpResponse GameApi::answerAny(const HttpRequest& http) {
                     "application/json",
                     R"({"error":"The server is restarting. Please try again in a moment."})",
                     {{"Retry-After", "5"}}};
-        Request r{http.body, http.authorization, client, {}, {}};
+        Request r{http.body, http.authorization, client, http.idempotencyKey, {}, {}};
         return answerOnce(http, r, *route);
     } catch (const std::exception& e) {
         // Only the path: bodies and headers may hold passwords or tokens.

@@ -5,6 +5,7 @@
 // Two answers about an "Idempotency-Key" are meant as such: 409 (the first is
 // still running: send it again, as the game does after a failure) and 422 (the
 // key came with another request, which the game never does).
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -55,6 +56,7 @@ private:
         std::string body;
         std::string authorization;  // the whole header value
         std::string clientAddress;
+        std::string idempotencyKey;  // as sent; empty: none
         // The login session of `authorization` once looked up, so that one request looks once.
         mutable std::optional<std::optional<std::int64_t>> loginSession;
         mutable std::chrono::milliseconds answerDelay{0};  // how long the answer waits before it is sent
@@ -82,6 +84,7 @@ private:
     std::string userDetail(const Request& r);
     std::string referralLevel(const Request& r);
     std::string transfer(const Request& r);
+    std::string spin(const Request& r);
 
     // Who a request is remembered for when it carries an "Idempotency-Key"; nothing
     // when it is not remembered at all.
@@ -137,6 +140,9 @@ private:
     std::once_flag dummyMade_;
     std::string dummyHash_;  // verified against when an e-mail is unknown, so both cases cost the same
     std::string spinPercent_;
+    std::array<std::int32_t, 13> spinWeights_{};  // the wheel the server draws from: the game's, with spinPercent
+    // A number below `bound` from the settings' draw (tests) or the system's random source.
+    std::uint32_t drawBelow(std::uint32_t bound) const;
     RequestMemory requests_;  // answers to requests that may come again
     Metrics metrics_;
     std::atomic<bool> hashingStopped_{false};

@@ -36,6 +36,42 @@ using TlsStream = beast::ssl_stream<beast::tcp_stream>;
 
 std::chrono::seconds seconds(int s) { return std::chrono::seconds(s); }
 
+// An open connection keeps the room of its last answer up to this, for the next one.
+constexpr std::size_t kKeptAnswerBytes = 64 * 1024;
+
+beast::string_view view(std::string_view v) { return {v.data(), v.size()}; }
+
+// The answer as sent: the status line, the fields (a later one of the same name replaces
+// the earlier), the framing, then the body. A HEAD's answer names its GET's length; a
+// 304 names none, as it has no body of its own.
+void writeAnswer(std::string& out, const HttpResponse& answer, bool keepAlive, bool head) {
+    std::vector<std::pair<std::string_view, std::string_view>> fields;
+    auto set = [&](std::string_view name, std::string_view value) {
+        std::erase_if(fields, [&](const auto& f) { return beast::iequals(view(f.first), view(name)); });
+        fields.emplace_back(name, value);
+    };
+    set("Content-Type", answer.contentType);
+    for (const auto& [name, value] : answer.headers) set(name, value);
+    if (!keepAlive) set("Connection", "close");
+    const std::string length = std::to_string(answer.body.size());
+    if (answer.status != 304 || head) set("Content-Length", length);
+    const auto reason = http::obsolete_reason(static_cast<http::status>(answer.status));
+    out.clear();
+    out += "HTTP/1.1 ";
+    out += std::to_string(answer.status);
+    out += ' ';
+    out.append(reason.data(), reason.size());
+    out += "\r\n";
+    for (const auto& [name, value] : fields) {
+        out += name;
+        out += ": ";
+        out += value;
+        out += "\r\n";
+    }
+    out += "\r\n";
+    if (!head && answer.status != 304) out += answer.body;
+}
+
 std::string text(beast::string_view v) { return std::string(v.data(), v.size()); }
 
 }  // namespace
@@ -134,6 +170,11 @@ public:
         : server_(server), stream_(std::move(stream)), slot_(std::move(slot)) {}
 
     void start() {
+        if constexpr (std::is_same_v<Stream, PlainStream>) {
+            // Answers are first tried with a send that must not wait (see send()).
+            error_code ignored;
+            tcp().socket().non_blocking(true, ignored);
+        }
         if constexpr (std::is_same_v<Stream, TlsStream>) {
             tcp().expires_after(seconds(server_.limits.headerTimeoutSeconds));
             stream_.async_handshake(asio::ssl::stream_base::server, [self = this->shared_from_this()](error_code ec) {
@@ -221,6 +262,16 @@ private:
     void onHeader(error_code ec) {
         if (ec) return refuse(ec);
         if (int status = framingProblem(parser_->get()); status != 0) return refuse(status);
+        // A small request's body came with its header: it is read from the buffer at once,
+        // with no read to wait for and no timer to set.
+        if (!parser_->is_done() && buffer_.size() > 0) {
+            parser_->eager(true);
+            const auto used = parser_->put(buffer_.data(), ec);
+            buffer_.consume(used);
+            if (ec == http::error::need_more) ec = {};
+            if (ec) return refuse(ec);
+        }
+        if (parser_->is_done()) return onRequest({});
         tcp().expires_after(seconds(server_.limits.readTimeoutSeconds));
         http::async_read(stream_, buffer_, *parser_,
                          [self = this->shared_from_this()](error_code read, std::size_t) { self->onRequest(read); });
@@ -298,27 +349,35 @@ private:
     }
 
     void send(HttpResponse answer, bool keepAlive) {
-        auto response =
-            std::make_shared<http::response<http::string_body>>(static_cast<http::status>(answer.status), 11);
-        response->set(http::field::content_type, answer.contentType);
-        for (const auto& [name, value] : answer.headers) response->set(name, value);
-        response->keep_alive(keepAlive);
-        if (head_) {
-            response->content_length(answer.body.size());
-        } else if (answer.status != 304) {  // a 304 names no length: it has no body of its own
-            response->body() = std::move(answer.body);
-            response->prepare_payload();
+        writeAnswer(out_, answer, keepAlive, head_);
+        std::size_t sent = 0;
+        if constexpr (std::is_same_v<Stream, PlainStream>) {
+            // Most answers fit the socket's buffer: sent at once, with no write to wait for and
+            // no timer to set; what does not fit goes the way of a long answer.
+            error_code ec;
+            sent = tcp().socket().send(asio::buffer(out_), 0, ec);
+            if (ec && ec != asio::error::would_block) return written(ec, keepAlive);
+            if (sent == out_.size()) {
+                if (buffer_.size() == 0) return written({}, keepAlive);
+                // A request waits behind this one: answered from the loop, not deeper in this stack.
+                return asio::post(tcp().get_executor(),
+                                  [self = this->shared_from_this(), keepAlive] { self->written({}, keepAlive); });
+            }
         }
         tcp().expires_after(seconds(server_.limits.readTimeoutSeconds));
-        http::async_write(stream_, *response,
-                          [self = this->shared_from_this(), response, keepAlive](error_code ec, std::size_t) {
-                              if (std::exchange(self->answering_, false)) self->server_.end();
-                              if (ec) return;
-                              if (keepAlive && !self->server_.closing.load())
-                                  self->readRequest();
-                              else
-                                  self->close();
-                          });
+        asio::async_write(
+            stream_, asio::buffer(out_.data() + sent, out_.size() - sent),
+            [self = this->shared_from_this(), keepAlive](error_code ec, std::size_t) { self->written(ec, keepAlive); });
+    }
+
+    void written(error_code ec, bool keepAlive) {
+        if (std::exchange(answering_, false)) server_.end();
+        if (out_.capacity() > kKeptAnswerBytes) std::string().swap(out_);  // a file of the web root, say
+        if (ec) return;
+        if (keepAlive && !server_.closing.load())
+            readRequest();
+        else
+            close();
     }
 
     void close() {
@@ -336,6 +395,7 @@ private:
     Slot slot_;
     beast::flat_buffer buffer_;
     std::optional<http::request_parser<http::string_body>> parser_;
+    std::string out_;  // the answer being written
     int served_ = 0;
     bool answering_ = false;  // counted in the server's busy requests
     bool head_ = false;       // the request being answered is a HEAD: its answer goes without a body

@@ -222,6 +222,17 @@ ALTER TABLE credits ADD COLUMN held INTEGER NOT NULL DEFAULT 0;
     R"sql(
 CREATE INDEX sessions_account ON sessions(account_id, kind, created_at);
 )sql",
+    // The server draws the lucky spin: the day's DEder draws and the last spin's key and prize. The spins
+    // the game drew itself today count as drawn, and the cars they may still have granted from a save are
+    // no longer waiting. Saves' own lists of VIP cars are no longer kept: only granted cars count.
+    R"sql(
+ALTER TABLE accounts ADD COLUMN deder_draws INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE accounts ADD COLUMN spin_key BIGINT NOT NULL DEFAULT 0;
+ALTER TABLE accounts ADD COLUMN spin_segment INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE accounts ADD COLUMN spin_prize DOUBLE PRECISION NOT NULL DEFAULT 0;
+UPDATE accounts SET spins_credited = GREATEST(0, 5 - free_spin), deder_draws = GREATEST(0, 5 - xcoin_spin), spin_tickets = 0;
+DROP TABLE vip_cars;
+)sql",
 };
 static_assert(std::size(kMigrations) == PostgresStorage::kSchemaVersion);
 
@@ -625,8 +636,8 @@ std::optional<Account> PostgresStorage::accountForDay(std::int64_t id, std::int6
     auto c = lease();
     // One statement, so a racing reset of the same day happens only once.
     c->run(
-        "UPDATE accounts SET free_spin = $2, xcoin_spin = $3, free_gold = $4, counters_day = $5, spins_credited = 0 "
-        "WHERE id = $1 AND counters_day < $5",
+        "UPDATE accounts SET free_spin = $2, xcoin_spin = $3, free_gold = $4, counters_day = $5, spins_credited = 0, "
+        "deder_draws = 0 WHERE id = $1 AND counters_day < $5",
         id, fresh.freeSpin, fresh.xcoinSpin, fresh.freeGold, day);
     auto rows = c->run(kSelectById, id);
     if (rows.empty()) return std::nullopt;
@@ -763,8 +774,7 @@ void PostgresStorage::endOtherSessions(std::int64_t accountId, const std::string
     lease()->run("DELETE FROM sessions WHERE account_id = $1 AND token_hash <> $2", accountId, Bytes{keepTokenHash});
 }
 
-void PostgresStorage::storeSave(std::int64_t accountId, const SavedGame& save, const std::vector<VipCarLife>& vipCars,
-                                std::int64_t now, int keep) {
+void PostgresStorage::storeSave(std::int64_t accountId, const SavedGame& save, std::int64_t now, int keep) {
     transaction([&](Connection& c) {
         // The account's row is the queue: saves of one account, from any process, go in one at a time,
         // each numbered after the one before. The lock leaves other accounts' writes alone.
@@ -781,17 +791,6 @@ void PostgresStorage::storeSave(std::int64_t accountId, const SavedGame& save, c
                 "DELETE FROM saves WHERE account_id = $1 AND id <= "
                 "(SELECT id FROM saves WHERE account_id = $1 ORDER BY id DESC LIMIT 1 OFFSET $2)",
                 accountId, keep);
-        // Most saves carry the same VIP cars as the one before: leave their rows alone then.
-        auto stored = c.run("SELECT level, expires_at FROM vip_cars WHERE account_id = $1 ORDER BY id", accountId);
-        bool same = stored.size() == static_cast<int>(vipCars.size());
-        for (int i = 0; same && i < stored.size(); ++i)
-            same = stored.i64(i, 0) == vipCars[static_cast<std::size_t>(i)].level &&
-                   stored.i64(i, 1) == vipCars[static_cast<std::size_t>(i)].expiresAt;
-        if (same) return;
-        c.run("DELETE FROM vip_cars WHERE account_id = $1", accountId);
-        for (const auto& car : vipCars)
-            c.run("INSERT INTO vip_cars (account_id, level, expires_at) VALUES ($1, $2, $3)", accountId, car.level,
-                  car.expiresAt);
     });
 }
 

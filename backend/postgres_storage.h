@@ -27,7 +27,7 @@ public:
     ~PostgresStorage() override;
 
     // The same numbering as the SQLite schema: one version means the same tables.
-    static constexpr int kSchemaVersion = 11;
+    static constexpr int kSchemaVersion = 12;
     static constexpr int kHistorySlack = 8;
 
     CreateResult createAccount(const NewAccount& account, std::int64_t now, std::int64_t& id) override;
@@ -49,8 +49,7 @@ public:
     void deleteSession(const std::string& tokenHash) override;
     void endOtherSessions(std::int64_t accountId, const std::string& keepTokenHash) override;
 
-    void storeSave(std::int64_t accountId, const SavedGame& save, const std::vector<VipCarLife>& vipCars,
-                   std::int64_t now, int keep) override;
+    void storeSave(std::int64_t accountId, const SavedGame& save, std::int64_t now, int keep) override;
     std::optional<SavedGame> latestSave(std::int64_t accountId) override;
     std::vector<SavedGame> saveHistory(std::int64_t accountId, int limit) override;
     std::vector<std::int64_t> liveVipCars(std::int64_t now) override;

@@ -10,6 +10,8 @@
 #include "backend/mail.h"
 #include "backend/web_access.h"
 #include "engine/core/files.h"
+#include "records/balance.h"
+#include "records/spin_draw.h"
 
 namespace backend {
 
@@ -144,6 +146,16 @@ std::string BackendSettings::problem() const {
     if (saveHistory < 1) return "saveHistory must be at least 1";
     if (dederGraceSeconds < 0 || dederGraceSeconds > 86400) return "dederGraceSeconds must be 0 to 86400";
     if (dailyFreeSpins < 0 || dailyDEderSpins < 0 || dailyFreeGold < 0) return "daily counters must not be negative";
+    // The server draws the wheel from these: whole weights, none negative, their sum within 32 bits.
+    if (!spinPercent.empty()) {
+        const auto weights = spindraw::withSpinPercent(balance::defaultSpinRate, spinPercent);
+        std::int64_t total = 0;
+        for (auto w : weights) {
+            if (w < 0) return "spinPercent must not hold a negative weight";
+            total += w;
+        }
+        if (total <= 0 || total > 0xFFFFFFFFLL) return "spinPercent's weights must sum to 1 to 4294967295";
+    }
     return mailProblem(*this);
 }
 

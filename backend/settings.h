@@ -95,7 +95,7 @@ struct BackendSettings {
     std::int32_t saveHistory = 20;
     double vipGiftProbability = 0.02;
     std::vector<std::int32_t> vipLevelWeights = {40, 25, 12, 8, 5, 4, 3, 1, 1, 1};  // levels 31..40
-    std::string spinPercent;  // empty: the game's built-in spin table
+    std::string spinPercent;  // empty: the game's built-in spin table; the server draws the spin from it too
     double minTransfer = 50;
     double referralBonusTier1 = 5;
     double referralBonusTier2 = 2;
@@ -110,8 +110,8 @@ struct BackendSettings {
 
     // The server's clock; none means the system clock. Not read from files.
     const engine::DeviceClock* clock = nullptr;
-    // Draws a number below its bound for the VIP gifts; none means the system's random
-    // source. Not read from files: tests draw a known sequence.
+    // Draws a number below its bound for the VIP gifts and the lucky spin; none means the
+    // system's random source. Not read from files: tests draw a known sequence.
     std::function<std::uint32_t(std::uint32_t)> drawBelow;
 
     // The cheapest argon2id that libsodium allows, so that tests which create

@@ -18,6 +18,7 @@
 #include <stdexcept>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 
 #include "backend/book_columns.h"
 
@@ -242,6 +243,17 @@ ALTER TABLE credits ADD COLUMN held INTEGER NOT NULL DEFAULT 0;
     R"sql(
 CREATE INDEX sessions_account ON sessions(account_id, kind, created_at);
 )sql",
+    // The server draws the lucky spin: the day's DEder draws and the last spin's key and prize. The spins
+    // the game drew itself today count as drawn, and the cars they may still have granted from a save are
+    // no longer waiting. Saves' own lists of VIP cars are no longer kept: only granted cars count.
+    R"sql(
+ALTER TABLE accounts ADD COLUMN deder_draws INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE accounts ADD COLUMN spin_key INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE accounts ADD COLUMN spin_segment INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE accounts ADD COLUMN spin_prize REAL NOT NULL DEFAULT 0;
+UPDATE accounts SET spins_credited = MAX(0, 5 - free_spin), deder_draws = MAX(0, 5 - xcoin_spin), spin_tickets = 0;
+DROP TABLE vip_cars;
+)sql",
 };
 static_assert(std::size(kMigrations) == SqliteStorage::kSchemaVersion);
 
@@ -394,12 +406,6 @@ constexpr std::size_t kCountedAccounts = 100000;
 // WAL pages after which the checkpointer is woken (SQLite's own default point).
 constexpr int kCheckpointPages = 1000;
 
-bool sameVipCars(const std::vector<VipCarLife>& a, const std::vector<VipCarLife>& b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const VipCarLife& x, const VipCarLife& y) {
-        return x.level == y.level && x.expiresAt == y.expiresAt;
-    });
-}
-
 constexpr const char* kAccountColumns =
     "id, email, name, password_hash, guest, verified_at, created_at, updated_at, deder, ref_code, address, "
     "free_spin, xcoin_spin, free_gold, frozen";
@@ -458,25 +464,84 @@ void recordUse(SqliteStorage::Connection& c, const std::string& tokenHash, std::
 
 class SqliteStorage::Lease {
 public:
-    Lease(SqliteStorage& owner, std::unique_ptr<Connection> c) : owner_(owner), c_(std::move(c)) {}
+    Lease(SqliteStorage& owner, std::unique_ptr<Connection> c) : owner_(owner), own_(std::move(c)), c_(own_.get()) {}
+    // The connection of this thread's reads together stays theirs.
+    Lease(SqliteStorage& owner, Connection& shared) : owner_(owner), c_(&shared) {}
     ~Lease() {
-        std::lock_guard lock(owner_.mutex_);
-        owner_.idle_.push_back(std::move(c_));
-        owner_.available_.notify_one();
+        if (own_) owner_.giveBack(std::move(own_));
     }
     Connection& operator*() { return *c_; }
 
 private:
     SqliteStorage& owner_;
-    std::unique_ptr<Connection> c_;
+    std::unique_ptr<Connection> own_;
+    Connection* c_;
 };
 
-SqliteStorage::Lease SqliteStorage::lease() {
+// One reading connection kept for a thread's reads, in one read transaction begun at the
+// first of them: each transaction takes and drops locks in the WAL's shared memory, which
+// every thread of the process contends for.
+class SqliteStorage::Together final : public ReadTogether {
+public:
+    explicit Together(SqliteStorage& owner) : owner_(owner) { together_ = this; }
+    ~Together() override {
+        finish();
+        if (c_) owner_.giveBack(std::move(c_));
+        together_ = nullptr;
+    }
+    Together(const Together&) = delete;
+    Together& operator=(const Together&) = delete;
+
+    bool of(const SqliteStorage& storage) const { return &owner_ == &storage; }
+    Connection& connection() {
+        if (!c_) c_ = owner_.takeReader();
+        if (!open_) {
+            Query(*c_, "BEGIN").run();
+            open_ = true;
+        }
+        return *c_;
+    }
+    // Before a write: the reads after it must see it, and the write may wait for the WAL
+    // to start over, which waits for every reader.
+    void finish() noexcept {
+        if (!std::exchange(open_, false)) return;
+        try {
+            Query(*c_, "COMMIT").run();
+        } catch (...) {
+            sqlite3_exec(c_->db(), "ROLLBACK", nullptr, nullptr, nullptr);
+        }
+    }
+
+private:
+    SqliteStorage& owner_;
+    std::unique_ptr<Connection> c_;
+    bool open_ = false;
+};
+
+thread_local SqliteStorage::Together* SqliteStorage::together_ = nullptr;
+
+std::unique_ptr<Storage::ReadTogether> SqliteStorage::readTogether() {
+    if (together_) return nullptr;  // one at a time on a thread: the first one holds
+    return std::make_unique<Together>(*this);
+}
+
+std::unique_ptr<SqliteStorage::Connection> SqliteStorage::takeReader() {
     std::unique_lock lock(mutex_);
     available_.wait(lock, [&] { return !idle_.empty(); });
     auto c = std::move(idle_.back());
     idle_.pop_back();
-    return Lease(*this, std::move(c));
+    return c;
+}
+
+void SqliteStorage::giveBack(std::unique_ptr<Connection> c) {
+    std::lock_guard lock(mutex_);
+    idle_.push_back(std::move(c));
+    available_.notify_one();
+}
+
+SqliteStorage::Lease SqliteStorage::lease() {
+    if (together_ && together_->of(*this)) return Lease(*this, together_->connection());
+    return Lease(*this, takeReader());
 }
 
 namespace {
@@ -518,6 +583,7 @@ struct SqliteStorage::PendingWrite {
 };
 
 void SqliteStorage::write(const std::function<void(Connection&)>& work) {
+    if (together_ && together_->of(*this)) together_->finish();
     auto mine = std::make_shared<PendingWrite>(work);
     {
         std::lock_guard lock(writeMutex_);
@@ -819,7 +885,7 @@ std::optional<Account> SqliteStorage::accountForDay(std::int64_t id, std::int64_
         write([&](Connection& c) {
             Query(c,
                   "UPDATE accounts SET free_spin = ?2, xcoin_spin = ?3, free_gold = ?4, counters_day = ?5, "
-                  "spins_credited = 0 WHERE id = ?1 AND counters_day < ?5",
+                  "spins_credited = 0, deder_draws = 0 WHERE id = ?1 AND counters_day < ?5",
                   id, fresh.freeSpin, fresh.xcoinSpin, fresh.freeGold, day)
                 .run();
         });
@@ -973,18 +1039,15 @@ void SqliteStorage::endOtherSessions(std::int64_t accountId, const std::string& 
     });
 }
 
-void SqliteStorage::storeSave(std::int64_t accountId, const SavedGame& save, const std::vector<VipCarLife>& vipCars,
-                              std::int64_t now, int keep) {
-    write([&](Connection& c) { insertSave(c, accountId, save, vipCars, now, keep); });
+void SqliteStorage::storeSave(std::int64_t accountId, const SavedGame& save, std::int64_t now, int keep) {
+    write([&](Connection& c) { insertSave(c, accountId, save, now, keep); });
 }
 
 // A save needs no read of its own: its session is looked up by the writer, which also
 // records the use, so a save is one write and touches no reading connection.
 std::optional<std::int64_t> SqliteStorage::storeSessionSave(const std::string& tokenHash, SessionKind kind,
                                                             std::int64_t now, std::int64_t idleSeconds,
-                                                            const SavedGame& save,
-                                                            const std::vector<VipCarLife>& vipCars, int keep,
-                                                            SaveLedger* ledger) {
+                                                            const SavedGame& save, int keep, SaveLedger* ledger) {
     std::optional<std::int64_t> account;
     write([&](Connection& c) {
         auto found = findSession(c, tokenHash, kind, now, idleSeconds);
@@ -992,7 +1055,7 @@ std::optional<std::int64_t> SqliteStorage::storeSessionSave(const std::string& t
         if (found->idle) return endSession(c, tokenHash);
         if (found->record) recordUse(c, tokenHash, now);
         account = found->account;
-        insertSave(c, *account, save, vipCars, now, keep);
+        insertSave(c, *account, save, now, keep);
         // The ledger weighs the save in the same write: a save stays one write.
         if (ledger)
             changeBookIn(c, *account, now, ledger->rules, BookReason::Save, [&](AccountBook& b) {
@@ -1003,8 +1066,8 @@ std::optional<std::int64_t> SqliteStorage::storeSessionSave(const std::string& t
     return account;
 }
 
-void SqliteStorage::insertSave(Connection& c, std::int64_t accountId, const SavedGame& save,
-                               const std::vector<VipCarLife>& vipCars, std::int64_t now, int keep) {
+void SqliteStorage::insertSave(Connection& c, std::int64_t accountId, const SavedGame& save, std::int64_t now,
+                               int keep) {
     Query(c, "INSERT INTO saves (account_id, data, msg, version, saved_at) VALUES (?1, ?2, ?3, ?4, ?5)", accountId,
           save.data, save.msg, save.version, now)
         .run();
@@ -1027,18 +1090,6 @@ void SqliteStorage::insertSave(Connection& c, std::int64_t accountId, const Save
             .run();
         known->second = keep;
     }
-    // Most saves carry the same VIP cars as the one before: leave their rows alone then.
-    std::vector<VipCarLife> stored;
-    {
-        Query q(c, "SELECT level, expires_at FROM vip_cars WHERE account_id = ?1 ORDER BY rowid", accountId);
-        while (q.step()) stored.push_back({static_cast<std::int32_t>(q.i64(0)), q.i64(1)});
-    }
-    if (sameVipCars(stored, vipCars)) return;
-    Query(c, "DELETE FROM vip_cars WHERE account_id = ?1", accountId).run();
-    for (const auto& car : vipCars)
-        Query(c, "INSERT INTO vip_cars (account_id, level, expires_at) VALUES (?1, ?2, ?3)", accountId, car.level,
-              car.expiresAt)
-            .run();
 }
 
 std::optional<SavedGame> SqliteStorage::latestSave(std::int64_t accountId) {

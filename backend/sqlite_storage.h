@@ -33,7 +33,7 @@ public:
                   std::int64_t walLimitBytes = kDefaultWalLimitBytes);
     ~SqliteStorage() override;
 
-    static constexpr int kSchemaVersion = 11;
+    static constexpr int kSchemaVersion = 12;
     // Saves beyond the kept history that may wait for the next pruning.
     static constexpr int kHistorySlack = 8;
 
@@ -56,12 +56,10 @@ public:
     void deleteSession(const std::string& tokenHash) override;
     void endOtherSessions(std::int64_t accountId, const std::string& keepTokenHash) override;
 
-    void storeSave(std::int64_t accountId, const SavedGame& save, const std::vector<VipCarLife>& vipCars,
-                   std::int64_t now, int keep) override;
+    void storeSave(std::int64_t accountId, const SavedGame& save, std::int64_t now, int keep) override;
     using Storage::storeSessionSave;
     std::optional<std::int64_t> storeSessionSave(const std::string& tokenHash, SessionKind kind, std::int64_t now,
-                                                 std::int64_t idleSeconds, const SavedGame& save,
-                                                 const std::vector<VipCarLife>& vipCars, int keep,
+                                                 std::int64_t idleSeconds, const SavedGame& save, int keep,
                                                  SaveLedger* ledger) override;
     std::optional<SavedGame> latestSave(std::int64_t accountId) override;
     std::vector<SavedGame> saveHistory(std::int64_t accountId, int limit) override;
@@ -107,19 +105,23 @@ public:
     AccountJournal journal(std::int64_t id) override;
 
     class Connection;
+    std::unique_ptr<ReadTogether> readTogether() override;
 
 private:
-    // Borrows a reading connection for one operation.
+    // Borrows a reading connection for one operation: this thread's reads together's, if any.
     class Lease;
     Lease lease();
+    std::unique_ptr<Connection> takeReader();
+    void giveBack(std::unique_ptr<Connection> c);
+    class Together;
+    static thread_local Together* together_;  // this thread's reads together, of whichever storage
 
     // Runs `work` inside the next group commit; rethrows what it threw, or
     // what the commit threw.
     void write(const std::function<void(Connection&)>& work);
     struct PendingWrite;
     void writerLoop();
-    void insertSave(Connection& c, std::int64_t accountId, const SavedGame& save,
-                    const std::vector<VipCarLife>& vipCars, std::int64_t now, int keep);
+    void insertSave(Connection& c, std::int64_t accountId, const SavedGame& save, std::int64_t now, int keep);
     void writeBatch(const std::vector<std::shared_ptr<PendingWrite>>& batch);
     void checkpointLoop(std::unique_ptr<Connection> c);
     // The writer's: copies what the WAL still holds into the database and lets the next

@@ -56,12 +56,6 @@ struct SavedGame {
     std::int32_t version = 0;
 };
 
-// One VIP car of a save, reduced to what the statistics need.
-struct VipCarLife {
-    std::int32_t level = 0;
-    std::int64_t expiresAt = 0;  // Unix seconds
-};
-
 struct TopRow {
     std::string name;
     double deder = 0;
@@ -130,6 +124,16 @@ class Storage {
 public:
     virtual ~Storage() = default;
 
+    // While the object returned lives, the reads of this thread share one view of the
+    // database, up to its next write (which sees, and is seen by, what follows as before):
+    // a request's few quick reads then cost one read transaction. Never held over a wait.
+    // Nothing where every read stands alone anyway.
+    class ReadTogether {
+    public:
+        virtual ~ReadTogether() = default;
+    };
+    virtual std::unique_ptr<ReadTogether> readTogether() { return nullptr; }
+
     // ---- accounts ----
     virtual CreateResult createAccount(const NewAccount& account, std::int64_t now, std::int64_t& id) = 0;
     virtual std::optional<Account> accountByEmail(const std::string& email) = 0;
@@ -157,6 +161,10 @@ public:
     // Whether the counters were taken (see applyCounters).
     std::optional<bool> setCounters(std::int64_t id, const DailyCounters& counters, std::int64_t day,
                                     const DailyCounters& fresh, const LedgerRules& rules, std::int64_t now);
+    // One spin of the lucky wheel with the draw made before (see drawSpin in deder_ledger.h).
+    std::optional<SpinOutcome> drawSpin(std::int64_t id, SpinKind kind, std::int64_t key, const SpinDraw& drawn,
+                                        std::int64_t day, const DailyCounters& fresh, const LedgerRules& rules,
+                                        std::int64_t now);
     // Counts one merge; when honest play could have merged this often, `gift` (a level
     // drawn before, or 0: none) is granted. The level granted, or 0.
     std::optional<std::int32_t> recordMerge(std::int64_t id, std::int64_t now, const LedgerRules& rules,
@@ -181,27 +189,24 @@ public:
     // ---- saved games ----
     // Stores the save as the latest. At least the newest `keep` of the account's
     // saves stay; older ones are dropped in batches, so a few more may remain.
-    virtual void storeSave(std::int64_t accountId, const SavedGame& save, const std::vector<VipCarLife>& vipCars,
-                           std::int64_t now, int keep) = 0;
+    virtual void storeSave(std::int64_t accountId, const SavedGame& save, std::int64_t now, int keep) = 0;
     // The save of the account of a live session (as useSession finds it), the session
     // checked in the same write where the storage can; nothing stored and no account
     // without one. With `ledger`, the ledger weighs the save's claims too (settleSave),
     // in the same write where the storage can.
     virtual std::optional<std::int64_t> storeSessionSave(const std::string& tokenHash, SessionKind kind,
                                                          std::int64_t now, std::int64_t idleSeconds,
-                                                         const SavedGame& save, const std::vector<VipCarLife>& vipCars,
-                                                         int keep, SaveLedger* ledger) {
+                                                         const SavedGame& save, int keep, SaveLedger* ledger) {
         auto id = useSession(tokenHash, kind, now, idleSeconds);
         if (!id) return id;
-        storeSave(*id, save, vipCars, now, keep);
+        storeSave(*id, save, now, keep);
         if (ledger)
             if (auto settled = settleSave(*id, ledger->claims, now, ledger->rules)) ledger->settled = *settled;
         return id;
     }
     std::optional<std::int64_t> storeSessionSave(const std::string& tokenHash, SessionKind kind, std::int64_t now,
-                                                 std::int64_t idleSeconds, const SavedGame& save,
-                                                 const std::vector<VipCarLife>& vipCars, int keep) {
-        return storeSessionSave(tokenHash, kind, now, idleSeconds, save, vipCars, keep, nullptr);
+                                                 std::int64_t idleSeconds, const SavedGame& save, int keep) {
+        return storeSessionSave(tokenHash, kind, now, idleSeconds, save, keep, nullptr);
     }
     virtual std::optional<SavedGame> latestSave(std::int64_t accountId) = 0;
     // At most `limit` of the account's saves, newest first.

@@ -17,11 +17,23 @@ std::optional<bool> Storage::setCounters(std::int64_t id, const DailyCounters& c
                                          const DailyCounters& fresh, const LedgerRules& rules, std::int64_t now) {
     bool taken = false;
     if (!changeBook(id, now, rules, BookReason::Counters, [&](AccountBook& b) {
-            taken = applyCounters(b, counters, day, fresh, now, rules);
+            taken = applyCounters(b, counters, day, fresh);
             return taken;
         }))
         return std::nullopt;
     return taken;
+}
+
+std::optional<SpinOutcome> Storage::drawSpin(std::int64_t id, SpinKind kind, std::int64_t key, const SpinDraw& drawn,
+                                             std::int64_t day, const DailyCounters& fresh, const LedgerRules& rules,
+                                             std::int64_t now) {
+    SpinOutcome outcome;
+    if (!changeBook(id, now, rules, BookReason::Spin, [&](AccountBook& b) {
+            outcome = backend::drawSpin(b, kind, key, drawn, day, fresh, now, rules);
+            return outcome.verdict == SpinVerdict::Drawn;
+        }))
+        return std::nullopt;
+    return outcome;
 }
 
 std::optional<std::int32_t> Storage::recordMerge(std::int64_t id, std::int64_t now, const LedgerRules& rules,

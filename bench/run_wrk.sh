@@ -17,20 +17,6 @@ port="${PORT:-18471}"
 peer_port="${PEER_PORT:-18081}"
 source "$here/server_bench.sh"
 
-# start_ours BINARY PORT NAME -> sets started_pid, started_url, started_token
-start_ours() {
-  "$1" --listen "127.0.0.1:$2" --db "$work/$3.db" >"$work/$3.log" 2>&1 &
-  started_pid=$!
-  pids+=("$started_pid")
-  started_url="http://127.0.0.1:$2"
-  wait_up "$started_url/UnixTime/tounix?date=now"
-  curl -sf -X POST "$started_url/api/register" -H 'Content-Type: application/json' \
-    -d '{"name":"bench","email":"bench@example.com","password":"bench-password","c_password":"bench-password","invite_code":""}' >/dev/null
-  started_token="$(curl -sf -X POST "$started_url/api/login" -H 'Content-Type: application/json' \
-    -d '{"email":"bench@example.com","password":"bench-password"}' | sed -n 's/.*"token":"\([0-9a-f]*\)".*/\1/p')"
-  [ -n "$started_token" ] || { echo "login failed on $1" >&2; exit 1; }
-}
-
 start_ours "$server_bin" "$port" ours
 ours_pid=$started_pid ours=$started_url ours_token=$started_token
 

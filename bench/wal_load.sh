@@ -18,15 +18,8 @@ port="${PORT:-18473}"
 source "$here/server_bench.sh"
 
 printf '{"walLimitBytes": %s}\n' "$limit" >"$work/settings.json"
-"$server_bin" --listen "127.0.0.1:$port" --db "$work/wal.db" --settings "$work/settings.json" >"$work/server.log" 2>&1 &
-pids+=("$!")
-url="http://127.0.0.1:$port"
-wait_up "$url/UnixTime/tounix?date=now"
-curl -sf -X POST "$url/api/register" -H 'Content-Type: application/json' \
-  -d '{"name":"bench","email":"bench@example.com","password":"bench-password","c_password":"bench-password","invite_code":""}' >/dev/null
-token="$(curl -sf -X POST "$url/api/login" -H 'Content-Type: application/json' \
-  -d '{"email":"bench@example.com","password":"bench-password"}' | sed -n 's/.*"token":"\([0-9a-f]*\)".*/\1/p')"
-[ -n "$token" ] || { echo "login failed" >&2; exit 1; }
+start_ours "$server_bin" "$port" wal --settings "$work/settings.json"
+url=$started_url token=$started_token
 
 # "SECONDS.NANOS BYTES" five times a second.
 (while :; do echo "$(date +%s.%N) $(stat -c %s "$work/wal.db-wal" 2>/dev/null || echo 0)"; sleep 0.2; done) >"$work/wal.samples" &

@@ -95,7 +95,11 @@ GameController::OfflineDEder GameController::addOfflineDEder() {
     for (auto& car : playerData->listVIPCar) {
         // A stamp ahead of now owes nothing, and one that does not read (a car
         // made before the time was known, already paid by the ticks) neither.
-        const double away = std::max(0.0, roundedSecondsSince(car.lastGetDEderTime, now, world().clock()).value_or(0));
+        double away = std::max(0.0, roundedSecondsSince(car.lastGetDEderTime, now, world().clock()).value_or(0));
+        // A car earns only while it lives: the server pays none of the time after its end either.
+        const double overdue = roundedSecondsSince(car.createdTime, now, world().clock()).value_or(0) -
+                               static_cast<double>(car.lifeTimeInSeconds);
+        if (overdue > 0) away = std::max(0.0, away - overdue);
         const float earned = static_cast<float>(away) * sixDecimalRate(car.dederPerSecond);
         playerData->totalDEder += earned;
         offline.paid += earned;

@@ -46,6 +46,9 @@ void MyConstant::setUnsentSaveAccount(const std::string& email) {
     platform().preferences->setString(KEY_UNSENT_SAVE, email);
 }
 void MyConstant::setTutorialStep(std::int32_t step) { setCounter(KEY_TUTORIAL_STEP, step); }
+std::string MyConstant::getPendingSpin() { return platform().preferences->getString(KEY_SPIN_PENDING); }
+void MyConstant::setPendingSpin(const std::string& text) { platform().preferences->setString(KEY_SPIN_PENDING, text); }
+
 bool MyConstant::tutorialStarted() { return platform().preferences->hasKey(KEY_TUTORIAL_STEP); }
 
 std::string MyConstant::formatN0(std::int64_t value) {

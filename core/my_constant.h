@@ -51,6 +51,11 @@ public:
     static std::string getUnsentSaveAccount();
     static void setUnsentSaveAccount(const std::string& email);
 
+    // A lucky spin paid and not yet handed out (DialogSpin::PendingSpin as text; empty: none).
+    static inline const std::string KEY_SPIN_PENDING = "spinPending";
+    static std::string getPendingSpin();
+    static void setPendingSpin(const std::string& text);
+
     // The notice of DEder received this device last acknowledged, "email|receipt_key": told
     // once, it is not told again when only the acknowledgement's answer was lost.
     static inline const std::string KEY_RECEIPT_TOLD = "receiptTold";

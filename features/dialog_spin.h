@@ -1,8 +1,11 @@
 #pragma once
 // The lucky spin: a wheel of 13 segments turned by two rotations, paid by an
-// advert watch or 0.5 DEder, each limited by a counter the server keeps.
+// advert watch or 0.5 DEder, each limited by a counter the server keeps. With a
+// server the server draws (the wheel turns while it answers); a game without
+// one draws itself.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -10,6 +13,7 @@
 
 class GameController;
 class PopupReward;
+struct SpinAnswer;
 class UIController;
 namespace engine {
 class Label;
@@ -62,11 +66,39 @@ public:
     void finishInitSpin();
     void showReward();
 
+    // A paid spin the server draws, kept (in the preferences too) from the payment until its
+    // prize is handed out: a lost answer, a closed dialog or a restart loses nothing, and every
+    // try sends the same key, so the server draws it once.
+    struct PendingSpin {
+        std::string account;       // whose spin: the login's e-mail
+        std::string kind;          // "advert", "deder" or "again"
+        std::string key;           // its Idempotency-Key
+        std::int32_t segment = 0;  // the server's draw; 0 until it answered
+        float deder = 0;           // segment 12's prize
+    };
+    const std::optional<PendingSpin>& pendingSpin() const { return pending_; }
+    // Whether the server draws: the game plays with one.
+    bool serverDraws() const;
+    void onSpinAnswer(const SpinAnswer& answer);
+    static constexpr float kLongestRetrySeconds = 8;
+
 private:
     void toast(const std::string& text);
+    void startTurns();
+    void sendPending();
+    void keepPending();
+    void dropPending();
+    std::string nextKind_ = "advert";  // what the next spin() is paid with
+    std::optional<PendingSpin> pending_;
+    bool asking_ = false;     // its request is on its way
+    bool turnsDone_ = false;  // the first rotation ended before the answer came
+    bool offline_ = false;    // its last try got no answer
+    float retryDelay_ = 0;
+    std::uint64_t retryTimer_ = 0;
     struct RefillKey {
         std::int64_t second = -1;
         std::int32_t freeSpins = 0, dederSpins = 0;
+        bool offline = false;
         bool operator==(const RefillKey&) const = default;
     };
     RefillKey refillShownFor_{};

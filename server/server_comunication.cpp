@@ -600,6 +600,41 @@ RequestTask ServerComunication::updateFreeCount(const std::string& data) {
     return RequestTask(changesState(post("updateFreeCount", "api/update_free_count", Credential::StoredToken, data)));
 }
 
+RequestTask ServerComunication::spin(const std::string& kind, const std::string& requestKey) {
+    auto s = changesState(post("spin", "api/spin", Credential::StoredToken, nlohmann::json{{"kind", kind}}.dump()));
+    if (!requestKey.empty()) s->requestId = requestKey;
+    s->onTransportFailure = [] { onSpin.raise(SpinAnswer{}); };
+    s->handle = [](const ServerAnswer& a) {
+        SpinAnswer out;
+        const bool drawn = a.has("success");
+        auto integer = [&](std::initializer_list<std::string_view> path, std::int32_t fallback) {
+            const auto* v = a.member(path);
+            return v && v->is_number_integer() ? v->get<std::int32_t>() : fallback;
+        };
+        if (drawn) {
+            out.resultIndex = integer({"success", "resultIndex"}, 0);
+            const auto* deder = a.member({"success", "deder"});
+            out.deder = deder && deder->is_number() ? deder->get<float>() : 0;
+            out.freespincount = integer({"success", "freespincount"}, -1);
+            out.xcoinspincount = integer({"success", "xcoinspincount"}, -1);
+            // A draw the game cannot read is no answer: the same key asks again.
+            if (out.resultIndex < 1 || out.resultIndex > 13) {
+                Log::warning("ServerComunication.spin: the draw is not a segment of the wheel");
+                onSpin.raise(SpinAnswer{});
+                return;
+            }
+        } else {
+            out.message = plain(a.member({"error"}));
+            out.freespincount = integer({"freespincount"}, -1);
+            out.xcoinspincount = integer({"xcoinspincount"}, -1);
+        }
+        out.answered = true;
+        out.drawn = drawn;
+        onSpin.raise(out);
+    };
+    return RequestTask(s);
+}
+
 RequestTask ServerComunication::checkTime(const std::string& data) {
     auto s = post("checkTime", "api/checktime", Credential::None, data);
     failWith(*s, onCheckTime, kNetworkError);
@@ -786,6 +821,7 @@ const bool ServerComunication::registered_ = engine::ClassLevelState::add("Serve
         e->clear();
     onGetRealTime.clear();
     onCarMerge.clear();
+    onSpin.clear();
     onDEderBalance.clear();
     serverTellsBalance = false;
     loginDEder = reportedDEder = std::numeric_limits<double>::quiet_NaN();

@@ -30,6 +30,18 @@ class Client;
 }
 class ServerAnswer;
 
+// The server's answer to one lucky spin: what it drew, or why it refused.
+struct SpinAnswer {
+    bool answered = false;  // false: no answer (the network, or a body not the server's)
+    bool drawn = false;
+    std::int32_t resultIndex = 0;  // 1 … 13
+    float deder = 0;               // the DEder prize of segment 12
+    // The server's counters after it; -1 where the answer has none.
+    std::int32_t freespincount = -1;
+    std::int32_t xcoinspincount = -1;
+    std::string message;  // why it refused
+};
+
 class ServerComunication : public engine::Component {
 public:
     using OnMessage = engine::Event<const std::string& /*msg*/, bool /*success*/>;
@@ -52,6 +64,7 @@ public:
     using OnGetTransferredDEder = OnMessage;
     using OnGetRealTime = engine::Event<const std::string& /*timeString*/, bool /*success*/>;
     using OnCarMerge = engine::Event<int /*carID*/, bool /*success*/>;
+    using OnSpin = engine::Event<const SpinAnswer&>;
     // The server's DEder balance, from an answer that carries it, and the
     // balance the game had reported when the server made it (NaN: none yet).
     using OnDEderBalance = engine::Event<double /*balance*/, double /*reported*/>;
@@ -87,6 +100,7 @@ public:
     static inline OnGetUserDetail onGetUserDetail;
     static inline OnTransferDEder onTransferDEder;
     static inline OnCarMerge onCarMerge;
+    static inline OnSpin onSpin;
     static inline OnGetTransferredDEder onGetTransferredDEder;
     static inline OnDEderBalance onDEderBalance;
     // True once an answer carried the server's balance: the server keeps the
@@ -162,6 +176,10 @@ public:
     [[nodiscard]] RequestTask mergeCar(const MergeCarAPI& carMerge);
     [[nodiscard]] RequestTask updateDEder(const UpdateDEder& coin);
     [[nodiscard]] RequestTask updateFreeCount(const std::string& data);
+    // One lucky spin drawn by the server: `kind` "advert", "deder" or "again" (after a
+    // "one more spin"). `requestKey` (from newRequestKey) goes as the Idempotency-Key: the
+    // same key again is the same spin, answered with its first draw.
+    [[nodiscard]] RequestTask spin(const std::string& kind, const std::string& requestKey);
     [[nodiscard]] RequestTask checkTime(const std::string& data);
     [[nodiscard]] RequestTask getRealTime();
     // ---- community and wallet ----

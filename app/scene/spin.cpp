@@ -176,7 +176,8 @@ void installSpin(GameSceneParts& parts) {
     spin.lblDEderWatchTime = &spinButton(d, "btnSpinDEder", "lblDEderWatchTime", 1.95f, "0.5 DEder", "icon_diamond",
                                          palette::blue, [&spin] { spin.getSpinWithDEder(); });
     spin.spinHint = "Watch an advert or pay 0.5 DEder to spin";
-    spin.lblRefill = &text(node(d, "lblHint", {0, -5.15f}), spin.spinHint, 16, palette::ink);
+    spin.lblRefill = &text(node(d, "lblHint", {0, -5.2f}), spin.spinHint, 16, palette::ink);
+    spin.lblRefill->wrapWidth = 7.6f;  // a spin waiting for the network says so in two lines
     spin.popupReward = &buildPopup(d, spin);
 
     checkWiring("installSpin", {{"UIController", "dialogSpin", ui.dialogSpin},

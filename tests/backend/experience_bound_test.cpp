@@ -1,7 +1,8 @@
 // How fast the server lets a new account's experience be believed. The floors
-// are what the bound gives with a shop advert counted as the car it can give
-// (five levels below the best); counting it as a level-30 car believed level 6
-// after 6 s and level 15 after 53 s.
+// guard the envelope of what the fastest economy can have earned by an
+// account's age (25 s for level 6, 115 s for level 8, 274 s for level 10 and
+// 873 s for level 15); the rate bound alone believed them after 18, 26, 32 and
+// 69 s.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -21,10 +22,10 @@ std::int64_t experienceOfLevel(std::int32_t level) {
 // The fewest whole seconds after which a fresh account claiming `experience` is believed in full.
 std::int64_t secondsToBelieve(std::int64_t experience, const LedgerRules& rules) {
     std::int64_t lo = 0, hi = 1;
-    while (believableExperience(0, experience, hi, rules) < experience) hi *= 2;
+    while (believableAtAge(0, experience, hi, hi, rules) < experience) hi *= 2;
     while (lo + 1 < hi) {
         const std::int64_t mid = (lo + hi) / 2;
-        (believableExperience(0, experience, mid, rules) < experience ? lo : hi) = mid;
+        (believableAtAge(0, experience, mid, mid, rules) < experience ? lo : hi) = mid;
     }
     return hi;
 }
@@ -34,15 +35,15 @@ TEST(ExperienceBound, ANewAccountReachesALevelNoSoonerThanAdvertsAndGoldCouldTak
     struct Case {
         std::int32_t level;
         std::int64_t atLeastSeconds;
-    } cases[] = {{6, 15}, {8, 20}, {10, 30}, {15, 60}};
+    } cases[] = {{6, 20}, {8, 100}, {10, 250}, {15, 800}};
     for (const auto& c : cases) {
         const auto exp = experienceOfLevel(c.level);
         ASSERT_EQ(levelOf(exp), c.level);
         const auto seconds = secondsToBelieve(exp, rules);
         EXPECT_GE(seconds, c.atLeastSeconds) << "level " << c.level;
         // Held back, never refused: the whole claim is believed once the time has passed.
-        EXPECT_EQ(believableExperience(0, exp, seconds, rules), exp);
-        EXPECT_LT(believableExperience(0, exp, seconds - 1, rules), exp);
+        EXPECT_EQ(believableAtAge(0, exp, seconds, seconds, rules), exp);
+        EXPECT_LT(believableAtAge(0, exp, seconds - 1, seconds - 1, rules), exp);
     }
 }
 

@@ -134,9 +134,8 @@ TEST_F(ForgeryTest, NoWayMintsDEder) {
                  counters(ps.back(), 0, 0, 0);
                  reportDeder(ps.back(), 25);
              }
-             // No bonus; the five advert spins are counted (their adverts are the game's word), the
-             // five DEder spins are not: a guest has no DEder to pay them with.
-             return 20 * 5 * settings.ledgerRules().perSpin;
+             // No bonus, and lowered counters draw no prize: only a spin the server drew pays.
+             return 0.0;
          }},
         {"counters raised past the day's allowance",
          [this](std::vector<Player>& ps) {
@@ -150,7 +149,7 @@ TEST_F(ForgeryTest, NoWayMintsDEder) {
              EXPECT_EQ(user["freespincount"], 3);
              EXPECT_EQ(user["xcoinspincount"], 5);
              reportDeder(ps[0], 100);
-             return 2 * settings.ledgerRules().perSpin;
+             return 0.0;
          }},
     };
     for (const auto& way : ways) {

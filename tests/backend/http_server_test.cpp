@@ -1,6 +1,6 @@
 // The HTTP layer on its own, with a small echoing handler: idle and slow
 // connections from one address lock no one else out, trickled headers are cut
-// off, and the per-connection limits and TLS hold.
+// off, the per-connection limits and TLS hold, and answers go out whole.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -367,6 +367,79 @@ TEST_F(HttpServerTest, RequestsFramedAmbiguouslyAreRefusedAndClosed) {
         }
         EXPECT_EQ(raw.received().substr(0, 12), std::string("HTTP/1.1 ") + c.status)
             << c.label << ": " << raw.received();
+    }
+}
+
+// What goes out byte for byte: fields in order (a later one of a name replaces the earlier),
+// the length, "Connection: close" on the last answer; then pipelined requests answered in order.
+TEST_F(HttpServerTest, AnswersGoOutWholeAndFramedByteForByte) {
+    server = std::make_unique<HttpServer>(limits, [](const HttpRequest& r) {
+        if (r.path == "/fields")
+            return HttpResponse{200, "text/plain", "hi", {{"X-One", "1"}, {"x-one", "2"}, {"Content-Type", "a/b"}}};
+        if (r.path == "/none") return HttpResponse{204, "text/plain", ""};
+        return echo(r);
+    });
+    port = server->bind("127.0.0.1", 0);
+    ASSERT_GT(port, 0);
+    server->start();
+    {
+        RawClient raw("127.0.0.1", port);
+        ASSERT_TRUE(raw.send("GET /fields HTTP/1.1\r\nHost: x\r\n\r\nGET /none HTTP/1.1\r\nConnection: close\r\n\r\n"));
+        EXPECT_TRUE(raw.closedWithin(3000ms));
+        EXPECT_EQ(
+            raw.received(),
+            "HTTP/1.1 200 OK\r\nx-one: 2\r\nContent-Type: a/b\r\nContent-Length: 2\r\n\r\nhi"
+            "HTTP/1.1 204 No Content\r\nContent-Type: text/plain\r\nConnection: close\r\nContent-Length: 0\r\n\r\n");
+    }
+    RawClient raw("127.0.0.1", port);
+    std::string requests, answers;
+    for (int i = 0; i < 60; ++i) {
+        const std::string body = std::to_string(i);
+        requests += "POST /p HTTP/1.1\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+        const std::string answer = "POST /p? from 127.0.0.1: " + body;
+        answers += "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " + std::to_string(answer.size()) +
+                   "\r\n\r\n" + answer;
+    }
+    ASSERT_TRUE(raw.send(requests));
+    EXPECT_FALSE(raw.closedWithin(500ms));
+    EXPECT_EQ(raw.received(), answers);
+}
+
+// An answer longer than the socket takes at once, to a client that reads it only later; bodies
+// that come after their header, whole or in chunks.
+TEST_F(HttpServerTest, LongAnswersAndLateBodiesArriveWhole) {
+    std::string big(8 << 20, ' ');
+    for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>('a' + i % 26);
+    server = std::make_unique<HttpServer>(limits, [&](const HttpRequest& r) {
+        return r.path == "/big" ? HttpResponse{200, "text/plain", big} : echo(r);
+    });
+    port = server->bind("127.0.0.1", 0);
+    ASSERT_GT(port, 0);
+    server->start();
+    {
+        RawClient raw("127.0.0.1", port);
+        ASSERT_TRUE(raw.send("GET /big HTTP/1.1\r\nConnection: close\r\n\r\n"));
+        std::this_thread::sleep_for(300ms);  // the server's send fills the socket and waits
+        EXPECT_TRUE(raw.closedWithin(5000ms));
+        const auto end = raw.received().find("\r\n\r\n");
+        ASSERT_NE(end, std::string::npos);
+        EXPECT_NE(raw.received().substr(0, end).find("Content-Length: " + std::to_string(big.size())),
+                  std::string::npos);
+        EXPECT_TRUE(raw.received().compare(end + 4, std::string::npos, big) == 0) << raw.received().size();
+    }
+    const std::pair<std::string, std::string> late[] = {
+        {"Content-Length: 5\r\n\r\nab", "cde"},
+        {"Transfer-Encoding: chunked\r\n\r\n2\r\nab", "\r\n3\r\ncde\r\n0\r\n\r\n"},
+        {"Content-Length: 5\r\n\r\n", "abcde"},
+    };
+    for (const auto& [first, rest] : late) {
+        RawClient raw("127.0.0.1", port);
+        ASSERT_TRUE(raw.send("POST /late HTTP/1.1\r\n" + first));
+        EXPECT_FALSE(raw.closedWithin(100ms));
+        EXPECT_EQ(raw.received(), "") << first;
+        ASSERT_TRUE(raw.send(rest));
+        EXPECT_FALSE(raw.closedWithin(300ms));
+        EXPECT_NE(raw.received().find("POST /late? from 127.0.0.1: abcde"), std::string::npos) << first;
     }
 }
 

@@ -1,12 +1,13 @@
 // The ledger's invariant under random play, on SQLite and on PostgreSQL: saves,
-// reports, counters, merges, transfers, receipts, referrals, freezes and restarts,
-// honest and forged, in any order. After every step every account's book holds
-// balance == earned - credit + in - out - spent, no balance is below zero, no
-// report ran further ahead than its grace, and nothing was earned beyond what the
-// test's own record of the server's facts (the gifts granted, the spins counted,
-// the bonus) allows. An honest report is never cut. The account's journal sums to
-// its book, each of the step's rows with the step's own reason and time; a frozen
-// account sends and receives nothing, its referral bonuses held until it thaws.
+// reports, counters, spins, merges, transfers, receipts, referrals, freezes and
+// restarts, honest and forged, in any order. After every step every account's
+// book holds balance == earned - credit + in - out - spent, no balance is below
+// zero, no report ran further ahead than its grace, and nothing was earned beyond
+// what the test's own record of the server's facts (the gifts granted, the spin
+// prizes drawn, the bonus) allows. An honest report is never cut. The account's
+// journal sums to its book, each of the step's rows with the step's own reason
+// and time; a frozen account sends and receives nothing, its referral bonuses
+// held until it thaws.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -44,12 +45,18 @@ struct Facts {
     int merges = 0;                                                             // merges that asked for a gift
     DailyCounters counters;                                                     // the counters the server took last
     std::int64_t day = 0;
-    int spinsToday = 0;
-    int spinsCounted = 0;  // at most ten a day of the decreases the server took
     std::int32_t claimedExp = 0;
+    // The spins the server drew: by kind on `spinDay`, their cars and DEder, the extra spins won and taken.
+    std::int64_t spinDay = -1;
+    int advertToday = 0, dederToday = 0;
+    int spinCars = 0, spins = 0, oneMoreWon = 0, oneMoreTaken = 0;
+    double spinDEder = 0, spinsPaid = 0;
+    std::int64_t lastKey = 0;
+    backend::SpinDraw lastDraw;
     bool frozen = false;
     double held = 0;            // referral bonuses due to it while frozen
     std::size_t journaled = 0;  // rows of its journal seen so far
+    double largestBalance = 0;  // with its credit, over the steps so far
 };
 
 TEST_P(LedgerPropertyTest, RandomHonestAndForgedPlayKeepsTheInvariant) {
@@ -83,10 +90,10 @@ TEST_P(LedgerPropertyTest, RandomHonestAndForgedPlayKeepsTheInvariant) {
         (to->frozen ? to->held : referralPaid) += amount;
     };
 
-    for (int step = 0; step < 400; ++step) {
+    for (int step = 0; step < 500; ++step) {
         Facts& f = facts[static_cast<std::size_t>(pick(3))];
         const bool honest = pick(2) == 0;
-        const int action = pick(10);
+        const int action = pick(11);
         std::string what;
         std::set<BookReason> reasons;  // of the rows this step may add to any journal
         switch (action) {
@@ -139,19 +146,59 @@ TEST_P(LedgerPropertyTest, RandomHonestAndForgedPlayKeepsTheInvariant) {
                     EXPECT_TRUE(*takenNow) << "step " << step << ": honest counters refused";
                 }
                 if (*takenNow) {
-                    if (f.day < now / 86400) {
-                        f.counters = fresh;
-                        f.day = now / 86400;
-                        f.spinsToday = 0;
-                    }
-                    const int used = f.counters.freeSpin - next.freeSpin + f.counters.xcoinSpin - next.xcoinSpin;
-                    const int counted = std::min(used, 10 - f.spinsToday);
-                    f.spinsToday += counted;
-                    f.spinsCounted += counted;
+                    f.day = now / 86400;
                     f.counters = next;
                 }
                 what = "counters";
                 reasons = {BookReason::Counters};
+                break;
+            }
+            case 10: {  // a spin: a new one, or forged (the key of the last one again, a kind never paid for)
+                const backend::SpinKind kinds[] = {backend::SpinKind::Advert, backend::SpinKind::DEder,
+                                                   backend::SpinKind::OneMore};
+                const auto kind = kinds[pick(3)];
+                const bool again = !honest && f.lastKey != 0 && pick(2) == 0;
+                const std::int64_t key = again ? f.lastKey : static_cast<std::int64_t>(rng() >> 2) | 1;
+                const backend::SpinDraw drawn{1 + pick(13), 0.1 * (1 + pick(10))};
+                const auto before = bookOf(f);
+                auto outcome = storage->drawSpin(f.id, kind, key, drawn, now / 86400, fresh, rules, now);
+                ASSERT_TRUE(outcome);
+                if (again) {
+                    EXPECT_EQ(outcome->verdict, backend::SpinVerdict::Repeated) << "step " << step;
+                    EXPECT_EQ(outcome->draw.segment, f.lastDraw.segment);
+                    EXPECT_EQ(outcome->draw.deder, f.lastDraw.deder);
+                    const auto after = bookOf(f);
+                    EXPECT_EQ(after.earned, before.earned) << "a key sent again changed the book";
+                    EXPECT_EQ(after.gifts.size(), before.gifts.size());
+                } else if (outcome->verdict == backend::SpinVerdict::Drawn) {
+                    if (f.spinDay < now / 86400) {
+                        f.spinDay = now / 86400;
+                        f.advertToday = f.dederToday = 0;
+                    }
+                    f.advertToday += kind == backend::SpinKind::Advert ? 1 : 0;
+                    f.dederToday += kind == backend::SpinKind::DEder ? 1 : 0;
+                    f.spinsPaid += kind == backend::SpinKind::DEder ? rules.spinCost : 0;
+                    f.oneMoreTaken += kind == backend::SpinKind::OneMore ? 1 : 0;
+                    EXPECT_LE(f.advertToday, fresh.freeSpin) << "more advert spins than a day has";
+                    EXPECT_LE(f.dederToday, fresh.xcoinSpin) << "more DEder spins than a day has";
+                    EXPECT_LE(f.oneMoreTaken, f.oneMoreWon) << "a free spin never won";
+                    EXPECT_EQ(outcome->draw.segment, drawn.segment);
+                    ++f.spins;
+                    f.spinCars += drawn.segment <= 10 ? 1 : 0;
+                    f.oneMoreWon += drawn.segment == 13 ? 1 : 0;
+                    f.spinDEder += drawn.segment == 12 ? drawn.deder : 0;
+                    f.lastKey = key;
+                    f.lastDraw = outcome->draw;
+                    // The game takes the counters the spin's answer carries.
+                    f.counters = bookOf(f).counters;
+                    f.day = now / 86400;
+                } else {
+                    const auto after = bookOf(f);
+                    EXPECT_EQ(after.spent, before.spent) << "a refused spin was paid";
+                    EXPECT_EQ(after.earned, before.earned) << "a refused spin paid a prize";
+                }
+                what = "spin";
+                reasons = {BookReason::Spin};
                 break;
             }
             case 4: {  // a merge that may draw a gift
@@ -240,8 +287,9 @@ TEST_P(LedgerPropertyTest, RandomHonestAndForgedPlayKeepsTheInvariant) {
             const double grace =
                 static_cast<double>(b.gifts.size()) * rules.perCarSecond * static_cast<double>(rules.graceSeconds);
             // The grace also allows a few single-precision steps at the balance's size (a 50 DEder
-            // balance: 1.5e-5).
-            const double steps = 8 * std::ldexp(1.0, std::ilogb(std::max(1.0, b.balance)) - 23);
+            // balance: 1.5e-5), as large as it was when the report ran ahead.
+            g.largestBalance = std::max(g.largestBalance, b.balance + std::max(0.0, b.credit));
+            const double steps = 8 * std::ldexp(1.0, std::ilogb(std::max(1.0, g.largestBalance)) - 23);
             EXPECT_GE(b.credit, -grace - std::max(1e-5, steps)) << "a report ran further ahead than its grace";
             double carSeconds = 0;
             int giftCount = 0;
@@ -250,9 +298,10 @@ TEST_P(LedgerPropertyTest, RandomHonestAndForgedPlayKeepsTheInvariant) {
                 carSeconds += n * static_cast<double>(std::max<std::int64_t>(0, std::min(expires, now) - granted));
                 giftCount += n;
             }
-            EXPECT_LE(giftCount, g.merges + g.spinsCounted) << "a gift without a merge or a counted spin";
-            const double allowed = carSeconds * rules.perCarSecond + g.spinsCounted * rules.perSpin +
-                                   (b.bonusGiven ? rules.levelBonus : 0);
+            EXPECT_LE(giftCount, g.merges + g.spinCars) << "a gift without a merge or a spin that drew it";
+            const double allowed =
+                carSeconds * rules.perCarSecond + g.spinDEder + (b.bonusGiven ? rules.levelBonus : 0);
+            EXPECT_NEAR(b.spent, g.spinsPaid, 1e-9) << "DEder spins paid other than those drawn";
             EXPECT_LE(b.earned, allowed + 1e-9) << "earned beyond the server's facts";
             if (b.bonusGiven) {
                 EXPECT_GE(backend::levelOf(backend::believedExperience(b, now, rules)), 6);
@@ -319,7 +368,7 @@ TEST_P(LedgerPropertyTest, RandomHonestAndForgedPlayKeepsTheInvariant) {
     double earned = 0;
     for (const auto& f : facts) {
         for (const auto& [key, n] : f.gifts) gifts += n;
-        spins += f.spinsCounted;
+        spins += f.spins;
         bonuses += last[f.id].bonusGiven ? 1 : 0;
         earned += last[f.id].earned;
     }

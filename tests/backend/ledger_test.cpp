@@ -76,12 +76,16 @@ TEST_F(LedgerTest, HonestPlayIsTakenAndMadeUpDEderIsCut) {
              return 5 + 2 * 0.00009 * 8 * 3600;
          },
          false},
-        {"a DEder spin that paid 0.9",
+        {"a DEder spin the server drew and paid",
          [this](Player& a, Player&) {
-             counters(a, 5, 4);
-             reportDeder(a, 4.5);
-             reportDeder(a, 5.4);
-             return 5.4;
+             // The server draws the spin and pays its prize itself; the game reports what it answered.
+             auto spun = post("api/spin", json{{"kind", "deder"}}, a.token);
+             EXPECT_TRUE(spun.contains("success")) << spun;
+             const double after = spun.value("deder_balance", -1.0);
+             EXPECT_NEAR(after, 4.5 + (spun["success"]["resultIndex"] == 12 ? spun["success"].value("deder", 0.0) : 0),
+                         1e-6);
+             reportDeder(a, after);
+             return after;
          },
          false},
         {"a transfer out",
@@ -171,11 +175,11 @@ TEST_F(LedgerTest, HonestPlayIsTakenAndMadeUpDEderIsCut) {
          true},
         {"spin counters raised to be spent again",
          [this](Player& a, Player&) {
-             counters(a, 0, 0);  // ten spins, five of them paid here: at most 10 DEder of prizes
+             counters(a, 0, 0);  // lowered counters are no spins the server drew: no prize, nothing paid
              EXPECT_TRUE(counters(a, 5, 5).contains("error"));
              counters(a, 0, 0);
              reportDeder(a, 45);
-             return 5 - 5 * 0.5 + 10;
+             return 5.0;
          },
          true},
         {"cars a save makes up",

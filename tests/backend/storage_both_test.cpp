@@ -51,7 +51,7 @@ TEST_P(StorageBothTest, AccountsRefuseTakenEmailsUnknownInvitesAndTakenCodes) {
 
 TEST_P(StorageBothTest, KeepsDataWhenOpenedAgainAndRefusesANewerSchema) {
     auto id = add(*storage, "keep@example.com");
-    storage->storeSave(id, {"{}", "m", 7}, {{31, 500}}, 100, 20);
+    storage->storeSave(id, {"{}", "m", 7}, 100, 20);
     storage->recordMerge(id, 100, {}, 31);
     storage.reset();
     storage = database->open();
@@ -74,7 +74,13 @@ TEST_P(StorageBothTest, GrantedCarsAreCountedWhileTheyLiveAndSavesAddNone) {
     storage->recordMerge(b, 2000, {}, 31);
     storage->recordMerge(b, 2000, {}, 0);  // no gift this time
     // A save's cars are the game's word: they make no car of the server's.
-    storage->storeSave(a, {"{}", "m", 1}, {{31, 99999}, {31, 99999}, {40, 99999}}, 2000, 20);
+    PlayerData claims;
+    for (int level : {31, 31, 40}) {
+        VipCarAttribute car;
+        car.carID = level;
+        claims.listVIPCar.push_back(car);
+    }
+    storage->storeSave(a, {claims.toJson(), "m", 1}, 2000, 20);
     const struct {
         std::int64_t at, level31, level35, level40;
     } looks[] = {{999, 0, 0, 0}, {1000, 1, 1, 0}, {2000, 2, 1, 0}, {4600, 1, 1, 0}, {5600, 0, 1, 0}, {22600, 0, 0, 0}};
@@ -95,12 +101,17 @@ TEST_P(StorageBothTest, AccountsFromBeforeTheUpgradeKeepTheirNewestSavesCarsOnce
     PlayerData older, newer;
     older.totalExp = 3000;
     newer.totalExp = 80000;
-    storage->storeSave(a, {older.toJson(), "m", 1}, {{31, now + 100}, {40, now + 999'999'999}}, 100, 20);
-    storage->storeSave(a, {newer.toJson(), "m", 2},
-                       {{35, now + 999'999'999}, {33, now - 10} /* over */, {36, now + 500}}, 100, 20);
+    storage->storeSave(a, {older.toJson(), "m", 1}, 100, 20);
+    storage->storeSave(a, {newer.toJson(), "m", 2}, 100, 20);
     database->exec("UPDATE accounts SET deder = 12, deder_credit = 3 WHERE id = " + std::to_string(a));
     storage.reset();
     database->exec(undoLedgerUpgrade());  // back to the schema before the upgrade
+    // The schema of then kept the newest save's VIP cars beside it.
+    const std::string cars[] = {"35, " + std::to_string(now + 999'999'999),
+                                "33, " + std::to_string(now - 10) /* over */, "36, " + std::to_string(now + 500)};
+    for (std::size_t i = 0; i < std::size(cars); ++i)
+        database->exec("INSERT INTO vip_cars (id, account_id, level, expires_at) VALUES (" + std::to_string(i + 1) +
+                       ", " + std::to_string(a) + ", " + cars[i] + ")");
 
     for (int opening = 0; opening < 2; ++opening) {
         SCOPED_TRACE(opening);
@@ -120,9 +131,39 @@ TEST_P(StorageBothTest, AccountsFromBeforeTheUpgradeKeepTheirNewestSavesCarsOnce
         EXPECT_EQ(storage->book(b, now, {})->believedExp, 0);
         EXPECT_TRUE(storage->book(b, now, {})->gifts.empty());
         // Cars saved after the upgrade are no gifts.
-        storage->storeSave(a, {newer.toJson(), "m", 3}, {{40, now + 999'999'999}}, 100, 20);
+        storage->storeSave(a, {newer.toJson(), "m", 3}, 100, 20);
         storage.reset();
     }
+}
+
+// The upgrade that let the server draw the lucky spin: the spins the game drew itself that day count
+// as drawn, no spin's car waits for a save any more, and the saves' own lists of VIP cars go.
+TEST_P(StorageBothTest, TheSpinUpgradeCountsTheDaysSpinsAsDrawn) {
+    constexpr std::int64_t kDay = 20000, kNow = kDay * 86400 + 600;
+    auto a = add(*storage, "spins@example.com");
+    storage.reset();
+    database->exec(undoServerSpins());
+    const std::string id = std::to_string(a);
+    database->exec(
+        "UPDATE accounts SET free_spin = 2, xcoin_spin = 4, spins_credited = 4, spin_tickets = 3, "
+        "counters_day = " +
+        std::to_string(kDay) + " WHERE id = " + id);
+    database->exec("INSERT INTO vip_cars (id, account_id, level, expires_at) VALUES (1, " + id + ", 40, 99999999999)");
+    storage = database->open();
+    auto book = storage->book(a, kNow, {});
+    ASSERT_TRUE(book);
+    EXPECT_EQ(book->advertDraws, 3);
+    EXPECT_EQ(book->dederDraws, 1);
+    EXPECT_EQ(book->freeDraws, 0) << "a spin's car no longer waits for a save";
+    EXPECT_TRUE(book->gifts.empty());
+    EXPECT_THROW(database->exec("SELECT 1 FROM vip_cars"), std::runtime_error);
+    const backend::SpinDraw gold{11, 0};
+    std::vector<backend::SpinVerdict> verdicts;
+    for (std::int64_t key = 1; key <= 3; ++key)
+        verdicts.push_back(
+            storage->drawSpin(a, backend::SpinKind::Advert, key, gold, kDay, {}, {}, kNow).value().verdict);
+    EXPECT_EQ(verdicts, (std::vector<backend::SpinVerdict>{backend::SpinVerdict::Drawn, backend::SpinVerdict::Drawn,
+                                                           backend::SpinVerdict::NoSpinsLeft}));
 }
 
 // The journal's upgrade: an account from before starts its journal with one opening row that holds its
@@ -216,7 +257,7 @@ TEST_P(StorageBothTest, ASessionSaveStoresOnlyForALiveSessionOfItsKind) {
     };
     std::int32_t version = 0;
     for (const auto& c : cases) {
-        auto got = storage->storeSessionSave(c.token, SessionKind::Login, c.now, 600, {"{}", "m", ++version}, {}, 20);
+        auto got = storage->storeSessionSave(c.token, SessionKind::Login, c.now, 600, {"{}", "m", ++version}, 20);
         EXPECT_EQ(got.has_value(), c.stored) << c.label;
         if (got) {
             EXPECT_EQ(*got, id) << c.label;
@@ -247,7 +288,7 @@ TEST(PostgresConnectionTest, ALostConnectionFailsOneRequestAndTheNextConnectsAga
     TestDatabase database(StorageKind::Postgres, folder.path());
     auto storage = database.open(1);
     auto id = add(*storage, "lost@example.com");
-    storage->storeSave(id, {"{}", "m", 3}, {}, 100, 20);
+    storage->storeSave(id, {"{}", "m", 3}, 100, 20);
     runOnPostgres("postgres",
                   "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE application_name = "
                   "'mergeroad-server' AND datname = '" +
@@ -280,7 +321,7 @@ TEST_P(TwoProcessesTest, SavesSentAlternatelyAreEachWhatTheOtherLoadsNext) {
     auto id = add(*storage, "alt@example.com");
     backend::Storage* sides[] = {storage.get(), other.get()};
     for (int n = 1; n <= 60; ++n) {
-        sides[n % 2]->storeSave(id, {"save " + std::to_string(n), "m", n}, {}, 100 + n, 100);
+        sides[n % 2]->storeSave(id, {"save " + std::to_string(n), "m", n}, 100 + n, 100);
         auto loaded = sides[(n + 1) % 2]->latestSave(id);
         ASSERT_TRUE(loaded);
         ASSERT_EQ(loaded->version, n);

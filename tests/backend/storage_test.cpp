@@ -1,7 +1,8 @@
 // The SQLite storage's writes: several callers share one commit yet fail
 // alone, the history is pruned in batches, VIP rows follow the latest save,
 // an old database loses its AUTOINCREMENT and the WAL is checkpointed and
-// kept within its limit under writes and reads that never pause.
+// kept within its limit under writes and reads that never pause; a thread's
+// reads together share one view until its next write.
 #include <sqlite3.h>
 #include <sys/stat.h>
 
@@ -83,7 +84,7 @@ TEST(StorageWriteTest, QueuedWritesShareACommitAndABadOneFailsAlone) {
         // The first writer waits for the lock with its own save; every later one queues behind it.
         auto saveAs = [&](int slot, std::int64_t account) {
             try {
-                storage.storeSave(account, game(slot), {}, 200, 20);
+                storage.storeSave(account, game(slot), 200, 20);
             } catch (const std::exception&) {
                 failed[static_cast<std::size_t>(slot)] = 1;
             }
@@ -118,11 +119,11 @@ TEST(StorageWriteTest, HistoryIsPrunedInBatchesAndNeverBelowWhatIsKept) {
     SqliteStorage storage(folder / "s.db", 1);
     auto id = addAccount(storage, "h");
     auto other = addAccount(storage, "o");
-    storage.storeSave(other, game(-1), {}, 200, 20);
+    storage.storeSave(other, game(-1), 200, 20);
     constexpr int kKeep = 20;
     std::size_t most = 0;
     for (int gold = 1; gold <= 100; ++gold) {
-        storage.storeSave(id, game(gold), {}, 200, kKeep);
+        storage.storeSave(id, game(gold), 200, kKeep);
         auto all = storage.saveHistory(id, 1000);
         most = std::max(most, all.size());
         ASSERT_GE(all.size(), std::min<std::size_t>(kKeep, static_cast<std::size_t>(gold)));
@@ -141,11 +142,11 @@ TEST(StorageWriteTest, AHistoryLongerThanKeptIsCutAtTheNextSaveEvenAfterARestart
     {
         SqliteStorage storage(file, 1);
         id = addAccount(storage, "r");
-        for (int gold = 1; gold <= 40; ++gold) storage.storeSave(id, game(gold), {}, 200, 100);
+        for (int gold = 1; gold <= 40; ++gold) storage.storeSave(id, game(gold), 200, 100);
         ASSERT_EQ(storage.saveHistory(id, 1000).size(), 40u);
     }
     SqliteStorage storage(file, 1);  // counts nothing yet: the first save measures the history
-    storage.storeSave(id, game(41), {}, 200, 20);
+    storage.storeSave(id, game(41), 200, 20);
     auto all = storage.saveHistory(id, 1000);
     ASSERT_EQ(all.size(), 20u);
     EXPECT_EQ(goldOf(all.front()), 41);
@@ -163,7 +164,7 @@ TEST(StorageWriteTest, ManyCallersAtOnceAllReturnWithTheirSavesInOrder) {
     std::vector<std::thread> callers;
     for (int i = 0; i < kCallers; ++i)
         callers.emplace_back([&, id = ids[static_cast<std::size_t>(i)]] {
-            for (int gold = 1; gold <= kSaves; ++gold) storage.storeSave(id, game(gold), {}, 200, kKeep);
+            for (int gold = 1; gold <= kSaves; ++gold) storage.storeSave(id, game(gold), 200, kKeep);
         });
     for (auto& t : callers) t.join();
     const auto after = storage.writeStats();
@@ -206,7 +207,7 @@ TEST(StorageWriteTest, AnOldDatabaseKeepsItsSavesWithoutAutoincrement) {
     ASSERT_TRUE(latest);
     EXPECT_EQ(goldOf(*latest), 7);
     EXPECT_EQ(latest->version, 90);
-    storage.storeSave(id, game(8), {}, 200, 20);
+    storage.storeSave(id, game(8), 200, 20);
     EXPECT_EQ(goldOf(*storage.latestSave(id)), 8);
 
     ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
@@ -253,7 +254,7 @@ TEST(StorageWriteTest, ANewDatabaseAndItsWalAreForTheServersUserOnly) {
     auto file = folder / "private.db";
     SqliteStorage storage(file, 1);
     auto id = addAccount(storage, "own@example.com");
-    storage.storeSave(id, game(1), {}, 100, 20);
+    storage.storeSave(id, game(1), 100, 20);
     for (const char* suffix : {"", "-wal", "-shm"}) {
         auto path = file.string() + suffix;
         struct stat st {};
@@ -269,7 +270,7 @@ TEST(StorageWriteTest, ARestoredDatabaseAndItsWalAreMadePrivateAtOpen) {
     {
         SqliteStorage storage(file, 1);
         id = addAccount(storage, "kept@example.com");
-        storage.storeSave(id, game(7), {}, 100, 20);
+        storage.storeSave(id, game(7), 100, 20);
     }
     // A copy as a restore may leave it: readable by everyone, its -wal and -shm too.
     for (const char* suffix : {"", "-wal", "-shm"}) {
@@ -297,7 +298,7 @@ TEST(StorageWriteTest, TheWalIsCheckpointedWhileTheStorageIsOpen) {
     const auto start = std::filesystem::file_size(file);
     // Large saves fill the WAL past its checkpoint point quickly.
     backend::SavedGame big{std::string(30000, 'x'), "m", 100};
-    for (int i = 0; i < 200; ++i) storage.storeSave(id, big, {}, 200, 20);
+    for (int i = 0; i < 200; ++i) storage.storeSave(id, big, 200, 20);
     // Only a checkpoint moves pages from the WAL into the database file.
     EXPECT_TRUE(eventually([&] { return std::filesystem::file_size(file) > start + 400 * 1024; }));
 }
@@ -323,7 +324,7 @@ TEST(StorageWriteTest, TheWalStaysNearItsLimitWhileWritesAndReadsNeverPause) {
         writers.emplace_back([&, w] {
             for (int i = 1; i <= kSavesEach; ++i) {
                 backend::SavedGame big{gameData(i) + std::string(30000, ' '), "m", 100};
-                storage.storeSave(ids[static_cast<std::size_t>(w)], big, {}, 200, 20);
+                storage.storeSave(ids[static_cast<std::size_t>(w)], big, 200, 20);
                 std::error_code ec;
                 auto size = std::filesystem::file_size(file.string() + "-wal", ec);
                 if (!ec && size > longest) longest = size;
@@ -343,6 +344,57 @@ TEST(StorageWriteTest, TheWalStaysNearItsLimitWhileWritesAndReadsNeverPause) {
         ASSERT_TRUE(PlayerData::fromJson(latest->data.substr(0, latest->data.find_last_not_of(' ') + 1), data));
         EXPECT_EQ(data.totalGold, kSavesEach) << "writer " << w;
     }
+}
+
+TEST(StorageReadTogetherTest, ReadsShareOneViewUntilTheThreadWritesAndGiveTheConnectionBack) {
+    testsupport::TempFolder folder;
+    SqliteStorage storage(folder / "together.db", 1);
+    auto id = addAccount(storage, "together");
+    storage.storeSave(id, game(1), 200, 20);
+    {
+        auto together = storage.readTogether();
+        ASSERT_TRUE(together);
+        EXPECT_FALSE(storage.readTogether()) << "one at a time on a thread";
+        EXPECT_EQ(goldOf(*storage.latestSave(id)), 1);
+        // Another thread's save: this view was taken before it. The one connection stays this
+        // thread's, so nested reads do not wait for themselves.
+        std::thread([&] { storage.storeSave(id, game(2), 200, 20); }).join();
+        EXPECT_EQ(goldOf(*storage.latestSave(id)), 1);
+        ASSERT_TRUE(storage.book(id, 200, {}));
+        // Its own write ends the view: what it wrote is what it reads next.
+        storage.storeSave(id, game(3), 200, 20);
+        EXPECT_EQ(goldOf(*storage.latestSave(id)), 3);
+    }
+    // The connection went back: another thread can read.
+    std::int64_t seen = 0;
+    std::thread([&] { seen = goldOf(*storage.latestSave(id)); }).join();
+    EXPECT_EQ(seen, 3);
+}
+
+// Threads that read together before each write still let the writer start the WAL over.
+TEST(StorageReadTogetherTest, ReadingTogetherBeforeEachWriteKeepsTheWalWithinItsLimit) {
+    testsupport::TempFolder folder;
+    auto file = folder / "together-wal.db";
+    constexpr std::int64_t kLimit = 1024 * 1024;
+    SqliteStorage storage(file, 4, kLimit);
+    std::vector<std::thread> writers;
+    std::atomic<std::uintmax_t> longest{0};
+    for (int w = 0; w < 4; ++w) {
+        auto id = addAccount(storage, "reader" + std::to_string(w));
+        writers.emplace_back([&, id] {
+            for (int i = 1; i <= 100; ++i) {
+                auto together = storage.readTogether();
+                storage.latestSave(id);
+                storage.storeSave(id, {gameData(i) + std::string(30000, ' '), "m", 100}, 200, 20);
+                std::error_code ec;
+                auto size = std::filesystem::file_size(file.string() + "-wal", ec);
+                if (!ec && size > longest) longest = size;
+            }
+        });
+    }
+    for (auto& t : writers) t.join();
+    EXPECT_GT(storage.writeStats().walRestarts, 0u);
+    EXPECT_LE(longest.load(), static_cast<std::uintmax_t>(2 * kLimit));
 }
 
 }  // namespace

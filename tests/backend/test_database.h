@@ -27,10 +27,22 @@ const char* kindName(StorageKind kind);
 // Runs one fixed statement on a database of the test server; throws when it fails.
 void runOnPostgres(const std::string& database, const std::string& sql);
 
+// SQL that takes a database of the current schema back to the one before the server drew the lucky
+// spin (version 11), with the saves' own lists of VIP cars again (empty).
+inline std::string undoServerSpins() {
+    std::string sql;
+    for (const char* column : {"deder_draws", "spin_key", "spin_segment", "spin_prize"})
+        sql += std::string("ALTER TABLE accounts DROP COLUMN ") + column + "; ";
+    return sql +
+           "CREATE TABLE vip_cars (id BIGINT PRIMARY KEY, account_id BIGINT NOT NULL REFERENCES accounts(id), "
+           "level INTEGER NOT NULL, expires_at BIGINT NOT NULL); UPDATE schema_version SET version = 11;";
+}
+
 // SQL that takes a database of the current schema back to the one before the books' journal (version 10)
 // and the sessions' index by account (11).
 inline std::string undoJournalUpgrade() {
-    return "DROP INDEX sessions_account; DROP TABLE book_journal; ALTER TABLE credits DROP COLUMN held; "
+    return undoServerSpins() +
+           " DROP INDEX sessions_account; DROP TABLE book_journal; ALTER TABLE credits DROP COLUMN held; "
            "UPDATE schema_version SET version = 9;";
 }
 

@@ -173,7 +173,7 @@ TEST_F(OfflineEarnings, TurningTheDeviceClockDuringPlayPaysAtMostTheRealTimeAway
     EXPECT_EQ(record().listVIPCar.size(), 2u);
 }
 
-TEST_F(OfflineEarnings, VipCarsArePaidForTheWholeTimeAwayThenTheExpiredOnesGoInOneCheck) {
+TEST_F(OfflineEarnings, VipCarsArePaidForTheTimeAwayTheyLivedThenTheExpiredOnesGoInOneCheck) {
     auto saved = roadRecord(stampAt(kNow - 7200));
     saved->listVIPCar = {
         vipCar("expired-while-away", 31, kNow - 7200, kNow - 7200),
@@ -188,12 +188,13 @@ TEST_F(OfflineEarnings, VipCarsArePaidForTheWholeTimeAwayThenTheExpiredOnesGoInO
     ASSERT_EQ(record().listVIPCar.size(), 2u);
     EXPECT_EQ(record().listVIPCar[0].uniqueID, "alive");
     EXPECT_EQ(record().listVIPCar[1].uniqueID, "forever");
-    const float paid = (7200 + 4 * 3600) * kVipRate;
+    // The car that ran out an hour ago is paid its last hour of life, not the hour after it.
+    const float paid = (3600 + 4 * 3600) * kVipRate;
     EXPECT_NEAR(record().totalDEder, paid, 1e-4f);
     for (const char* id : {"expired-while-away", "twin-1", "twin-2"})
         EXPECT_TRUE(log.contains(std::string("***Remove Expired Vip Car: ") + id)) << id;
     EXPECT_TRUE(log.contains("**** totalDEderOffline: " + MyConstant::formatFloat(record().totalDEder)));
-    EXPECT_EQ(gc().lblTotalDEder->text, "1.94400");
+    EXPECT_EQ(gc().lblTotalDEder->text, "1.62000");
 }
 
 TEST_F(OfflineEarnings, RemovingOneVipCarTakesTheFirstWithItsIdentifierAndSaves) {

@@ -124,7 +124,7 @@ TEST(KillTest, TheServersDatabaseSurvivesAKillDuringSaves) {
         [&](std::int64_t first, const auto& done) {
             backend::SqliteStorage storage(file, 2);
             for (std::int64_t n = first;; ++n) {
-                storage.storeSave(account, {gameWithGold(n).toJson(), "Add Gold", 100}, {}, n, 20);
+                storage.storeSave(account, {gameWithGold(n).toJson(), "Add Gold", 100}, n, 20);
                 done(n);
             }
         },

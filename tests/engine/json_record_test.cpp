@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "engine/core/json_record.h"
 
 namespace {
@@ -34,6 +36,29 @@ TEST(JsonRecord, WritesCompactlyInDeclarationOrder) {
         R"({"text":"q\"\\\n\u0001","small":1,"big":2,"f":0.5,"flag":false,"inner":[{"n":7},{"n":3}],"fixed":[0,0,0]})");
 }
 
+// Escapes at either end, next to each other and between plain runs; every byte below 0x20.
+TEST(JsonRecord, StringsKeepTheirPlainRunsAndEscapeTheRest) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"", R"("")"},
+        {"plain text, no escape", R"("plain text, no escape")"},
+        {"\"starts", R"("\"starts")"},
+        {"ends\\", R"("ends\\")"},
+        {"\"\"\\\\", R"("\"\"\\\\")"},
+        {"a\tb\rc\bd\fe\nf", R"("a\tb\rc\bd\fe\nf")"},
+        {std::string("nul\0mid", 7), R"("nul\u0000mid")"},
+        {"\x1f\x7f\xc3\xa9", "\"\\u001f\x7f\xc3\xa9\""},
+    };
+    for (const auto& [text, written] : cases) {
+        std::string out = "x";
+        engine::json::appendString(out, text);
+        EXPECT_EQ(out, "x" + written);
+    }
+    std::string every;
+    for (int c = 1; c < 0x80; ++c) every += static_cast<char>(c);
+    std::string out;
+    engine::json::appendString(out, every);
+    EXPECT_EQ(engine::json::parse(out).get<std::string>(), every);
+}
 TEST(JsonRecord, FloatsUseTheShortestTextThatReadsBack) {
     for (float f : {0.1f, 0.00009f, 1.0f / 3.0f, 12.5f, 3.4e38f, 1e-7f}) {
         const std::string text = engine::json::write(f);
@@ -88,6 +113,106 @@ TEST(JsonRecord, TextThatIsNotAnObjectIsRefused) {
         EXPECT_FALSE(engine::json::read(bad, s)) << bad;
         EXPECT_EQ(s.small, 5);
     }
+}
+
+// The same value kind for kind: an unsigned 1 and a signed 1 compare equal otherwise.
+bool sameTree(const nlohmann::json& a, const nlohmann::json& b) {
+    if (a.type() != b.type()) return false;
+    if (a.is_discarded()) return true;
+    if (a.is_object()) {
+        if (a.size() != b.size()) return false;
+        for (auto it = a.begin(); it != a.end(); ++it) {
+            auto other = b.find(it.key());
+            if (other == b.end() || !sameTree(*it, *other)) return false;
+        }
+        return true;
+    }
+    if (a.is_array()) {
+        if (a.size() != b.size()) return false;
+        for (std::size_t i = 0; i < a.size(); ++i)
+            if (!sameTree(a[i], b[i])) return false;
+        return true;
+    }
+    if (a.is_number_float() && std::signbit(a.get<double>()) != std::signbit(b.get<double>())) return false;
+    return a == b;
+}
+
+// Every text parses to what nlohmann's parser makes of it, refusals included: a table of
+// edge cases, and every text one byte away from a saved game (removed, or replaced).
+TEST(JsonRecord, ParsingGivesTheGeneralParsersValueForEveryText) {
+    const std::string saved =
+        R"({"playerEmail":"a@b.c","totalExp":1200,"totalGold":7,"totalDEder":3.5,"lastTimeGetGold":"6380",)"
+        R"("list":[12,-11,0,3],"vip":[{"id":"a1","per":0.001,"on":true,"off":false,"none":null}],"e":1e-3})";
+    std::vector<std::string> texts = {
+        "",
+        " ",
+        "0",
+        "-0",
+        "00",
+        "01",
+        "-",
+        "-a",
+        "1.",
+        ".5",
+        "1e",
+        "1e5",
+        "1E+5",
+        "2e-3",
+        "1e-400",
+        "1e400",
+        "-1e400",
+        "-0.0",
+        "0.1e-2",
+        "123456789012345678",
+        "-123456789012345678",
+        "1234567890123456789",
+        "18446744073709551615",
+        "18446744073709551616",
+        "-9223372036854775808",
+        "-9223372036854775809",
+        "true",
+        "tru",
+        "truex",
+        "nul",
+        "null",
+        "[1,2,]",
+        "[,]",
+        "[]",
+        " [ ] ",
+        "{}",
+        R"({"a":1,})",
+        R"({"a":1,"a":[2]})",
+        R"({"a":{"b":1},"a":{"c":2}})",
+        R"({"a" 1})",
+        R"({a:1})",
+        R"("\u0041")",
+        R"("\ud800")",
+        R"("\x")",
+        "\"a\tb\"",
+        "\"\xc3\xa9\"",
+        "\"\xff\"",
+        "\"\xed\xa0\x80\"",
+        "[1] [2]",
+        "[1]   \n",
+        " \t\r\n{} \r",
+        R"("\/\b\f\n\r\t\"\\")",
+        R"("ends in a backslash\)",
+        "\"unterminated",
+        std::string("\"nul\0\"", 6),
+        std::string("[1]\0", 4),
+        "[" + saved + "," + saved + "]",
+        R"({"data":")" + saved.substr(0, 20) + R"(\"quoted\"","msg":"Bench","version":100})"};
+    for (int depth : {63, 64, 65, 100}) texts.push_back(std::string(depth, '[') + std::string(depth, ']'));
+    for (std::size_t i = 0; i < saved.size(); ++i) {
+        texts.push_back(saved.substr(0, i) + saved.substr(i + 1));
+        for (char c : {'"', '\\', '0', '9', '-', '+', '.', 'e', ',', ':', '{', '}', '[', ']', ' ', '\x01', '\xc3'}) {
+            std::string t = saved;
+            t[i] = c;
+            texts.push_back(t);
+        }
+    }
+    for (const auto& text : texts)
+        EXPECT_TRUE(sameTree(engine::json::parse(text), nlohmann::json::parse(text, nullptr, false))) << text;
 }
 
 }  // namespace

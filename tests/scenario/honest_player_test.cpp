@@ -1,6 +1,6 @@
 // An honest player, scripted through the headless game's own input, as fast as
 // the headless game lets it play: a guest, the tutorial, purchases and merges
-// (some of them answered with VIP gifts), the road, a DEder spin, hours away
+// (some of them answered with VIP gifts), the road, a DEder spin the server draws, hours away
 // between sessions, and a transfer once honest play reached level 15. The game
 // and the server share one manual clock. The server never cuts its reports,
 // believes all its experience, and ends with the game's balance.
@@ -35,6 +35,8 @@ protected:
         settings.clock = &clock;
         // The first merges' draws win a level-40 car: the gift's way through server and game, not luck.
         settings.drawBelow = [this](std::uint32_t bound) {
+            // The server's wheel stops on its first segment: a level-31 car the server grants as it draws.
+            if (bound == kWheelTotal) return 0u;
             ++draws;
             return draws <= 2 * kGifts && draws % 2 == 1 ? 0u : bound - 1;
         };
@@ -138,6 +140,7 @@ protected:
     }
 
     static constexpr int kGifts = 3;
+    static constexpr std::uint32_t kWheelTotal = 10'000'000;
     int draws = 0;
     int merges = 0;
     long long framesPlayed = 0;
@@ -222,9 +225,9 @@ TEST_F(HonestPlayer, IsNeverCutAndTheServerBelievesAllItsPlay) {
 
     std::printf(
         "honest player: %lld frames, %d merges, level %d (%d experience), %.5f DEder, %zu VIP gifts, "
-        "%lld s of server time\n",
+        "%lld s of server time, %ld reports cut\n",
         framesPlayed, merges, gc()->playerLevel, record.totalExp, static_cast<double>(record.totalDEder),
-        book->gifts.size(), static_cast<long long>(clock.nowUnixSeconds() - started));
+        book->gifts.size(), static_cast<long long>(clock.nowUnixSeconds() - started), static_cast<long>(cuts));
 }
 
 }  // namespace
