@@ -67,13 +67,6 @@ Shape bar(float angleDeg, float length, float thickness, Color c) {
 // cars, are one gold family), the colour with every level.
 int familyOf(int level) { return level > 30 ? 6 : (level - 1) / 5; }
 
-Color bodyColour(int level) {
-    if (level > 30)
-        return hsv(44 - 1.5f * static_cast<float>(level - 31), 0.78f, 0.98f - 0.02f * static_cast<float>(level - 31));
-    // Neighbouring levels land far apart on the colour wheel.
-    return hsv(std::fmod(static_cast<float>(level - 1) * 67.0f, 360.0f), 0.72f, 0.95f);
-}
-
 Color shaded(Color c, float f) { return {c.r * f, c.g * f, c.b * f, c.a}; }
 
 // Seven-segment digits in the box (x, y, w, h): crisp at any size.
@@ -179,7 +172,7 @@ Picture car(int level) {
     const int f = familyOf(level);
     const Family& fam = family(f);
     const auto [x0, x1, top, height, radius] = fam.body;
-    const Color body = bodyColour(level);
+    const Color body = carBodyColour(level);
     const Color roof = shaded(body, 1.1f);
     const Color dark = shaded(body, 0.7f);
     const Color glass = Color::hex(0xCDEFFF);
@@ -218,7 +211,7 @@ Picture car(int level) {
 // Seen from above, pointing along +x, for the road (a 1.7 : 1 sprite).
 Picture roadCar(int level) {
     const int f = familyOf(level);
-    const Color body = bodyColour(level);
+    const Color body = carBodyColour(level);
     const Color dark = shaded(body, 0.72f);
     const Color glass = Color::hex(0xCDEFFF);
     const Color tyre = Color::hex(0x2B2D42);
@@ -296,6 +289,15 @@ void defineBoardArt(engine::SpriteRegistry& sprites) {
 }
 
 }  // namespace
+
+Color carBodyColour(int level) {
+    if (level > 30)
+        return hsv(44 - 1.5f * static_cast<float>(level - 31), 0.78f, 0.98f - 0.02f * static_cast<float>(level - 31));
+    // Neighbouring levels land far apart on the colour wheel, and one of each pair is a light pastel, the other
+    // a deep tone: the lightness step keeps them apart for eyes that confuse hues (red-green or blue-yellow).
+    const bool light = level % 2 == 1;
+    return hsv(std::fmod(static_cast<float>(level - 1) * 113.0f, 360.0f), light ? 0.45f : 0.85f, light ? 1.0f : 0.58f);
+}
 
 void defineGameArt(engine::SpriteRegistry& sprites) {
     sprites.define("rect", {{Shape::roundRect(0, 0, 1, 1, 0, kWhite)}});

@@ -18,5 +18,7 @@ struct BoardPictures {
 };
 
 void defineGameArt(engine::SpriteRegistry& sprites);
+// The body colour of the car of a level (its side and road views).
+engine::Color carBodyColour(int level);
 // The road view of the car of a level.
 std::string roadCarPictureName(int level);

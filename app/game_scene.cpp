@@ -54,6 +54,7 @@ void buildGamePlay(engine::World& world, engine::SpriteRegistry& sprites) {
     installTutorial(parts);
     installWatchAdForGold(parts);
     installFreeCountRefill(parts);
+    installFocusRing(parts);
     installAdverts(parts);  // last: a playing advert covers everything
 }
 

@@ -82,7 +82,8 @@ std::optional<std::vector<ScriptStep>> parseScript(const std::string& script, st
             static const std::pair<const char*, engine::Key> keys[] = {
                 {"backspace", engine::Key::Backspace}, {"delete", engine::Key::Delete}, {"left", engine::Key::Left},
                 {"right", engine::Key::Right},         {"home", engine::Key::Home},     {"end", engine::Key::End},
-                {"enter", engine::Key::Enter},         {"paste", engine::Key::Paste},   {"tab", engine::Key::Tab}};
+                {"enter", engine::Key::Enter},         {"paste", engine::Key::Paste},   {"tab", engine::Key::Tab},
+                {"escape", engine::Key::Escape}};
             bool found = false;
             for (auto& [name, key] : keys)
                 if (args.size() == 1 && args[0] == name) step.key = key, found = true;

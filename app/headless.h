@@ -8,7 +8,7 @@
 //   drag TARGET TARGET      press on the first, move in steps, release on the second
 //   wheel TARGET NOTCHES    turn the mouse wheel there (> 0 away from the player: up)
 //   type TEXT               type the rest of the line into the focused field
-//   key NAME                backspace, delete, left, right, home, end, enter, paste, tab
+//   key NAME                backspace, delete, left, right, home, end, enter, paste, tab, escape
 // A TARGET is X,Y in pixels of the 450 × 800 screen (origin top left) or the
 // name of an active object (its centre).
 #include <optional>

@@ -28,6 +28,7 @@ void buildLogin(engine::World& world, engine::SpriteRegistry& sprites) {
     installSignUp(parts);
     installLoginRecovery(parts);
     installLoginMusic(parts);
+    installFocusRing(parts);
 }
 
 }  // namespace

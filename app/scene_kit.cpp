@@ -34,6 +34,15 @@ GameObject& camera(engine::World& world) {
     return cam;
 }
 
+Vec2 fingerSized(Vec2 size) { return {std::max(size.x, kFingerUnits), std::max(size.y, kFingerUnits)}; }
+
+namespace {
+// Grows a small control's hit area around its picture; a big one keeps following its sprite.
+void fitFinger(engine::Interactable& widget, Vec2 size) {
+    if (size.x < kFingerUnits || size.y < kFingerUnits) widget.hitSize = fingerSized(size);
+}
+}  // namespace
+
 GameObject& node(GameObject& parent, const std::string& name, Vec2 pos) {
     auto& o = parent.addChild(name);
     o.transform().localPosition = {pos.x, pos.y, 0};
@@ -65,6 +74,7 @@ engine::Button& button(GameObject& parent, const std::string& name, Vec2 pos, Ve
     auto& o = node(parent, name, pos);
     picture(o, art, size, color);
     auto& b = o.addComponent<engine::Button>();
+    fitFinger(b, size);
     b.defaultColor = color;
     if (onClick) b.onClick.push_back(std::move(onClick));
     return b;
@@ -89,6 +99,7 @@ engine::TextInput& textField(GameObject& parent, const std::string& name, Vec2 p
     picture(field, "round", {width, 0.95f}, palette::white);
     field.addComponent<engine::ClipRect>().size = {width - 0.1f, 0.95f};  // a long text stays inside the field
     auto& input = field.addComponent<engine::TextInput>();
+    fitFinger(input, {width, 0.95f});
     input.placeholder = placeholder;
     using Type = engine::TextInput::InputType;
     const bool email = name.find("Email") != std::string::npos;
@@ -104,8 +115,11 @@ engine::Toggle& toggle(GameObject& parent, const std::string& name, Vec2 pos, Ve
     auto& o = node(parent, name, pos);
     picture(o, "button_pill", size, {color.r, color.g, color.b, 0.35f});
     auto& t = o.addComponent<engine::Toggle>();
+    fitFinger(t, size);
     auto& check = node(o, "Checkmark", {0, 0});
     picture(check, "button_pill", size, color);
+    // The chosen one is marked by a bar under its caption too, not by its brightness alone.
+    picture(node(check, "Selected", {0, -size.y / 2 + 0.14f}), "pill", {size.x * 0.45f, 0.09f}, palette::white, 1);
     t.checkmark = &check;
     t.set(on, false);
     text(node(o, "lblCaption", {0, 0.03f}), caption, 18, palette::white, true);
@@ -132,11 +146,14 @@ GameObject& dialog(GameObject& root, const DialogLook& look, std::function<void(
     picture(header, "button", {look.size.x - 0.5f, 0.9f}, look.accent);
     text(node(header, "lblTitle", {0, 0.03f}), look.title, look.size.x >= 8 ? 26.0f : 22.0f, palette::white, true);
     if (!look.art.empty()) icon(d, look.art, {0, 0.2f}, std::min(look.size.x, look.size.y) * 0.35f, look.accent);
+    // The keyboard stays inside the open dialog, and Escape presses its close button.
+    auto& modal = d.addComponent<engine::Modal>();
     if (look.closeButton) {
         if (!onClose) onClose = [&d] { UIScaleAnimation::closeDialog(&d); };
         auto& close = button(d, "btnClose", {look.size.x / 2 - 0.35f, top - 0.2f}, {0.8f, 0.8f}, "button_round",
                              palette::red, std::move(onClose));
         icon(close.gameObject(), "icon_close", {0, 0.02f}, 0.42f);
+        modal.cancel = &close;
     }
     d.setActive(false);
     return d;

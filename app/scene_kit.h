@@ -26,10 +26,17 @@ void defineLayers();
 // The main camera, fitted to the scene's width.
 GameObject& camera(engine::World& world);
 
+// The least a control's hit area spans either way, in world units: 44 points on a
+// phone 390 points wide, which shows the 9 units across.
+inline constexpr float kFingerUnits = 1.02f;
+// `size` grown where it is narrower than a finger.
+Vec2 fingerSized(Vec2 size);
+
 GameObject& node(GameObject& parent, const std::string& name, Vec2 pos);
 engine::Sprite& picture(GameObject& o, const std::string& name, Vec2 size, Color color = {}, int order = 0);
 engine::Label& text(GameObject& o, const std::string& value, float size, Color color, bool bold = false,
                     engine::TextAlign align = engine::TextAlign::Center);
+// A button showing `art` at `size`; its hit area is at least a finger's (fingerSized).
 engine::Button& button(GameObject& parent, const std::string& name, Vec2 pos, Vec2 size, const std::string& art,
                        Color color, std::function<void()> onClick);
 // A pill button with a caption.
@@ -42,7 +49,7 @@ using FieldType = engine::TextInput::InputType;
 engine::TextInput& textField(GameObject& parent, const std::string& name, Vec2 pos, float width,
                              const std::string& placeholder, FieldType type = FieldType::Standard);
 
-// An on/off switch: a dim pill, a bright one while on, and its caption.
+// An on/off switch (a tab): a dim pill, a bright one with a bar under the caption while on, and its caption.
 engine::Toggle& toggle(GameObject& parent, const std::string& name, Vec2 pos, Vec2 size, const std::string& caption,
                        Color color, bool on);
 // A clipped list of rows, each `rowHeight` apart, scrolled by drag and wheel.

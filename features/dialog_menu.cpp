@@ -13,6 +13,7 @@
 #include "features/wallet_sub_menu.h"
 #include "login/pending_credential.h"
 #include "server/server_comunication.h"
+#include "shell/reduce_motion.h"
 #include "shell/ui_controller.h"
 
 using engine::Log;
@@ -81,11 +82,7 @@ void DialogMenu::openSubmenu(engine::GameObject* submenu) {
     if (!submenu) return;
     if (groupMenu) groupMenu->setActive(false);
     submenu->setActive(true);
-    if (auto* bg = submenu->findChild("bg"))
-        if (auto* tween = bg->getComponent<engine::TweenScale>()) {
-            tween->resetToBeginning();
-            tween->playForward();
-        }
+    if (auto* bg = submenu->findChild("bg")) ReduceMotion::playPop(*bg);
 }
 
 void DialogMenu::openWallet() {

@@ -15,6 +15,7 @@
 #include "records/spin_draw.h"
 #include "server/server_comunication.h"
 #include "shell/ad_manager.h"
+#include "shell/reduce_motion.h"
 #include "shell/ui_controller.h"
 
 using engine::Log;
@@ -189,8 +190,10 @@ void DialogSpin::spin() {
 
 void DialogSpin::startTurns() {
     if (rotationTurns) {
+        // With reduced motion the wheel dims and stands still for the same time, then shows its prize.
         rotationTurns->from = 0;
-        rotationTurns->to = 1800;
+        rotationTurns->to = ReduceMotion::isOn() ? 0 : 1800;
+        if (ReduceMotion::isOn() && spinWheel) engine::TweenAlpha::begin(*spinWheel, 0.25f, 0.3f);
         rotationTurns->resetToBeginning();
         rotationTurns->playForward();
     } else {
@@ -277,8 +280,9 @@ void DialogSpin::finishInitSpin() {
     turnsDone_ = false;
     Log::info("finishInitSpin" + MyConstant::formatFloat(static_cast<float>(resultIndex) * kSegmentDegrees));
     if (rotationStop) {
-        rotationStop->from = 0;
         rotationStop->to = stopAngle(resultIndex);
+        rotationStop->from = ReduceMotion::isOn() ? rotationStop->to : 0;
+        if (ReduceMotion::isOn() && spinWheel) engine::TweenAlpha::begin(*spinWheel, 0.25f, 1);
         rotationStop->resetToBeginning();
         rotationStop->playForward();
     } else {

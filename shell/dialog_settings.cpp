@@ -6,6 +6,7 @@
 #include "engine/ui/button.h"
 #include "engine/ui/slider.h"
 #include "shell/battery_saver.h"
+#include "shell/reduce_motion.h"
 #include "shell/sound_manager.h"
 
 float DialogSettings::volumeAt(float position) {
@@ -28,6 +29,7 @@ void DialogSettings::awake() {
     if (toggleSoundMute)
         toggleSoundMute->onValueChanged.subscribe(this, [](bool on) { SoundManager::SetSoundMuted(!on); });
     if (toggleBatterySaver) toggleBatterySaver->onValueChanged.subscribe(this, [](bool on) { BatterySaver::set(on); });
+    if (toggleReduceMotion) toggleReduceMotion->onValueChanged.subscribe(this, [](bool on) { ReduceMotion::set(on); });
 }
 
 void DialogSettings::onEnable() { refresh(); }
@@ -35,7 +37,7 @@ void DialogSettings::onEnable() { refresh(); }
 void DialogSettings::onDestroy() {
     for (auto* slider : {sliderMusic, sliderSound})
         if (slider) slider->onValueChanged.unsubscribe(this);
-    for (auto* toggle : {toggleMusicMute, toggleSoundMute, toggleBatterySaver})
+    for (auto* toggle : {toggleMusicMute, toggleSoundMute, toggleBatterySaver, toggleReduceMotion})
         if (toggle) toggle->onValueChanged.unsubscribe(this);
 }
 
@@ -45,4 +47,5 @@ void DialogSettings::refresh() {
     if (toggleMusicMute) toggleMusicMute->set(!SoundManager::GetMusicMuted(), false);
     if (toggleSoundMute) toggleSoundMute->set(!SoundManager::GetSoundMuted(), false);
     if (toggleBatterySaver) toggleBatterySaver->set(BatterySaver::isOn(), false);
+    if (toggleReduceMotion) toggleReduceMotion->set(ReduceMotion::isOn(), false);
 }

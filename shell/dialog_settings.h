@@ -1,6 +1,6 @@
 #pragma once
 // The settings dialog: music and sound volumes and their switches, kept by the
-// sound manager, and the battery saver's frame-rate cap. The controls show the
+// sound manager, the battery saver's frame-rate cap and reduced motion. The controls show the
 // stored settings whenever the dialog opens and write every change through at
 // once. A switch is on while its sound plays (the stored mute is its opposite);
 // a slider moves in decibels, since the ear hears ratios: its middle is a tenth
@@ -19,6 +19,7 @@ public:
     engine::Toggle* toggleMusicMute = nullptr;
     engine::Toggle* toggleSoundMute = nullptr;
     engine::Toggle* toggleBatterySaver = nullptr;
+    engine::Toggle* toggleReduceMotion = nullptr;
 
     // The volume range a slider spans; its left end is silence.
     static constexpr float kSliderRangeDb = 40.0f;

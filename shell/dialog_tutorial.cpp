@@ -10,6 +10,7 @@
 #include "engine/ui/label.h"
 #include "engine/ui/sprite.h"
 #include "engine/ui/tween.h"
+#include "shell/reduce_motion.h"
 #include "shell/tutorial_hand.h"
 
 namespace {
@@ -172,11 +173,7 @@ void DialogTutorial::nextStep() {
         MyConstant::setTutorialStep(kFinished);
         return;
     }
-    if (chatBubble)
-        if (auto* pop = chatBubble->getComponent<engine::TweenScale>()) {
-            pop->resetToBeginning();
-            pop->playForward();
-        }
+    if (chatBubble) ReduceMotion::playPop(*chatBubble);
     MyConstant::setTutorialStep(step + 1);
     if (step + 1 == static_cast<std::int32_t>(chatSteps.size()) - 1) celebrate();
     activeTutorial(step + 1);

@@ -1,25 +1,55 @@
 #include "shell/ui_scale_animation.h"
 
+#include "engine/ui/render.h"
 #include "engine/ui/tween.h"
+#include "shell/reduce_motion.h"
+
+namespace {
+// Stops whichever of the two ways played last, its finish dropped: a hide left
+// by an unfinished close must not fire any more. The object shows whole.
+void settle(engine::GameObject& o) {
+    if (auto* scale = o.getComponent<engine::TweenScale>()) {
+        scale->stop();
+        scale->clearOnFinished();
+    }
+    if (auto* fade = o.getComponent<engine::TweenAlpha>()) {
+        fade->stop();
+        fade->clearOnFinished();
+    }
+    o.transform().localScale = {1, 1, 1};
+    if (auto* group = o.getComponent<engine::AlphaGroup>()) group->alpha = 1;
+}
+}  // namespace
+
+engine::Tweener& UIScaleAnimation::play(bool opening) {
+    engine::GameObject& o = *animatedObject;
+    settle(o);
+    engine::Tweener* tween = nullptr;
+    if (ReduceMotion::isOn()) {
+        // The same length and finish, without the bounce: a plain fade at full size.
+        auto* group = o.getComponent<engine::AlphaGroup>();
+        if (!group) group = &o.addComponent<engine::AlphaGroup>();
+        if (opening) group->alpha = 0;
+        tween = &engine::TweenAlpha::begin(o, duration, opening ? 1.0f : 0.0f);
+    } else {
+        if (opening) o.transform().localScale = {0, 0, 0};
+        auto& scale = engine::TweenScale::begin(o, duration, opening ? scaleTo : shrinkTo);
+        scale.animationCurve = animationCurve;
+        tween = &scale;
+    }
+    tween->delay = startDelay;
+    return *tween;
+}
 
 void UIScaleAnimation::init() {
     if (!animatedObject) return;
-    animatedObject->transform().localScale = {0, 0, 0};
-    auto& tween = engine::TweenScale::begin(*animatedObject, duration, scaleTo);
-    tween.delay = startDelay;
-    tween.animationCurve = animationCurve;
-    // A hide left by an unfinished close must not fire any more.
-    tween.clearOnFinished();
+    play(true);
     animatedObject->setActive(true);
 }
 
 void UIScaleAnimation::setDisable() {
     if (!animatedObject) return;
-    animatedObject->transform().localScale = {1, 1, 1};
-    auto& tween = engine::TweenScale::begin(*animatedObject, duration, shrinkTo);
-    tween.delay = startDelay;
-    tween.animationCurve = animationCurve;
-    tween.addOnFinished(this, "hideDialog", [this] { hideDialog(); });
+    play(false).addOnFinished(this, "hideDialog", [this] { hideDialog(); });
 }
 
 void UIScaleAnimation::hideDialog() {

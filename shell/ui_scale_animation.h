@@ -1,9 +1,14 @@
 #pragma once
 // The one way dialogs come up and go away: a short scale tween with an
-// overshoot; a closing dialog is hidden when its tween ends. It also plays
-// when its object is activated or deactivated by other means.
+// overshoot (with reduced motion, a fade of the same length); a closing dialog
+// is hidden when its tween ends. It also plays when its object is activated or
+// deactivated by other means.
 #include "engine/core/object.h"
 #include "engine/ui/curve.h"
+
+namespace engine {
+class Tweener;
+}
 
 class UIScaleAnimation : public engine::Component {
 public:
@@ -27,4 +32,7 @@ public:
     // Opens a dialog through its animation (plain activation when it has none).
     static void openDialog(engine::GameObject* dialog);
     static void closeDialog(engine::GameObject* dialog);
+
+private:
+    engine::Tweener& play(bool opening);
 };

@@ -61,16 +61,16 @@ void buildMainList(GameSceneParts& parts, DialogMenu& menu) {
         {"btnContact", "CONTACT US", palette::teal, &DialogMenu::openContact},
     };
     for (int i = 0; i < 8; ++i) {
-        const Vec2 pos{i % 2 == 0 ? -1.85f : 1.85f, 1.75f - 1.1f * static_cast<float>(i / 2)};
+        const Vec2 pos{i % 2 == 0 ? -1.85f : 1.85f, 1.8f - 1.2f * static_cast<float>(i / 2)};
         auto open = entries[i].open;
         captionButton(group, entries[i].name, pos, {3.5f, 0.9f}, entries[i].caption, entries[i].color,
                       [&menu, open] { (menu.*open)(); });
     }
-    auto& bind = captionButton(group, "btBindAccount", {0, -2.75f}, {7.2f, 0.9f}, "BIND ACCOUNT", palette::orange,
+    auto& bind = captionButton(group, "btBindAccount", {0, -2.85f}, {7.2f, 0.9f}, "BIND ACCOUNT", palette::orange,
                                [&ui] { ui.openDialogBindAccount(); });
     bind.gameObject().setActive(false);  // shown to guests only
     ui.btBindAccount = &bind.gameObject();
-    captionButton(group, "btnLogout", {0, -3.9f}, {7.2f, 0.9f}, "LOG OUT", palette::red, [&menu] { menu.logOut(); });
+    captionButton(group, "btnLogout", {0, -3.95f}, {7.2f, 0.9f}, "LOG OUT", palette::red, [&menu] { menu.logOut(); });
 }
 
 void buildWallet(GameSceneParts& parts, DialogMenu& menu) {

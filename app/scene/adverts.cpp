@@ -3,6 +3,7 @@
 #include "app/scene/installers.h"
 #include "app/scene_kit.h"
 #include "core/game_controller.h"
+#include "engine/ui/modal.h"
 #include "engine/ui/render.h"
 #include "shell/ad_manager.h"
 #include "shell/advert_overlay.h"
@@ -53,6 +54,8 @@ void installAdverts(GameSceneParts& parts) {
                          [&presenter] { presenter.closeAdvert(); });
     icon(close.gameObject(), "icon_close", {0, 0.02f}, 0.42f);
     presenter.btnAdClose = &close.gameObject();
+    // The keyboard too stays on the advert; Escape is its close control, once that shows.
+    overlay.addComponent<engine::Modal>().cancel = &close;
     overlay.setActive(false);
 
     checkWiring("installAdverts", {{"GameController", "adManager", gc.adManager},

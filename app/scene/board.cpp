@@ -237,13 +237,19 @@ GameObject& buildPurchaseButton(World& world, GameObject& root, const BoardLayou
 
 // The road's objects; the scene draws the road itself.
 // The road's entry area lights up while a car is dragged, brighter with the pointer over it.
+// While a car is dragged the field shows faintly, and brightly once the car is over it; the words, not the
+// brightness alone, tell the two apart.
 class EntryHighlight : public engine::Component {
 public:
     GameController* controller = nullptr;
+    engine::Label* caption = nullptr;
     void update() override {
         auto* sprite = gameObject().getComponent<engine::Sprite>();
         if (!sprite || !controller) return;
         sprite->setAlpha(!controller->isDragCar ? 0.0f : controller->canGenerateCar ? 1.0f : 0.45f);
+        if (!caption) return;
+        caption->text = controller->canGenerateCar ? "LET GO TO DRIVE" : "DRAG HERE TO DRIVE";
+        caption->color.a = controller->isDragCar ? 1.0f : 0.0f;
     }
 };
 
@@ -261,7 +267,13 @@ void buildRoad(World& world, GameController& controller, BoardObjects& board, co
     entry.layer = engine::SortingLayers::value("Board");
     entry.transform().localPosition = {layout.roadCentre.x, layout.roadCentre.y, 0};
     addSprite(entry, "StartPoint", layout.entrySize, 3).setAlpha(0);  // over the road's field, under its trees
-    entry.addComponent<EntryHighlight>().controller = &controller;
+    auto& highlight = entry.addComponent<EntryHighlight>();
+    highlight.controller = &controller;
+    auto& caption = world.createObject("lblEntry", &entry);
+    caption.transform().localPosition = {0, 0.72f, -0.1f};
+    highlight.caption = &scenekit::text(caption, "", 18, palette::ink, true);
+    highlight.caption->sortingOrder = 4;
+    highlight.caption->color.a = 0;
     // Flat: the hub's per-frame point query finds it, the drop ray does not.
     addBox(entry, {layout.entrySize.x, layout.entrySize.y, 0.1f}).is2D = true;
     board.startPoint = &entry;

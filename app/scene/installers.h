@@ -29,6 +29,7 @@ void installWatchAdForGold(GameSceneParts& parts);
 void installFreeCountRefill(GameSceneParts& parts);  // the spin and advert counters' return each day
 void installAdverts(GameSceneParts& parts);          // the advert manager and the overlay a playing advert fills
 void installGameOverlays(GameSceneParts& parts);     // the loading wait and the fade-in, on the top layers
+void installFocusRing(GameSceneParts& parts);        // the keyboard's focus, over the dialogs
 
 // ---- "Login" ----
 void installLoginBackdrop(engine::GameObject& scene);  // before the manager exists
@@ -37,3 +38,4 @@ void installSignIn(LoginSceneParts& parts);
 void installSignUp(LoginSceneParts& parts);
 void installLoginRecovery(LoginSceneParts& parts);  // after the manager and the sign-in form
 void installLoginMusic(LoginSceneParts& parts);
+void installFocusRing(LoginSceneParts& parts);

@@ -88,16 +88,16 @@ void installSignIn(LoginSceneParts& parts) {
     parts.signinForm = &form;
     signin.loginSceneManager = &parts.manager;
     signin.dialogLoading = parts.dialogLoading;
-    signin.inputEmail = &textField(form, "inputEmail", {0, 2.5f}, 6.6f, "E-mail");
-    signin.inputPassword = &textField(form, "inputPassword", {0, 1.3f}, 6.6f, "Password", FieldType::Password);
+    signin.inputEmail = &textField(form, "inputEmail", {0, 2.6f}, 6.6f, "E-mail");
+    signin.inputPassword = &textField(form, "inputPassword", {0, 1.5f}, 6.6f, "Password", FieldType::Password);
     signin.inputPassword->onSubmit.subscribe(&signin, [&signin](const std::string&) { signin.signIn(); });
-    captionButton(form, "btnSignIn", {0, 0.05f}, {6.6f, 1.0f}, "SIGN IN", palette::teal,
+    captionButton(form, "btnSignIn", {0, 0.35f}, {6.6f, 1.0f}, "SIGN IN", palette::teal,
                   [&signin] { signin.signIn(); });
-    smallLink(form, "btnForgotPassword", {0, -0.9f}, "Forgot password?", [&signin] { signin.forgotPassword(); });
-    captionButton(form, "btnPlayAsGuest", {0, -1.9f}, {6.6f, 1.0f}, "PLAY AS GUEST", palette::orange,
+    smallLink(form, "btnForgotPassword", {0, -0.7f}, "Forgot password?", [&signin] { signin.forgotPassword(); });
+    captionButton(form, "btnPlayAsGuest", {0, -1.8f}, {6.6f, 1.0f}, "PLAY AS GUEST", palette::orange,
                   [&signin] { signin.requestPlayAsGuest(); });
-    smallLink(form, "btnOpenSignUp", {0, -2.95f}, "Create an account", [&signin] { signin.openGroupSignUp(); });
-    signin.btnResend = &smallLink(form, "btnResend", {0, -3.7f}, "Send the confirmation e-mail again",
+    smallLink(form, "btnOpenSignUp", {0, -2.85f}, "Create an account", [&signin] { signin.openGroupSignUp(); });
+    signin.btnResend = &smallLink(form, "btnResend", {0, -3.88f}, "Send the confirmation e-mail again",
                                   [&signin] { signin.resendEmail(); });
     signin.btnResend->setActive(false);
     checkWiring("installSignIn", {{"GroupSignin", "dialogLoading", signin.dialogLoading},
@@ -123,7 +123,7 @@ void installSignUp(LoginSceneParts& parts) {
     captionButton(form, "btnRegister", {0, -1.75f}, {6.6f, 1.0f}, "REGISTER", palette::teal,
                   [&signup] { signup.Register(); });
     smallLink(form, "btnOpenSignIn", {0, -2.8f}, "I have an account", [&signup] { signup.openGroupSignIn(); });
-    signup.btReSend = &smallLink(form, "btReSend", {0, -3.6f}, "Send the confirmation e-mail again",
+    signup.btReSend = &smallLink(form, "btReSend", {0, -3.85f}, "Send the confirmation e-mail again",
                                  [&signup] { signup.resendEmail(); });
     signup.btReSend->setActive(false);
     form.setActive(false);

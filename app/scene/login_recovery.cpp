@@ -45,7 +45,7 @@ void installLoginRecovery(LoginSceneParts& parts) {
     }
     if (parts.signin && parts.signinForm) {
         auto* signin = parts.signin;
-        auto& newGuest = captionButton(*parts.signinForm, "btnNewGuest", {0, -3.7f}, {6.6f, 0.8f}, "NEW GUEST ACCOUNT",
+        auto& newGuest = captionButton(*parts.signinForm, "btnNewGuest", {0, -3.88f}, {6.6f, 0.8f}, "NEW GUEST ACCOUNT",
                                        palette::orange, [signin] { signin->createNewGuest(); });
         newGuest.gameObject().setActive(false);
         signin->btnNewGuest = &newGuest.gameObject();

@@ -1,5 +1,5 @@
 // The settings dialog, opened by the gear on the top bar: volume sliders and
-// mute switches for music and sound, and the battery saver.
+// mute switches for music and sound, the battery saver and reduced motion.
 #include <string>
 
 #include "app/scene/installers.h"
@@ -19,7 +19,7 @@ engine::Slider& slider(GameObject& parent, const std::string& name, Vec2 pos, fl
     auto& o = node(parent, name, pos);
     picture(o, "pill", {width, 0.24f}, kOff, 1);
     auto& s = o.addComponent<engine::Slider>();
-    s.hitSize = {width + 0.5f, 0.8f};  // a finger's room around the thin track
+    s.hitSize = {width + 0.5f, kFingerUnits};  // a finger's room around the thin track
     s.trackWidth = width;
     s.fill = &picture(node(o, "fill", {0, 0}), "pill", {width, 0.24f}, palette::teal, 2);
     s.handle = &node(o, "handle", {0, 0});
@@ -39,7 +39,7 @@ engine::Toggle& toggle(GameObject& parent, const std::string& name, Vec2 pos) {
     picture(node(on, "knobOn", {0.3f, 0}), "circle", {0.5f, 0.5f}, palette::white, 4);
     text(node(on, "lblOn", {-0.22f, 0.01f}), "ON", 12, palette::white, true).sortingOrder = 4;
     auto& t = o.addComponent<engine::Toggle>();
-    t.hitSize = {1.7f, 0.9f};
+    t.hitSize = {1.7f, kFingerUnits};
     t.checkmark = &on;
     on.setActive(false);
     return t;
@@ -52,23 +52,28 @@ void caption(GameObject& parent, const std::string& name, Vec2 pos, const std::s
 }  // namespace
 
 void installSettings(GameSceneParts& parts) {
-    auto& d = dialog(parts.root, {"DialogSettings", "SETTINGS", palette::teal, {7.6f, 7.2f}, ""});
+    auto& d = dialog(parts.root, {"DialogSettings", "SETTINGS", palette::teal, {7.6f, 9.4f}, ""});
     auto& settings = d.addComponent<DialogSettings>();
-    const float left = -3.3f;
-    caption(d, "lblMusic", {left, 2.0f}, "Music");
-    settings.toggleMusicMute = &toggle(d, "toggleMusicMute", {2.7f, 2.0f});
-    settings.sliderMusic = &slider(d, "sliderMusic", {0, 1.1f}, 6.2f);
-    caption(d, "lblSound", {left, 0.0f}, "Sound");
-    settings.toggleSoundMute = &toggle(d, "toggleSoundMute", {2.7f, 0.0f});
-    settings.sliderSound = &slider(d, "sliderSound", {0, -0.9f}, 6.2f);
-    caption(d, "lblBatterySaver", {left, -2.1f}, "Battery saver");
-    settings.toggleBatterySaver = &toggle(d, "toggleBatterySaver", {2.7f, -2.1f});
-    caption(d, "lblBatterySaverNote", {left, -2.75f}, "30 frames a second while things move", 15);
+    // Rows from the top, each a finger's height apart so that no two hit areas meet.
+    const float left = -3.3f, step = 1.1f;
+    float y = 3.05f;
+    caption(d, "lblMusic", {left, y}, "Music");
+    settings.toggleMusicMute = &toggle(d, "toggleMusicMute", {2.7f, y});
+    settings.sliderMusic = &slider(d, "sliderMusic", {0, y -= step}, 6.2f);
+    caption(d, "lblSound", {left, y -= step}, "Sound");
+    settings.toggleSoundMute = &toggle(d, "toggleSoundMute", {2.7f, y});
+    settings.sliderSound = &slider(d, "sliderSound", {0, y -= step}, 6.2f);
+    caption(d, "lblBatterySaver", {left, y -= step}, "Battery saver");
+    settings.toggleBatterySaver = &toggle(d, "toggleBatterySaver", {2.7f, y});
+    caption(d, "lblBatterySaverNote", {left, y - 0.62f}, "30 frames a second while things move", 15);
+    caption(d, "lblReduceMotion", {left, y -= step + 0.45f}, "Reduce motion");
+    settings.toggleReduceMotion = &toggle(d, "toggleReduceMotion", {2.7f, y});
+    caption(d, "lblReduceMotionNote", {left, y - 0.62f}, "Fades in place of bounces and spins", 15);
 
     GameObject* bar = parts.root.findChild("TopBar");
     engine::Button* gear = nullptr;
     if (bar) {
-        gear = &button(*bar, "btnSettings", {2.9f, 0.42f}, {0.85f, 0.85f}, "button_round", palette::blue,
+        gear = &button(*bar, "btnSettings", {2.75f, 0.42f}, {0.85f, 0.85f}, "button_round", palette::blue,
                        [&d] { UIScaleAnimation::openDialog(&d); });
         icon(gear->gameObject(), "icon_gear", {0, 0.02f}, 0.55f);
     }
@@ -77,5 +82,6 @@ void installSettings(GameSceneParts& parts) {
                                     {"DialogSettings", "sliderSound", settings.sliderSound},
                                     {"DialogSettings", "toggleMusicMute", settings.toggleMusicMute},
                                     {"DialogSettings", "toggleSoundMute", settings.toggleSoundMute},
-                                    {"DialogSettings", "toggleBatterySaver", settings.toggleBatterySaver}});
+                                    {"DialogSettings", "toggleBatterySaver", settings.toggleBatterySaver},
+                                    {"DialogSettings", "toggleReduceMotion", settings.toggleReduceMotion}});
 }

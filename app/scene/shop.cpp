@@ -39,13 +39,13 @@ void buildRow(engine::ScrollList& list, int level, DialogShop& shop, GameControl
     r.lblCarPower =
         &text(node(row, "lblCarPower", {-2.25f, -0.3f}), "", 17, palette::orange, true, engine::TextAlign::Left);
 
-    auto& buy = button(row, "btnShopBuy" + n, {1.75f, 0}, {2.5f, 0.95f}, "button_pill", palette::gold,
+    auto& buy = button(row, "btnShopBuy" + n, {1.8f, 0}, {2.3f, 0.95f}, "button_pill", palette::gold,
                        [&r] { r.purchaseCarWithGold(); });
-    icon(buy.gameObject(), "icon_coin", {-0.85f, 0.02f}, 0.5f);
-    r.lblCarPrice = &text(node(buy.gameObject(), "lblCarPrice", {0.22f, 0.02f}), "", 18, palette::ink, true);
+    icon(buy.gameObject(), "icon_coin", {-0.76f, 0.02f}, 0.5f);
+    r.lblCarPrice = &text(node(buy.gameObject(), "lblCarPrice", {0.25f, 0.02f}), "", 18, palette::ink, true);
     r.btnPurchaseCar = &buy.gameObject();
 
-    auto& ad = button(row, "btnShopAd" + n, {3.45f, 0}, {0.85f, 0.85f}, "button_round", palette::teal,
+    auto& ad = button(row, "btnShopAd" + n, {3.48f, 0}, {0.85f, 0.85f}, "button_round", palette::teal,
                       [&r] { r.purchaseCarWithAd(); });
     icon(ad.gameObject(), "icon_play", {0.04f, 0.02f}, 0.4f);
     r.btnPurchaseCarAds = &ad.gameObject();

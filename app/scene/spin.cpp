@@ -73,6 +73,7 @@ GameObject& buildWheel(GameObject& parent, engine::SpriteRegistry& sprites) {
                      engine::Shape::polygon({{0.2f, 0.1f}, {0.8f, 0.1f}, {0.5f, 0.7f}}, {1, 1, 1, 0.35f}).untinted()}});
     auto& wheel = node(parent, "SpinWheel", {0, 0.9f});
     picture(wheel, "spin_wheel", {kWheelSize, kWheelSize});
+    wheel.addComponent<engine::AlphaGroup>();  // with reduced motion the whole wheel dims while it draws
     for (int i = 1; i <= 13; ++i) {
         const float a = segmentAngle(i);
         const auto& s = kSegments[i - 1];

@@ -12,6 +12,7 @@
 
 #include "app/game_app.h"
 #include "app/palette.h"
+#include "app/screen_reader.h"
 #include "app/settings.h"
 #include "engine/audio/mixer_device.h"
 #include "engine/core/files.h"
@@ -23,6 +24,7 @@
 #include "engine/ui/text_input.h"
 #include "server/server_comunication.h"
 #include "shell/battery_saver.h"
+#include "shell/reduce_motion.h"
 
 namespace {
 
@@ -160,6 +162,18 @@ extern "C" EMSCRIPTEN_KEEPALIVE void mr_key(const char* name) {
     const std::string key = name;
     if (key == "Enter") game->app->input().keyPress(engine::Key::Enter);
     if (key == "Tab") game->app->input().keyPress(engine::Key::Tab);
+    if (key == "Escape") game->app->input().keyPress(engine::Key::Escape);
+}
+
+// The open dialog and the toast, for the page's screen-reader mirror (app/web/a11y.js), and its presses.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* mr_a11y() {
+    static std::string described;
+    described = describeForScreenReader(game->app->world());
+    return described.c_str();
+}
+extern "C" EMSCRIPTEN_KEEPALIVE int mr_press(const char* name) { return pressByName(game->app->world(), name) ? 1 : 0; }
+extern "C" EMSCRIPTEN_KEEPALIVE int mr_focus(const char* name) {
+    return focusByName(game->app->world(), game->app->input(), name) ? 1 : 0;
 }
 
 // Where the active object `name` is on the page, "x,y" in CSS pixels ("" when
@@ -216,6 +230,9 @@ int main(int argc, char** argv) {
     game->window->resize(w, h);
     emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, onResize);
     emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, onVisibility);
+    // Until the player chooses, reduced motion follows the browser's (the system's) setting.
+    ReduceMotion::setDeviceDefault(
+        EM_ASM_INT({ return matchMedia("(prefers-reduced-motion: reduce)").matches ? 1 : 0; }));
     game->app->start();
     game->window->beginLoop();
     emscripten_set_main_loop(frame, 0, 0);

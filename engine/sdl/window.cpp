@@ -216,6 +216,9 @@ void SdlWindow::handle(const SDL_Event& e) {
                 case SDLK_END:
                     input_.keyPress(Key::End);
                     return;
+                case SDLK_ESCAPE:
+                    input_.keyPress(Key::Escape);
+                    return;
                 case SDLK_TAB:
                     input_.keyPress(Key::Tab);
                     return;

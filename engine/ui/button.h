@@ -31,6 +31,8 @@ public:
         if (interactable && clickFeedback) clickFeedback();
         click();
     }
+    bool pressableByKey() const override { return true; }
+    void handleKeyPress() override { handleClick({}); }
 
 private:
     std::optional<Color> unpressed_;
@@ -51,6 +53,8 @@ public:
         if (Button::clickFeedback) Button::clickFeedback();
         set(!isOn);
     }
+    bool pressableByKey() const override { return true; }
+    void handleKeyPress() override { handleClick({}); }
     void onEnable() override { showCheckmark(); }
 
 private:

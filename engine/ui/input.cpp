@@ -41,7 +41,7 @@ void Input::setFocus(Interactable* widget) {
     if (current == widget) return;
     focused_ = nullptr;
     if (current) current->handleFocus(false);
-    if (widget && widget->focusable()) {
+    if (widget && (widget->focusable() || widget->pressableByKey())) {
         focused_ = widget;
         focusedLife_ = widget->lifeToken();
         widget->handleFocus(true);
@@ -53,12 +53,15 @@ void Input::focusNext() {
     world_.forEachObject([&](GameObject& o) {
         if (!o.activeInHierarchy() || o.pendingDestroy()) return;
         for (auto& c : o.components())
-            if (auto* w = dynamic_cast<Interactable*>(c.get()); w && w->enabled() && w->interactable && w->focusable())
+            if (auto* w = dynamic_cast<Interactable*>(c.get());
+                w && w->enabled() && w->interactable && (w->focusable() || w->pressableByKey()) && !Modal::blocks(*w))
                 fields.push_back(w);
     });
     if (fields.empty()) return;
     auto at = std::find(fields.begin(), fields.end(), focused());
-    setFocus(at == fields.end() || at + 1 == fields.end() ? fields.front() : *(at + 1));
+    Interactable* next = at == fields.end() || at + 1 == fields.end() ? fields.front() : *(at + 1);
+    setFocus(next);
+    Interactable::setKeyboardFocus(next);
 }
 
 Interactable* Input::widgetAt(Vec2 screen) const {
@@ -122,6 +125,7 @@ void Input::handle(const Event& e) {
             last_ = e.point;
             Interactable* target = widgetAt(e.point);
             setFocus(target && target->interactable && target->focusable() ? target : nullptr);
+            Interactable::setKeyboardFocus(nullptr);  // the pointer took over
             // A press on a switched-off widget inside a scrolling container can still scroll it.
             pressed_ = !target ? nullptr
                        : target->interactable
@@ -184,14 +188,25 @@ void Input::handle(const Event& e) {
         case Event::Kind::Text:
             if (text && !Modal::blocks(*text)) text->insert(e.text);
             return;
-        case Event::Kind::Key:
+        case Event::Kind::Key: {
+            if (e.key == Key::Escape) {
+                Modal* top = Modal::top(world_);
+                if (top && top->cancel && top->cancel->isActiveAndEnabled()) top->cancel->handleKeyPress();
+                return;
+            }
             // A modal overlay keeps the keys from the forms beneath it (Enter would submit again).
             if (text && Modal::blocks(*text)) return;
             if (e.key == Key::Tab) {
                 focusNext();
                 return;
             }
-            if (!text) return;
+            if (!text) {
+                Interactable* w = focused();
+                if (!w || !w->interactable || !w->gameObject().activeInHierarchy() || Modal::blocks(*w)) return;
+                if (e.key == Key::Enter) w->handleKeyPress();
+                if (e.key == Key::Left || e.key == Key::Right) w->handleStep(e.key == Key::Left ? -1 : 1);
+                return;
+            }
             switch (e.key) {
                 case Key::Backspace:
                     text->backspace();
@@ -218,8 +233,10 @@ void Input::handle(const Event& e) {
                     if (clipboard) text->insert(clipboard->text());
                     return;
                 case Key::Tab:
+                case Key::Escape:
                     return;
             }
+        }
     }
 }
 

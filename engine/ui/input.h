@@ -18,7 +18,7 @@ namespace engine {
 
 class World;
 
-enum class Key { Backspace, Delete, Left, Right, Home, End, Enter, Paste, Tab };
+enum class Key { Backspace, Delete, Left, Right, Home, End, Enter, Paste, Tab, Escape };
 
 class Input {
 public:
@@ -47,7 +47,8 @@ public:
     Interactable* widgetAt(Vec2 screen) const;
     Interactable* focused() const;
     void setFocus(Interactable* widget);
-    // Moves the focus to the next active focusable widget in tree order, wrapping.
+    // Moves the focus to the next widget the keyboard reaches (a text field or
+    // a widget it presses) in tree order, wrapping, within the newest modal.
     void focusNext();
 
 private:

@@ -25,7 +25,18 @@ bool Interactable::hitTest(Vec3 p) const { return rectContains(transform(), hitR
 const bool Interactable::registered_ = ClassLevelState::add("Interactable focus request", [] {
     focusRequest_ = nullptr;
     focusRequestLife_ = {};
+    keyboardFocus_ = nullptr;
+    keyboardFocusLife_ = {};
 });
+
+Interactable* Interactable::keyboardFocus() {
+    return keyboardFocusLife_.alive() && keyboardFocus_->gameObject().activeInHierarchy() ? keyboardFocus_ : nullptr;
+}
+
+void Interactable::setKeyboardFocus(Interactable* widget) {
+    keyboardFocus_ = widget;
+    keyboardFocusLife_ = widget ? widget->lifeToken() : LifeToken{};
+}
 
 void Interactable::requestFocus() {
     focusRequest_ = this;

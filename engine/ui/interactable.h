@@ -46,6 +46,16 @@ public:
     // Text widgets take typing while focused.
     virtual bool focusable() const { return false; }
     virtual void handleFocus(bool /*focused*/) {}
+    // Widgets the keyboard can press: Tab reaches them and Enter presses them.
+    virtual bool pressableByKey() const { return false; }
+    virtual void handleKeyPress() {}
+    // Left and Right on the focused widget (a slider moves); returns whether it used them.
+    virtual bool handleStep(int /*direction*/) { return false; }
+
+    // The widget the keyboard moved the focus to (Tab), while it is still
+    // active; a press of the pointer anywhere ends it.
+    static Interactable* keyboardFocus();
+    static void setKeyboardFocus(Interactable* widget);
 
     // Asks the input to focus this widget before it handles the next events
     // (a form's first field when the form is shown). The latest request wins.
@@ -56,6 +66,8 @@ public:
 private:
     static inline Interactable* focusRequest_ = nullptr;
     static inline LifeToken focusRequestLife_{};
+    static inline Interactable* keyboardFocus_ = nullptr;
+    static inline LifeToken keyboardFocusLife_{};
     static const bool registered_;
 };
 

@@ -13,6 +13,12 @@ void Modal::onEnable() { active().push_back(this); }
 
 void Modal::onDisable() { std::erase(active(), this); }
 
+Modal* Modal::top(const World& world) {
+    for (auto it = active().rbegin(); it != active().rend(); ++it)
+        if (&(*it)->world() == &world) return *it;
+    return nullptr;
+}
+
 bool Modal::blocks(const Component& widget) {
     for (const Modal* m : active()) {
         if (&m->world() != &widget.world()) continue;

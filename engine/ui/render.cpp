@@ -53,7 +53,8 @@ void forEachDrawable(const World& world, const std::function<void(GameObject&, c
     std::uint32_t seq = 0;
     std::function<void(GameObject&, const DrawPlace&)> walk = [&](GameObject& o, const DrawPlace& parent) {
         if (!o.activeSelf() || o.pendingDestroy()) return;
-        DrawPlace place{o.layer != 0 ? o.layer : parent.layer, seq++, parent.clip};
+        DrawPlace place{o.layer != 0 ? o.layer : parent.layer, seq++, parent.clip, parent.alpha};
+        if (auto* g = o.getComponent<AlphaGroup>(); g && g->enabled()) place.alpha *= g->alpha;
         fn(o, place);
         if (o.childCount() == 0) return;
         place.clip = clipOf(o, cam, parent.clip);
@@ -113,12 +114,14 @@ std::vector<DrawItem> buildDrawList(const World& world) {
         const Transform& t = o.transform();
         const Vec3 c = t.transformPoint({0, 0, 0});
         const Vec2 cs = screenOf(c);
-        if (auto* s = o.getComponent<Sprite>(); s && s->enabled() && s->color.a > 0.001f && s->fillAmount > 0) {
+        if (auto* s = o.getComponent<Sprite>();
+            s && s->enabled() && s->color.a * place.alpha > 0.001f && s->fillAmount > 0) {
             DrawItem d;
             d.kind = DrawItem::Kind::Picture;
             d.object = &o;
             d.name = s->spriteName;
             d.color = s->color;
+            d.color.a *= place.alpha;
             d.center = cs;
             d.axisX = sub(screenOf(t.transformPoint({s->size.x, 0, 0})), cs);
             d.axisY = sub(screenOf(t.transformPoint({0, -s->size.y, 0})), cs);
@@ -129,12 +132,14 @@ std::vector<DrawItem> buildDrawList(const World& world) {
             d.sequence = place.sequence;
             if (length(d.axisX) > 0.01f && length(d.axisY) > 0.01f) keep(items, std::move(d));
         }
-        if (auto* l = o.getComponent<Label>(); l && l->enabled() && l->color.a > 0.001f && !l->text.empty()) {
+        if (auto* l = o.getComponent<Label>();
+            l && l->enabled() && l->color.a * place.alpha > 0.001f && !l->text.empty()) {
             DrawItem d;
             d.kind = DrawItem::Kind::Text;
             d.object = &o;
             d.name = l->text;
             d.color = l->color;
+            d.color.a *= place.alpha;
             d.center = cs;
             d.axisX = sub(screenOf(t.transformPoint({1, 0, 0})), cs);
             d.axisY = sub(screenOf(t.transformPoint({0, -1, 0})), cs);

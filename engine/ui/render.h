@@ -48,6 +48,13 @@ public:
     Vec2 size{0, 0};
 };
 
+// Multiplies the alpha of everything its object and its descendants draw, so a
+// whole panel fades as one. Groups inside groups multiply.
+class AlphaGroup : public Component {
+public:
+    float alpha = 1;
+};
+
 struct DrawItem {
     enum class Kind { Picture, Text };
     Kind kind = Kind::Picture;
@@ -88,6 +95,7 @@ struct DrawPlace {
     int layer = 0;
     std::uint32_t sequence = 0;
     std::optional<ScreenRect> clip;
+    float alpha = 1;  // the product of the alpha groups at and above the object
 };
 // Walks the active objects in tree order.
 void forEachDrawable(const World& world, const std::function<void(GameObject&, const DrawPlace&)>& fn);

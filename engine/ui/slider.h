@@ -27,6 +27,13 @@ public:
     void handleDrag(const PointerEvent& e) override { follow(e); }
     void handleDragEnd(const PointerEvent& e) override { follow(e); }
     void onEnable() override { show(); }
+    // Tab reaches a slider; Left and Right move it a twentieth of the track.
+    bool pressableByKey() const override { return true; }
+    bool handleStep(int direction) override {
+        if (!interactable) return false;
+        set(value + 0.05f * static_cast<float>(direction));
+        return true;
+    }
 
 private:
     void follow(const PointerEvent& e);

@@ -5,6 +5,7 @@
 
 #include "engine/core/world.h"
 #include "engine/ui/label.h"
+#include "engine/ui/render.h"
 #include "engine/ui/sprite.h"
 
 namespace engine {
@@ -138,6 +139,7 @@ void TweenPosition::apply(float f) { transform().localPosition = from + (to - fr
 
 namespace {
 float alphaOf(const GameObject& obj) {
+    if (auto* g = obj.getComponent<AlphaGroup>()) return g->alpha;
     if (auto* s = obj.getComponent<Sprite>()) return s->color.a;
     if (auto* l = obj.getComponent<Label>()) return l->color.a;
     return 1;
@@ -150,6 +152,10 @@ TweenAlpha& TweenAlpha::begin(GameObject& obj, float duration, float to) {
 }
 void TweenAlpha::apply(float f) {
     const float a = lerp(from, to, f);
+    if (auto* g = gameObject().getComponent<AlphaGroup>()) {
+        g->alpha = a;
+        return;
+    }
     if (auto* s = gameObject().getComponent<Sprite>()) s->color.a = a;
     if (auto* l = gameObject().getComponent<Label>()) l->color.a = a;
 }

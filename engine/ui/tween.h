@@ -94,7 +94,8 @@ protected:
     void apply(float factor) override;
 };
 
-// Alpha of the sprite and the label on the object.
+// Alpha of the object's AlphaGroup when it has one (the whole subtree fades),
+// else of the sprite and the label on the object.
 class TweenAlpha : public Tweener {
 public:
     float from = 1;

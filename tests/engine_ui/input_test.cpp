@@ -11,6 +11,8 @@
 #include "engine/ui/button.h"
 #include "engine/ui/drag_drop.h"
 #include "engine/ui/input.h"
+#include "engine/ui/modal.h"
+#include "engine/ui/slider.h"
 #include "engine/ui/sprite.h"
 #include "engine/ui/text_input.h"
 
@@ -294,4 +296,63 @@ TEST_F(InputTest, PointerRayStartsAtTheCameraThroughThePointer) {
     EXPECT_NEAR(r.origin.y, -3, 1e-4f);
     EXPECT_FLOAT_EQ(r.origin.z, -10);
     EXPECT_FLOAT_EQ(r.direction.z, 1);
+}
+
+TEST_F(InputTest, TheKeyboardAloneReachesAndPressesEveryControlInsideTheNewestModal) {
+    std::vector<std::string> got;
+    auto& beneath = widget<Button>("beneath", {0, 5}, {2, 1});
+    beneath.onClick.push_back([&] { got.push_back("beneath"); });
+    GameObject* panel = nullptr;
+    Modal* modal = nullptr;
+    world.build([&] {
+        panel = &world.createObject("panel");
+        modal = &panel->addComponent<Modal>();
+    });
+    auto& field = widget<TextInput>("field", {0, 2}, {4, 1});
+    auto& ok = widget<Button>("ok", {0, 0}, {2, 1});
+    auto& sw = widget<Toggle>("switch", {0, -2}, {2, 1});
+    auto& volume = widget<Slider>("volume", {0, -4}, {4, 1});
+    auto& close = widget<Button>("close", {3, 4}, {1, 1});
+    for (auto* o : {&field.gameObject(), &ok.gameObject(), &sw.gameObject(), &volume.gameObject(), &close.gameObject()})
+        o->setParent(panel);
+    modal->cancel = &close;
+    ok.onClick.push_back([&] { got.push_back("ok"); });
+    close.onClick.push_back([&] { got.push_back("close"); });
+    auto key = [&](Key k) {
+        input.keyPress(k);
+        world.frame(0.016f);
+    };
+    // Tab walks the modal's controls in order and wraps; the button beneath it is never reached.
+    std::vector<std::string> order;
+    for (int i = 0; i < 6; ++i) {
+        key(Key::Tab);
+        order.push_back(input.focused()->gameObject().name);
+        EXPECT_EQ(Interactable::keyboardFocus(), input.focused());
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"field", "ok", "switch", "volume", "close", "field"}));
+    key(Key::Tab);
+    key(Key::Enter);  // presses the button
+    key(Key::Tab);
+    key(Key::Enter);  // flips the switch
+    EXPECT_TRUE(sw.isOn);
+    key(Key::Tab);
+    volume.set(0.5f, false);
+    key(Key::Left);  // moves the slider a step
+    EXPECT_NEAR(volume.value, 0.45f, 1e-5f);
+    key(Key::Right);
+    key(Key::Right);
+    EXPECT_NEAR(volume.value, 0.55f, 1e-5f);
+    key(Key::Escape);  // the modal's close, wherever the focus is
+    EXPECT_EQ(got, (std::vector<std::string>{"ok", "close"}));
+
+    // A press of the pointer ends the keyboard's focus; without a modal, Escape presses nothing.
+    click(px(0, 0));
+    EXPECT_EQ(Interactable::keyboardFocus(), nullptr);
+    panel->setActive(false);
+    got.clear();
+    key(Key::Escape);
+    key(Key::Tab);
+    EXPECT_EQ(input.focused(), &beneath);
+    key(Key::Enter);
+    EXPECT_EQ(got, (std::vector<std::string>{"beneath"}));
 }

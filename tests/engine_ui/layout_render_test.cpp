@@ -9,6 +9,7 @@
 #include "engine/ui/grid.h"
 #include "engine/ui/render.h"
 #include "engine/ui/sprite.h"
+#include "engine/ui/tween.h"
 
 using namespace engine;
 
@@ -97,4 +98,38 @@ TEST(SortingLayers, NamedLayersAndUnknownNames) {
     EXPECT_EQ(SortingLayers::value("Front"), 7);
     EXPECT_EQ(SortingLayers::value("Default"), 0);
     EXPECT_EQ(SortingLayers::value("NoSuchLayer"), 0);
+}
+
+TEST_F(LayoutTest, AlphaGroupsMultiplyDownTheTreeAndAFadedOutGroupDrawsNothing) {
+    auto& panel = world.createObject("panel");
+    auto& outer = panel.addComponent<AlphaGroup>();
+    auto& face = panel.addComponent<Sprite>();
+    face.spriteName = "face";
+    face.color.a = 0.8f;
+    auto& inner = panel.addChild("inner");
+    inner.addComponent<AlphaGroup>().alpha = 0.5f;
+    auto& caption = inner.addChild("caption").addComponent<Label>();
+    caption.text = "hi";
+    caption.color.a = 0.5f;
+    auto alphaOf = [&](const std::string& name) {
+        for (const auto& d : buildDrawList(world))
+            if (d.object->name == name) return d.color.a;
+        return -1.0f;  // not drawn
+    };
+    struct Case {
+        float outer, face, caption;
+    } cases[] = {{1, 0.8f, 0.25f}, {0.5f, 0.4f, 0.125f}, {0, -1, -1}};
+    for (const auto& c : cases) {
+        outer.alpha = c.outer;
+        EXPECT_NEAR(alphaOf("panel"), c.face, 1e-6f) << c.outer;
+        EXPECT_NEAR(alphaOf("caption"), c.caption, 1e-6f) << c.outer;
+    }
+    // A fade of the whole group, from where it stands.
+    outer.alpha = 1;
+    TweenAlpha::begin(panel, 1, 0);
+    world.frame(0.5f);
+    EXPECT_NEAR(outer.alpha, 0.5f, 1e-5f);
+    world.frame(0.6f);
+    EXPECT_FLOAT_EQ(outer.alpha, 0);
+    EXPECT_FLOAT_EQ(face.color.a, 0.8f);  // the pictures' own alphas are left alone
 }
