@@ -112,7 +112,7 @@ Module.mrLog = function (level, text) {
     if (Module.calledRun) Module.ccall('mr_wake', null, [], []);
   }
   ['pointerdown', 'pointermove', 'pointerup', 'touchstart', 'touchmove', 'touchend', 'mousedown', 'mousemove',
-   'mouseup', 'wheel', 'keydown', 'keyup', 'input', 'resize', 'focus'].forEach(function (type) {
+   'mouseup', 'click', 'wheel', 'keydown', 'keyup', 'input', 'resize', 'focus'].forEach(function (type) {
     window.addEventListener(type, wakeLoop, { capture: true, passive: true });
   });
 })();
