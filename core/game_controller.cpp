@@ -320,7 +320,7 @@ float GameController::sixDecimalRate(float dederPerSecond) {
 void GameController::checkDEderSchedule() {
     float perCar = 0;
     for (auto& car : playerData->listVIPCar) {
-        perCar = sixDecimalRate(car.dederPerSecond) * 3;
+        perCar = sixDecimalRate(car.dederPerSecond) * dederTickSeconds(car);
         playerData->totalDEder += perCar;
         stampDEderTick(car);
     }

@@ -182,6 +182,7 @@ private:
     // The stamps a tick leaves, and a new VIP car's.
     void stampGoldTick(std::int64_t goldPerSecond);
     void stampDEderTick(VipCarAttribute& car);
+    float dederTickSeconds(const VipCarAttribute& car) const;
     void stampNewVipCar(VipCarAttribute& car);
     void beginTimeAway();
     void askForTime();

@@ -77,6 +77,21 @@ void GameController::stampDEderTick(VipCarAttribute& car) {
         advanceStamp(car.lastGetDEderTime, {gameClock().nowUnixMicros(), DateTimeKind::Local}, world().clock());
 }
 
+float GameController::dederTickSeconds(const VipCarAttribute& car) const {
+    // Before a trusted time a tick pays its 3 s and moves the stamp on by as much.
+    if (awaitingTime_) return 3;
+    const auto from = tickstamp::read(car.lastGetDEderTime, world().clock());
+    if (!from) return 3;
+    // With one, a tick pays the car's time since its stamp, and none past the car's end: the first
+    // tick after a car is made or time away is settled would otherwise pay time it never earned,
+    // which the server does not pay either. A tick's own jitter is let through, not a second tick.
+    std::int64_t until = gameClock().nowUnixMicros();
+    if (const auto created = tickstamp::read(car.createdTime, world().clock()))
+        until = std::min(until, created->unixMicros + car.lifeTimeInSeconds * 1'000'000);
+    const double seconds = static_cast<double>(until - from->unixMicros) / 1e6;
+    return static_cast<float>(std::clamp(seconds, 0.0, 3.5));
+}
+
 void GameController::stampNewVipCar(VipCarAttribute& car) {
     car.createdTime = tickstamp::now(gameClock());
     if (awaitingTime_) {

@@ -197,6 +197,27 @@ TEST_F(OfflineEarnings, VipCarsArePaidForTheTimeAwayTheyLivedThenTheExpiredOnesG
     EXPECT_EQ(gc().lblTotalDEder->text, "1.62000");
 }
 
+// After a settlement each tick pays a car the time it lived since its stamp, as the server counts
+// it: a tick soon after the settlement only that part of its 3 s, and a car that ends between two
+// ticks only up to its end. Paying every tick its full 3 s ran the game ahead of the server's
+// ledger at every start, until its reports were cut.
+TEST_F(OfflineEarnings, TicksPayEachCarOnlyTheTimeItLivedSinceItsStamp) {
+    auto saved = roadRecord(stampAt(kNow));
+    saved->listVIPCar = {vipCar("forever", 40, kNow - 100, kNow),
+                         vipCar("ending", 31, kNow - 3600 + 2, kNow)};  // two seconds left
+    startGamePlay(saved);
+    answer(kNow);
+    const float before = record().totalDEder;
+    clock.advanceSeconds(1);
+    gc().addGoldSchedule();
+    EXPECT_NEAR(record().totalDEder - before, 2 * 1 * kVipRate, 1e-7f);
+    clock.advanceSeconds(3);
+    gc().addGoldSchedule();
+    EXPECT_NEAR(record().totalDEder - before, (1 + 3 + 2) * kVipRate, 1e-7f);
+    ASSERT_EQ(record().listVIPCar.size(), 1u);
+    EXPECT_EQ(record().listVIPCar[0].uniqueID, "forever");
+}
+
 TEST_F(OfflineEarnings, RemovingOneVipCarTakesTheFirstWithItsIdentifierAndSaves) {
     auto saved = std::make_shared<PlayerData>();
     saved->listVIPCar = {vipCar("same", 31, kNow, kNow), vipCar("other", 32, kNow, kNow),
