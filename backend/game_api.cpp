@@ -633,10 +633,10 @@ std::string GameApi::loadGame(const Request& r) {
     if (version < settings_.minClientVersion) return refusal("msg", "Please update the game to continue.");
     auto save = storage_.latestSave(*id);
     if (!save) return R"({"success":[]})";
-    // The game shows only the VIP cars the server granted; the others are dropped.
-    // A save without cars (the writer's own form of an empty list) needs none of this.
+    // The game shows only the VIP cars the server granted; the others are dropped. Saves are
+    // kept as the game sent them, so only their parse tells which list of cars they hold.
     PlayerData game;
-    if (save->data.find(R"("listVIPCar":[])") == std::string::npos && isSavedGame(save->data, game)) {
+    if (isSavedGame(save->data, game) && !game.listVIPCar.empty()) {
         const auto rules = settings_.ledgerRules();
         auto book = storage_.book(*id, now(), rules);
         if (dropUngranted(game, book ? grantedCars(*book, now(), rules) : std::array<std::int32_t, 10>{}))

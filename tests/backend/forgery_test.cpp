@@ -179,5 +179,30 @@ TEST_F(ForgeryTest, MergesFasterThanHonestPlayDrawNoGifts) {
               static_cast<std::size_t>(gifts));
 }
 
+// A save may hide its made-up cars behind a text that looks like an empty list: an empty list
+// ahead of the real one (the later key wins), or one in a nested object. The next load still
+// shows only the cars the server granted.
+TEST_F(ForgeryTest, AnEmptyListWrittenAsADecoyKeepsNoMadeUpCarOnTheNextLoad) {
+    auto p = newPlayer("decoy@example.com");
+    PlayerData game;
+    json cars = json::array();
+    for (int i = 0; i < 3; ++i) cars.push_back({{"carID", 40}, {"createdTime", "0"}});
+    const std::string real = "\"listVIPCar\":" + cars.dump();
+    for (const std::string& decoy :
+         {std::string("\"listVIPCar\":[],"), std::string("\"extra\":{\"listVIPCar\":[]},")}) {
+        std::string data = game.toJson();
+        const auto at = data.find("\"listVIPCar\":[]");
+        ASSERT_NE(at, std::string::npos);
+        data.replace(at, std::string("\"listVIPCar\":[]").size(), real);
+        data.insert(1, decoy);
+        const auto saved = post("api/savegame", json{{"data", data}, {"msg", "Merge Car"}, {"version", 100}}, p.token);
+        if (!saved.contains("success")) continue;  // refused outright: nothing to show either
+        auto loaded = post("api/loadgame", R"({"version":100})", p.token);
+        PlayerData shown;
+        ASSERT_TRUE(PlayerData::fromJson(loaded["success"][0]["data"].get<std::string>(), shown)) << decoy;
+        EXPECT_TRUE(shown.listVIPCar.empty()) << decoy;
+    }
+}
+
 }  // namespace
 }  // namespace backendtest
