@@ -11,6 +11,7 @@ class EmbeddedServer {};
 
 #include <chrono>
 #include <random>
+#include <utility>
 
 #include "app/art.h"
 #include "app/palette.h"
@@ -64,11 +65,14 @@ GameApp::GameApp(GameOptions options) {
     engine::Log::info("Random seed: " + std::to_string(seed_) + " (--seed " + std::to_string(seed_) +
                       " repeats this run's draws)");
     world_ = std::make_unique<engine::World>(*platform_.clock, seed_);
+    // The game's names stand for this app's session for the whole of each of its frames.
+    world_->addHook(engine::Phase::Begin, [this](engine::World&) { session_.makeCurrent(); });
     // The advert fills follow the run's seed too, on a stream of their own.
     options.ads.seed = seed_ ^ engine::AdSettings{}.seed;
     defineGameSounds(clips_);
     useAudioDevice(std::make_unique<engine::audio::SilentDevice>(*world_));
-    engine::Button::clickFeedback = [] { SoundManager::PlaySound(GameSounds::Click, false); };
+    // The world's own, so it ends with this app; it plays on the current session's sound manager.
+    world_->clickFeedback = [] { SoundManager::PlaySound(GameSounds::Click, false); };
     SoundManager::managerTemplate = [](engine::World& w, engine::GameObject* parent) -> engine::GameObject& {
         engine::GameObject& obj = w.createObject("SoundManager", parent);
         obj.addComponent<SoundManager>();
@@ -106,11 +110,12 @@ GameApp::GameApp(GameOptions options) {
         if (paused) preferences_->flush();  // a paused game may be ended without another word
     });
     defineGameArt(sprites_);
-    registerGameScenes(*world_, sprites_);
-    registerLoginScene(*world_, sprites_);
+    registerGameScenes(*world_, sprites_, session_);
+    registerLoginScene(*world_, sprites_, session_);
 }
 
 GameApp::~GameApp() {
+    session_.makeCurrent();  // the teardown's saves and unsubscriptions are this app's
     ServerComunication::bindHttp(nullptr);
     SoundManager::bind(nullptr, nullptr, nullptr);
     http_.reset();  // before the world: it unhooks itself from the frame loop
@@ -122,6 +127,7 @@ GameApp::~GameApp() {
 }
 
 void GameApp::useAudioDevice(std::unique_ptr<engine::audio::Device> device) {
+    session_.makeCurrent();
     audio_ = std::move(device);
     SoundManager::bind(world_.get(), audio_.get(), &clips_);
 }
@@ -132,6 +138,7 @@ void GameApp::useClipboard(engine::Clipboard& clipboard) {
 }
 
 void GameApp::saveBeforeExit() {
+    session_.makeCurrent();
     if (auto* hub = world_->findWithTag(MyConstant::TAG_GAME_CONTROLLER))
         if (auto* gc = hub->getComponent<GameController>(); gc && gc->gameLoaded()) gc->saveData("Quit");
     ServerComunication::sendWaitingNow();  // a save waiting for the network gets one more try
@@ -153,11 +160,13 @@ bool GameApp::screenshot(const std::filesystem::path& path, std::string* error) 
 void GameApp::resetClassLevelState() { engine::ClassLevelState::resetAll(); }
 
 void GameApp::start() {
+    session_.makeCurrent();
     world_->loadScene("Login");
     world_->frame(0);  // the switch takes effect at the end of this frame
 }
 
 void GameApp::startOnLocalRecord() {
+    session_.makeCurrent();
     ServerComunication::onlinePlayerData = SaveData::LoadFromJson();
     world_->loadScene("GamePlay");
     world_->frame(0);  // the switch takes effect at the end of this frame

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "backend/settings.h"
+#include "core/game_session.h"
 #include "engine/ads/ad_sdk.h"
 #include "engine/audio/clip.h"
 #include "engine/audio/device.h"
@@ -70,8 +71,12 @@ public:
     // The seed of this run's random draws.
     std::uint64_t seed() const { return seed_; }
 
-    // Puts every class-level value of the game back to how a new process
-    // finds it (tests start each case from there).
+    // This run's state between scenes; the game's class-level names stand for
+    // it while it is the current session (from each frame's start on).
+    GameSession& session() { return session_; }
+
+    // Puts the process-wide tables and hooks that no session owns back to how
+    // a new process finds them (tests start each case from there).
     static void resetClassLevelState();
 
     // Starts the game as a player meets it: on the "Login" scene.
@@ -92,6 +97,8 @@ public:
     bool screenshot(const std::filesystem::path& path, std::string* error = nullptr) const;
 
 private:
+    // First: everything below may still use it while it goes.
+    GameSession session_;
     std::uint64_t seed_ = 0;
     engine::SystemClock systemClock_;
     // Outlives the world, whose teardown may still save, and the preferences, whose last write it makes.
@@ -114,5 +121,5 @@ private:
 
 // Scene builders: the objects, layout and bindings of each scene.
 // `sprites` outlives the world: installers may add pictures of their own.
-void registerGameScenes(engine::World& world, engine::SpriteRegistry& sprites);
-void registerLoginScene(engine::World& world, engine::SpriteRegistry& sprites);
+void registerGameScenes(engine::World& world, engine::SpriteRegistry& sprites, GameSession& session);
+void registerLoginScene(engine::World& world, engine::SpriteRegistry& sprites, GameSession& session);

@@ -15,7 +15,7 @@ using namespace scenekit;
 
 namespace {
 
-void buildGamePlay(engine::World& world, engine::SpriteRegistry& sprites) {
+void buildGamePlay(engine::World& world, engine::SpriteRegistry& sprites, GameSession& session) {
     defineLayers();
     camera(world);
 
@@ -30,7 +30,7 @@ void buildGamePlay(engine::World& world, engine::SpriteRegistry& sprites) {
     gc.uiController = &ui;
 
     const BoardLayout layout;
-    GameSceneParts parts{world, scene, gc, ui, layout, sprites};
+    GameSceneParts parts{world, scene, gc, ui, layout, sprites, session};
     installRoad(parts);
     installBoard(parts);
     installTopBar(parts);
@@ -60,6 +60,6 @@ void buildGamePlay(engine::World& world, engine::SpriteRegistry& sprites) {
 
 }  // namespace
 
-void registerGameScenes(engine::World& world, engine::SpriteRegistry& sprites) {
-    world.registerScene("GamePlay", [&sprites](engine::World& w) { buildGamePlay(w, sprites); });
+void registerGameScenes(engine::World& world, engine::SpriteRegistry& sprites, GameSession& session) {
+    world.registerScene("GamePlay", [&sprites, &session](engine::World& w) { buildGamePlay(w, sprites, session); });
 }

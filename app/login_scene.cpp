@@ -10,7 +10,7 @@ using namespace scenekit;
 
 namespace {
 
-void buildLogin(engine::World& world, engine::SpriteRegistry& sprites) {
+void buildLogin(engine::World& world, engine::SpriteRegistry& sprites, GameSession& session) {
     defineLayers();
     camera(world);
 
@@ -22,7 +22,7 @@ void buildLogin(engine::World& world, engine::SpriteRegistry& sprites) {
     auto& scene = world.createObject("LoginScene");
     installLoginBackdrop(scene);
     auto& manager = node(scene, "LoginSceneManager", {0, 0}).addComponent<LoginSceneManager>();
-    LoginSceneParts parts{world, scene, manager, sprites};
+    LoginSceneParts parts{world, scene, manager, sprites, session};
     installLoginManager(parts);
     installSignIn(parts);
     installSignUp(parts);
@@ -33,6 +33,6 @@ void buildLogin(engine::World& world, engine::SpriteRegistry& sprites) {
 
 }  // namespace
 
-void registerLoginScene(engine::World& world, engine::SpriteRegistry& sprites) {
-    world.registerScene("Login", [&sprites](engine::World& w) { buildLogin(w, sprites); });
+void registerLoginScene(engine::World& world, engine::SpriteRegistry& sprites, GameSession& session) {
+    world.registerScene("Login", [&sprites, &session](engine::World& w) { buildLogin(w, sprites, session); });
 }

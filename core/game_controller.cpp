@@ -10,7 +10,6 @@
 #include "core/car_on_road.h"
 #include "core/my_constant.h"
 #include "core/save_data.h"
-#include "engine/core/class_level_state.h"
 #include "engine/core/log.h"
 #include "engine/core/number_text.h"
 #include "engine/core/physics.h"
@@ -25,12 +24,6 @@
 #include "shell/sound_manager.h"
 #include "shell/toast_message.h"
 
-namespace {
-[[maybe_unused]] const bool kSpinRateRegistered = engine::ClassLevelState::add(
-    "GameController::spinRate", [] { GameController::spinRate = GameController::defaultSpinRate; });
-[[maybe_unused]] const bool kServerTimeAnchorRegistered =
-    engine::ClassLevelState::add("GameController::serverTimeAnchor", [] { GameController::serverTimeAnchor.reset(); });
-}  // namespace
 #include "shell/ui_controller.h"
 
 using engine::Log;
@@ -81,26 +74,22 @@ GameController::GameController() : playerData(std::make_shared<PlayerData>()) {}
 
 void GameController::onEnable() {
     invokeRepeating([this] { addGoldSchedule(); }, 3.0f, 3.0f);
-    ServerComunication::onGameSaved.subscribe(this, [this](const std::string& m, bool s) { onGameSaved(m, s); });
-    ServerComunication::onLogout.subscribe(this, [this](const std::string& m, bool s) { onLogout(m, s); });
-    ServerComunication::onCarMerge.subscribe(this, [this](int id, bool s) { onCarMerge(id, s); });
-    ServerComunication::onGetTransferredDEder.subscribe(
-        this, [this](const std::string& m, bool s) { onTransferDEder(m, s); });
-    ServerComunication::onGetRealTime.subscribe(this, [this](const std::string& t, bool s) { onGetRealTime(t, s); });
-    ServerComunication::onRequestAnswered.subscribe(this, [this] { onRequestAnswered(); });
-    ServerComunication::onDEderBalance.subscribe(this, [this](double b, double r) { onDEderBalance(b, r); });
+    listening_ +=
+        ServerComunication::onGameSaved.subscribe([this](const std::string& m, bool s) { onGameSaved(m, s); });
+    listening_ += ServerComunication::onLogout.subscribe([this](const std::string& m, bool s) { onLogout(m, s); });
+    listening_ += ServerComunication::onCarMerge.subscribe([this](int id, bool s) { onCarMerge(id, s); });
+    listening_ += ServerComunication::onGetTransferredDEder.subscribe(
+        [this](const std::string& m, bool s) { onTransferDEder(m, s); });
+    listening_ +=
+        ServerComunication::onGetRealTime.subscribe([this](const std::string& t, bool s) { onGetRealTime(t, s); });
+    listening_ += ServerComunication::onRequestAnswered.subscribe([this] { onRequestAnswered(); });
+    listening_ += ServerComunication::onDEderBalance.subscribe([this](double b, double r) { onDEderBalance(b, r); });
 }
 
 void GameController::onDisable() {
+    listening_.clear();
     cancelInvoke();
     timeRetry_ = 0;
-    ServerComunication::onGameSaved.unsubscribe(this);
-    ServerComunication::onLogout.unsubscribe(this);
-    ServerComunication::onCarMerge.unsubscribe(this);
-    ServerComunication::onGetTransferredDEder.unsubscribe(this);
-    ServerComunication::onGetRealTime.unsubscribe(this);
-    ServerComunication::onRequestAnswered.unsubscribe(this);
-    ServerComunication::onDEderBalance.unsubscribe(this);
 }
 
 void GameController::start() {

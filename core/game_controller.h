@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/game_session.h"
 #include "engine/core/clock.h"
 #include "engine/core/event.h"
 #include "engine/core/object.h"
@@ -36,7 +37,7 @@ public:
     static constexpr auto carPriceTable = balance::carPriceTable;
     static constexpr auto carPowerTable = balance::carPowerTable;
     static constexpr auto defaultSpinRate = balance::defaultSpinRate;
-    static inline std::array<std::int32_t, 13> spinRate = defaultSpinRate;
+    static constexpr SessionFront<&GameSession::current, &GameSession::spinRate> spinRate{};
     static constexpr auto dederRate = balance::dederRate;
     static constexpr auto dederSpinReward = balance::dederSpinReward;
 
@@ -72,8 +73,8 @@ public:
     engine::Label* lblGoldInShop = nullptr;
     std::string unixTimeString;
     // The server's time at the time service's last answer, on the monotonic
-    // clock. Class-level, so a new game scene in the same run keeps it.
-    static inline std::optional<engine::AnchoredClock::Anchor> serverTimeAnchor;
+    // clock. The game session's, so a new game scene in the same run keeps it.
+    static constexpr SessionFront<&GameSession::current, &GameSession::serverTimeAnchor> serverTimeAnchor{};
     // ---- board wiring, bound by the scene ----
     engine::World::Template carInslotPrefab;
     engine::World::Template carOnRoadPrefab;
@@ -218,4 +219,7 @@ private:
     float timeBackoff_ = 0;
     std::uint64_t timeRetry_ = 0;
     bool timeNetworkDown_ = false;
+
+private:
+    engine::Connections listening_;  // its subscriptions, for its whole life
 };

@@ -1,5 +1,7 @@
 #include "core/my_constant.h"
 
+#include "core/game_session.h"
+
 #include <clocale>
 #include <cmath>
 #include <cstdio>
@@ -7,12 +9,15 @@
 
 #include "engine/core/log.h"
 
+void MyConstant::bind(engine::Platform& platform) { GameSession::current().platform = &platform; }
+
 engine::Platform& MyConstant::platform() {
-    if (!platform_) {
+    auto* platform = GameSession::current().platform;
+    if (!platform) {
         engine::Log::error("MyConstant used before the platform was bound");
         std::abort();
     }
-    return *platform_;
+    return *platform;
 }
 
 std::string MyConstant::getSecure(const std::string& key) {

@@ -26,8 +26,9 @@ public:
     static inline const std::string KEY_CAR_NO_GOLD = "car_no_gold";
     static inline const std::string KEY_TUTORIAL_STEP = "tutorialStep";
 
-    // The device services every static accessor uses; the app binds them once.
-    static void bind(engine::Platform& platform) { platform_ = &platform; }
+    // The device services every static accessor uses: the current game
+    // session's, which its app binds once.
+    static void bind(engine::Platform& platform);
     static engine::Platform& platform();
 
     // A protected entry ("" when absent) and its setter, which commits at once.
@@ -77,7 +78,4 @@ public:
     static void CopyToClipboard(const std::string& str);
     // 1970-01-01 UTC plus the given seconds, as a local date-time.
     static DateTime UnixTimeStampToDateTime(std::int64_t unixTimeStamp);
-
-private:
-    static inline engine::Platform* platform_ = nullptr;
 };

@@ -1,27 +1,18 @@
 #include "core/save_data.h"
 
+#include "core/game_session.h"
 #include "core/my_constant.h"
-#include "engine/core/class_level_state.h"
 #include "engine/core/files.h"
 #include "engine/core/log.h"
 #include "engine/core/utf8.h"
 
-struct SaveDataReset {
-    static void reset() {
-        SaveData::playerData = std::make_shared<PlayerData>();
-        SaveData::unreadable_ = false;
-    }
-};
-
-namespace {
-[[maybe_unused]] const bool kRegistered = engine::ClassLevelState::add("SaveData::playerData", SaveDataReset::reset);
-}
+SaveData::Shared& SaveData::shared() { return GameSession::current().save; }
 
 std::filesystem::path SaveData::filePath() { return MyConstant::platform().dataFolder / "PlayerData.json"; }
 
 void SaveData::SaveIntoJson(const std::shared_ptr<PlayerData>& mData) {
     playerData = mData;
-    if (unreadable_) {
+    if (shared().unreadable) {
         engine::Log::error("Save file " + filePath().string() +
                            " could not be read at start; it is not replaced (fix its permissions and restart)");
         return;
@@ -42,7 +33,7 @@ engine::FileRead SaveData::read() {
     flush();  // a write still on its way is part of the file
     auto read = engine::readFile(filePath());
     if (read.status == engine::FileRead::Status::Unreadable) {
-        unreadable_ = true;
+        shared().unreadable = true;
         engine::Log::error("Cannot read the save file " + filePath().string() + ": " + read.error +
                            "; it is left as it is and no new game is written over it");
     }

@@ -2,13 +2,20 @@
 // The local save file "/PlayerData.json" in the data folder.
 #include <memory>
 
+#include "core/session_front.h"
 #include "engine/core/files.h"
 #include "records/player_data.h"
 
 class SaveData {
 public:
-    // The record last written to the file; a new default record before any write.
-    static inline std::shared_ptr<PlayerData> playerData = std::make_shared<PlayerData>();
+    // One game session's: the record last written to the file (a new default
+    // record before any write), and whether its load found the file unreadable.
+    struct Shared {
+        std::shared_ptr<PlayerData> playerData = std::make_shared<PlayerData>();
+        bool unreadable = false;
+    };
+    static Shared& shared();  // the current session's
+    static constexpr SessionFront<&SaveData::shared, &Shared::playerData> playerData{};
 
     static std::filesystem::path filePath();
     // Hands the file to the platform's background writer when it has one; not
@@ -33,10 +40,8 @@ public:
     // differs from `next` is copied to "PlayerData.json.replaced-<n>", so no
     // game played on this device is lost to another record.
     static void keepPlayedGameAside(const PlayerData& next, const std::string& email);
-    static bool fileUnreadable() { return unreadable_; }
+    static bool fileUnreadable() { return shared().unreadable; }
 
 private:
     static engine::FileRead read();  // notes a file that is there but cannot be read
-    static inline bool unreadable_ = false;
-    friend struct SaveDataReset;
 };

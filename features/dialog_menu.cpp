@@ -51,20 +51,18 @@ void DialogMenu::start() {
 }
 
 void DialogMenu::onEnable() {
-    ServerComunication::onGetUserDetail.subscribe(this,
-                                                  [this](const std::string& m, bool s) { onGetUserDetail(m, s); });
-    ServerComunication::onTransferDEder.subscribe(this,
-                                                  [this](const std::string& m, bool s) { onTransferDEder(m, s); });
-    ServerComunication::onChangePassword.subscribe(this,
-                                                   [this](const std::string& m, bool s) { onChangePassword(m, s); });
+    listening_ +=
+        ServerComunication::onGetUserDetail.subscribe([this](const std::string& m, bool s) { onGetUserDetail(m, s); });
+    listening_ +=
+        ServerComunication::onTransferDEder.subscribe([this](const std::string& m, bool s) { onTransferDEder(m, s); });
+    listening_ += ServerComunication::onChangePassword.subscribe(
+        [this](const std::string& m, bool s) { onChangePassword(m, s); });
     // Shown again with a transfer still unconfirmed: ask for its outcome.
     if (transfer_) checkTransferLater();
 }
 
 void DialogMenu::onDisable() {
-    ServerComunication::onGetUserDetail.unsubscribe(this);
-    ServerComunication::onTransferDEder.unsubscribe(this);
-    ServerComunication::onChangePassword.unsubscribe(this);
+    listening_.clear();
     loading_.abandon(dialogLoading);
     // Hidden, the menu hears no answer: the transfer keeps its key for the next press.
     stopCheckingTransfer();

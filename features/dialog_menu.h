@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "engine/core/event.h"
 #include "engine/core/object.h"
 #include "records/server_records.h"
 #include "shell/loading_cover.h"
@@ -96,4 +97,7 @@ private:
     float checkDelay_ = 0;
     bool transferAsking_ = false;  // a request of it is on its way
     bool transferWaits_ = false;   // the loading dialog is up for it
+
+private:
+    engine::Connections listening_;  // its subscriptions, while it is shown
 };

@@ -9,16 +9,13 @@
 void DialogShop::onEnable() {
     if (!gameController) return;
     if (gameController->adManager)
-        gameController->adManager->OnUserEarnedRewardEvent.subscribe(this, [this] { earnedCarWithAd(); });
+        listening_ += gameController->adManager->OnUserEarnedRewardEvent.subscribe([this] { earnedCarWithAd(); });
     refreshShopList();
     gameController->updatePlayerCurrentGold();
     gameController->updatePlayerCurrentDEder();
 }
 
-void DialogShop::onDisable() {
-    if (gameController && gameController->adManager)
-        gameController->adManager->OnUserEarnedRewardEvent.unsubscribe(this);
-}
+void DialogShop::onDisable() { listening_.clear(); }
 
 void DialogShop::refreshShopList() {
     if (!gridListCarInShop) return;

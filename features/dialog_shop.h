@@ -3,6 +3,7 @@
 // DEder balances; a row's car for gold or for an advert.
 #include <cstdint>
 
+#include "engine/core/event.h"
 #include "engine/core/object.h"
 
 class GameController;
@@ -23,4 +24,7 @@ public:
     void refreshShopList();
     void purchaseCarWithAd(std::int32_t carID);
     void earnedCarWithAd();
+
+private:
+    engine::Connections listening_;  // its subscriptions, while it is shown
 };

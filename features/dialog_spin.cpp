@@ -51,13 +51,13 @@ void DialogSpin::onEnable() {
     rewardGold = gameController->getHighestCarPower() * GameController::rewardRate;
     Log::info("rewardGold " + std::to_string(rewardGold));
     if (gameController->adManager)
-        gameController->adManager->OnUserEarnedRewardEvent.subscribe(this, [this] { onGetFreeSpin(); });
+        listening_ += gameController->adManager->OnUserEarnedRewardEvent.subscribe([this] { onGetFreeSpin(); });
     updateWatchTimeLabel();
     gameController->updatePlayerCurrentDEder();
     if (!serverDraws()) return;
-    ServerComunication::onSpin.subscribe(this, [this](const SpinAnswer& a) { onSpinAnswer(a); });
+    listening_ += ServerComunication::onSpin.subscribe([this](const SpinAnswer& a) { onSpinAnswer(a); });
     // What waits for the network goes as soon as anything gets through.
-    ServerComunication::onRequestAnswered.subscribe(this, [this] {
+    listening_ += ServerComunication::onRequestAnswered.subscribe([this] {
         if (!offline_ || asking_ || !pending_) return;
         if (retryTimer_) cancelInvoke(retryTimer_);
         retryTimer_ = 0;
@@ -75,10 +75,7 @@ void DialogSpin::onEnable() {
 }
 
 void DialogSpin::onDisable() {
-    if (gameController && gameController->adManager)
-        gameController->adManager->OnUserEarnedRewardEvent.unsubscribe(this);
-    ServerComunication::onSpin.unsubscribe(this);
-    ServerComunication::onRequestAnswered.unsubscribe(this);
+    listening_.clear();
     // Its answer is dropped now; the spin stays kept and goes again when the dialog shows.
     if (retryTimer_) cancelInvoke(retryTimer_);
     retryTimer_ = 0;

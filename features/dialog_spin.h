@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 
+#include "engine/core/event.h"
 #include "engine/core/object.h"
 
 class GameController;
@@ -102,4 +103,7 @@ private:
         bool operator==(const RefillKey&) const = default;
     };
     RefillKey refillShownFor_{};
+
+private:
+    engine::Connections listening_;  // its subscriptions, while it is shown
 };

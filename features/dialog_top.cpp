@@ -22,15 +22,15 @@ void DialogTop::onEnable() {
     if (!serverComunication)
         if (auto* obj = world().findWithTag(MyConstant::TAG_SERVER_COMUNICATION))
             serverComunication = obj->getComponent<ServerComunication>();
-    ServerComunication::onGetTop200.subscribe(this, [this](const std::string& m, bool s) { onGetTop200(m, s); });
-    ServerComunication::onGetTotalCarStatistic.subscribe(
-        this, [this](const std::string& m, bool s) { onGetTotalCarStatistic(m, s); });
+    listening_ +=
+        ServerComunication::onGetTop200.subscribe([this](const std::string& m, bool s) { onGetTop200(m, s); });
+    listening_ += ServerComunication::onGetTotalCarStatistic.subscribe(
+        [this](const std::string& m, bool s) { onGetTotalCarStatistic(m, s); });
     changeTab();
 }
 
 void DialogTop::onDisable() {
-    ServerComunication::onGetTop200.unsubscribe(this);
-    ServerComunication::onGetTotalCarStatistic.unsubscribe(this);
+    listening_.clear();
     loading_.abandon(dialogLoading);
 }
 

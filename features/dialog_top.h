@@ -3,6 +3,7 @@
 // level; each tab asks the server afresh when it is selected.
 #include <string>
 
+#include "engine/core/event.h"
 #include "engine/core/object.h"
 #include "engine/core/world.h"
 #include "shell/loading_cover.h"
@@ -50,4 +51,7 @@ private:
     // The own row under the list when the rank is past the `listed` rows; hidden otherwise.
     void showMyRank(std::int64_t rank, std::size_t listed);
     LoadingCover loading_;
+
+private:
+    engine::Connections listening_;  // its subscriptions, while it is shown
 };

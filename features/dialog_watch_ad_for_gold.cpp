@@ -18,17 +18,14 @@ void DialogWatchAdForGold::onEnable() {
     if (!gameController) return;
     AdManager* ads = gameController->adManager;
     if (!ads) return;
-    ads->OnUserEarnedRewardEvent.subscribe(this, [this] { earnedReward(); });
+    listening_ += ads->OnUserEarnedRewardEvent.subscribe([this] { earnedReward(); });
     const bool ready = ads->isLoaded();
     if (lblWatchTime) lblWatchTime->text = ready ? watchesLeft() : "No Ads";
     if (btnWatchAdActive) btnWatchAdActive->setActive(ready && MyConstant::getNoGoldWatchAdCount() != 0);
     if (!ready) ads->RequestAndLoadRewardedAd();
 }
 
-void DialogWatchAdForGold::onDisable() {
-    if (gameController && gameController->adManager)
-        gameController->adManager->OnUserEarnedRewardEvent.unsubscribe(this);
-}
+void DialogWatchAdForGold::onDisable() { listening_.clear(); }
 
 void DialogWatchAdForGold::update() {
     if (!lblRefill || !gameController) return;

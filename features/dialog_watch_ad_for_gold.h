@@ -3,6 +3,7 @@
 // gold grows with the best car on the board.
 #include <cstdint>
 
+#include "engine/core/event.h"
 #include "engine/core/object.h"
 
 class GameController;
@@ -32,4 +33,7 @@ public:
 private:
     std::int64_t refillShownFor_ = -1;
     std::int32_t countShownFor_ = -1;
+
+private:
+    engine::Connections listening_;  // its subscriptions, while it is shown
 };

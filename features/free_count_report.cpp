@@ -46,10 +46,11 @@ std::int64_t secondsToCounterRefill(const GameController& gameController) {
 }
 
 void FreeCountRefill::onEnable() {
-    ServerComunication::onGetUserDetail.subscribe(this, [this](const std::string& m, bool s) { onUserDetail(m, s); });
+    listening_ +=
+        ServerComunication::onGetUserDetail.subscribe([this](const std::string& m, bool s) { onUserDetail(m, s); });
 }
 
-void FreeCountRefill::onDisable() { ServerComunication::onGetUserDetail.unsubscribe(this); }
+void FreeCountRefill::onDisable() { listening_.clear(); }
 
 void FreeCountRefill::update() {
     if (!gameController || !gameController->serverComunication) return;

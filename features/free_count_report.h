@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/core/event.h"
 #include "engine/core/object.h"
 
 class GameController;
@@ -39,4 +40,7 @@ private:
     std::int64_t day_ = -1;  // the server's day the used-up counter belongs to
     bool asking_ = false;
     double retryAt_ = 0;
+
+private:
+    engine::Connections listening_;  // its subscriptions, while it is enabled
 };

@@ -20,12 +20,12 @@ std::string DialogBindAccount::bindBody(const std::string& email, const std::str
 }
 
 void DialogBindAccount::onEnable() {
-    ServerComunication::onBindGuestAccount.subscribe(
-        this, [this](const std::string& m, bool s) { onBindGuestAccount(m, s); });
+    listening_ += ServerComunication::onBindGuestAccount.subscribe(
+        [this](const std::string& m, bool s) { onBindGuestAccount(m, s); });
 }
 
 void DialogBindAccount::onDisable() {
-    ServerComunication::onBindGuestAccount.unsubscribe(this);
+    listening_.clear();
     loading_.abandon(loadingDialog());
 }
 

@@ -3,6 +3,7 @@
 // to the guest's account, then a logout so the next login uses them.
 #include <string>
 
+#include "engine/core/event.h"
 #include "engine/core/object.h"
 #include "shell/loading_cover.h"
 
@@ -35,4 +36,7 @@ private:
     engine::GameObject* loadingDialog() const;
     LoadingCover loading_;
     std::string emailSent_;
+
+private:
+    engine::Connections listening_;  // its subscriptions, while it is shown
 };

@@ -20,14 +20,14 @@ ServerComunication* GroupSignUp::client() {
 
 void GroupSignUp::onEnable() {
     if (inputEmail) inputEmail->requestFocus();
-    ServerComunication::onRegister.subscribe(this, [this](const std::string& m, bool s) { onRegister(m, s); });
-    ServerComunication::onResendEmail.subscribe(this, [this](const std::string& m, bool s) { onResendEmail(m, s); });
+    listening_ += ServerComunication::onRegister.subscribe([this](const std::string& m, bool s) { onRegister(m, s); });
+    listening_ +=
+        ServerComunication::onResendEmail.subscribe([this](const std::string& m, bool s) { onResendEmail(m, s); });
 }
 
 void GroupSignUp::onDisable() {
+    listening_.clear();
     wait_.endIfWaiting();  // hidden, its calls are dropped
-    ServerComunication::onRegister.unsubscribe(this);
-    ServerComunication::onResendEmail.unsubscribe(this);
 }
 
 void GroupSignUp::showMessage(const std::string& msg) {

@@ -3,6 +3,7 @@
 // code. A successful registration hands the e-mail to the sign-in form.
 #include <string>
 
+#include "engine/core/event.h"
 #include "engine/core/object.h"
 #include "shell/loading_wait.h"
 
@@ -42,4 +43,7 @@ private:
 
     ServerComunication* serverComunication = nullptr;
     LoadingWait wait_;
+
+private:
+    engine::Connections listening_;  // its subscriptions, while it is shown
 };

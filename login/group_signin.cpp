@@ -28,24 +28,19 @@ ServerComunication* GroupSignin::client() {
 
 void GroupSignin::onEnable() {
     if (inputEmail) inputEmail->requestFocus();
-    auto bind = [this](ServerComunication::OnMessage& event, void (GroupSignin::*handler)(const std::string&, bool)) {
-        event.subscribe(this, [this, handler](const std::string& msg, bool ok) { (this->*handler)(msg, ok); });
-    };
-    bind(ServerComunication::onFastLogin, &GroupSignin::onFastLogin);
-    bind(ServerComunication::onNormalLogin, &GroupSignin::onNormalLogin);
-    bind(ServerComunication::onGameLoaded, &GroupSignin::onGameLoaded);
-    bind(ServerComunication::onForgotPassword, &GroupSignin::onForgotPassword);
-    bind(ServerComunication::onRegisterAsGuest, &GroupSignin::onRegisterAsGuest);
-    bind(ServerComunication::onResendEmail, &GroupSignin::onResendEmail);
+    using S = ServerComunication;
+    listening_ += S::onFastLogin.subscribe([this](const std::string& m, bool ok) { onFastLogin(m, ok); });
+    listening_ += S::onNormalLogin.subscribe([this](const std::string& m, bool ok) { onNormalLogin(m, ok); });
+    listening_ += S::onGameLoaded.subscribe([this](const std::string& m, bool ok) { onGameLoaded(m, ok); });
+    listening_ += S::onForgotPassword.subscribe([this](const std::string& m, bool ok) { onForgotPassword(m, ok); });
+    listening_ += S::onRegisterAsGuest.subscribe([this](const std::string& m, bool ok) { onRegisterAsGuest(m, ok); });
+    listening_ += S::onResendEmail.subscribe([this](const std::string& m, bool ok) { onResendEmail(m, ok); });
 }
 
 void GroupSignin::onDisable() {
     // Hidden, the form's calls are dropped and their answers never come: the wait ends here.
     wait_.endIfWaiting();
-    for (auto* event : {&ServerComunication::onFastLogin, &ServerComunication::onNormalLogin,
-                        &ServerComunication::onGameLoaded, &ServerComunication::onForgotPassword,
-                        &ServerComunication::onRegisterAsGuest, &ServerComunication::onResendEmail})
-        event->unsubscribe(this);
+    listening_.clear();
 }
 
 void GroupSignin::showMessage(const std::string& msg) {

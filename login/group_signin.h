@@ -4,6 +4,7 @@
 // loads the saved game and switches to the game scene.
 #include <string>
 
+#include "engine/core/event.h"
 #include "engine/core/object.h"
 #include "records/server_records.h"
 #include "shell/loading_wait.h"
@@ -71,4 +72,7 @@ private:
     bool guestPendingSent_ = false;  // ... or a pending change's in their place
     ObjectUserLogin sent_;           // what the running login sent
     LoadingWait wait_;
+
+private:
+    engine::Connections listening_;  // its subscriptions, while it is shown
 };

@@ -7,13 +7,12 @@
 #include <random>
 #include <vector>
 
+#include "core/game_session.h"
 #include "core/my_constant.h"
-#include "engine/core/class_level_state.h"
 #include "engine/core/log.h"
 #include "engine/core/utf8.h"
 #include "engine/core/world.h"
 #include "engine/http/http_client.h"
-#include "server/login_scene_messages.h"
 #include "server/server_answer.h"
 
 using engine::Log;
@@ -35,13 +34,21 @@ struct SerialLine {
     float backoff = 0;
     std::uint64_t retryTimer = 0;
 };
-SerialLine saveLine;
-SerialLine dederLine;
 constexpr float kLongestBackoff = 60;
 
 std::string plain(const ServerAnswer::Value* v) { return ServerAnswer::plainText(v); }
 
 }  // namespace
+
+struct ServerComunication::Shared::Lines {
+    SerialLine save;
+    SerialLine deder;
+};
+
+ServerComunication::Shared::Shared() : lines(std::make_unique<Lines>()) {}
+ServerComunication::Shared::~Shared() = default;
+
+ServerComunication::Shared& ServerComunication::shared() { return GameSession::current().server; }
 
 struct ServerComunication::RequestTask::Plan {
     std::string name;  // the call, for diagnostics
@@ -133,9 +140,12 @@ void retryLater(SerialLine& line, const std::shared_ptr<Plan>& plan) {
         line.backoff);
 }
 
+SerialLine& saveLine() { return ServerComunication::shared().lines->save; }
+SerialLine& dederLine() { return ServerComunication::shared().lines->deder; }
+
 // Something reached the server: the waiting lines need not wait any longer.
 void networkIsBack() {
-    for (auto* line : {&saveLine, &dederLine}) {
+    for (auto* line : {&saveLine(), &dederLine()}) {
         if (line->backoff == 0 || line->busy) continue;
         cancelRetryTimer(*line);
         advance(*line);
@@ -246,13 +256,15 @@ std::shared_ptr<Plan> secret(std::shared_ptr<Plan> s) {
     return s;
 }
 
-void failWith(Plan& s, ServerComunication::OnMessage& event, const std::string& msg) {
+template <class Meaning>
+void failWith(Plan& s, ServerComunication::Message<Meaning>& event, const std::string& msg) {
     s.onTransportFailure = [&event, msg] { event.raise(msg, false); };
 }
 
 // "success" present: the empty text and true; otherwise the server's reason
 // ("error", when it is a text) and false.
-void successMarker(Plan& s, ServerComunication::OnMessage& event) {
+template <class Meaning>
+void successMarker(Plan& s, ServerComunication::Message<Meaning>& event) {
     s.handle = [&event](const ServerAnswer& a) {
         const auto* error = a.member({"error"});
         event.raise(a.has("success") || !error || !error->is_string() ? "" : plain(error), a.has("success"));
@@ -260,7 +272,8 @@ void successMarker(Plan& s, ServerComunication::OnMessage& event) {
 }
 
 // An "error" code with a "message": true when the code is 0.
-void errorCodeWithMessage(Plan& s, ServerComunication::OnMessage& event) {
+template <class Meaning>
+void errorCodeWithMessage(Plan& s, ServerComunication::Message<Meaning>& event) {
     s.handle = [&event](const ServerAnswer& a) {
         const auto* error = a.member({"error"});
         if (!error) {
@@ -299,8 +312,8 @@ void adoptLogin(const ServerAnswer::Value& success) {
 }
 
 void storeExtraServerMessage(const ServerAnswer::Value& msg) {
-    LoginSceneMessages::showExtraServerMessage = true;
-    LoginSceneMessages::extraServerMessage = plain(&msg);
+    ServerComunication::shared().showExtraServerMessage = true;
+    ServerComunication::shared().extraServerMessage = plain(&msg);
 }
 
 std::string versionBody(const char* key, std::int32_t value) {
@@ -354,21 +367,24 @@ void ServerComunication::awake() {
         return;
     }
     world().dontDestroyOnLoad(gameObject());
-    instance_ = this;
+    shared().instance = this;
 }
 
 void ServerComunication::onDestroy() {
-    if (instance_ != this) return;
-    for (auto* line : {&saveLine, &dederLine}) line->retryTimer = 0;  // its timers end with it
-    instance_ = nullptr;
+    if (shared().instance != this) return;
+    for (auto* line : {&saveLine(), &dederLine()}) line->retryTimer = 0;  // its timers end with it
+    shared().instance = nullptr;
 }
 
-bool ServerComunication::cloudSavesWaiting() { return saveLine.backoff > 0 || dederLine.backoff > 0; }
+bool ServerComunication::cloudSavesWaiting() { return saveLine().backoff > 0 || dederLine().backoff > 0; }
 
-bool ServerComunication::cloudSaveIdle() { return !saveLine.busy && saveLine.waiting.empty() && saveLine.backoff == 0; }
+bool ServerComunication::cloudSaveIdle() {
+    const SerialLine& line = saveLine();
+    return !line.busy && line.waiting.empty() && line.backoff == 0;
+}
 
 void ServerComunication::sendWaitingNow() {
-    for (auto* line : {&saveLine, &dederLine}) {
+    for (auto* line : {&saveLine(), &dederLine()}) {
         if (line->busy || line->waiting.empty()) continue;
         cancelRetryTimer(*line);
         advance(*line);
@@ -379,7 +395,7 @@ void ServerComunication::sendWaitingNow() {
 
 RequestTask ServerComunication::Register(const ObjectUserRegister& userInfo) {
     auto s = changesState(secret(post("register", "api/register", Credential::None, engine::json::write(userInfo))));
-    failWith(*s, onRegister, kNetworkError);
+    failWith(*s, shared().onRegister, kNetworkError);
     s->handle = [](const ServerAnswer& a) {
         if (!a.has("success")) {
             onRegister.raise(plain(a.member({"error"})), false);
@@ -401,7 +417,7 @@ RequestTask ServerComunication::Register(const ObjectUserRegister& userInfo) {
 
 RequestTask ServerComunication::registerAsGuest() {
     auto s = changesState(secret(get("registerAsGuest", "api/guestregister", Credential::None)));
-    failWith(*s, onRegisterAsGuest, kNetworkError);
+    failWith(*s, shared().onRegisterAsGuest, kNetworkError);
     s->handle = [](const ServerAnswer& a) {
         if (!a.has("success")) {
             onRegisterAsGuest.raise(plain(a.member({"error"})), false);
@@ -422,7 +438,7 @@ RequestTask ServerComunication::registerAsGuest() {
 
 RequestTask ServerComunication::normalLogin(const ObjectUserLogin& userInfo) {
     auto s = secret(post("normalLogin", "api/login", Credential::None, engine::json::write(userInfo)));
-    failWith(*s, onNormalLogin, kNetworkError);
+    failWith(*s, shared().onNormalLogin, kNetworkError);
     s->handle = [](const ServerAnswer& a) {
         if (!a.has("success")) {
             onNormalLogin.raise("", false);
@@ -451,7 +467,7 @@ RequestTask ServerComunication::normalLogin(const ObjectUserLogin& userInfo) {
 
 RequestTask ServerComunication::fastLogin(const ObjectUserLogin& userInfo) {
     auto s = secret(post("fastLogin", "api/login", Credential::StoredToken, engine::json::write(userInfo)));
-    failWith(*s, onFastLogin, kNetworkError);
+    failWith(*s, shared().onFastLogin, kNetworkError);
     s->handle = [](const ServerAnswer& a) {
         if (!a.has("success")) {
             onFastLogin.raise("", false);
@@ -472,7 +488,7 @@ RequestTask ServerComunication::logout() {
     // The token goes along so that the server can revoke it.
     auto s = get("logout", "api/logout", Credential::StoredToken);
     s->members.clear();  // any answer ends the session on this device
-    failWith(*s, onLogout, kNetworkError);
+    failWith(*s, shared().onLogout, kNetworkError);
     s->handle = [](const ServerAnswer&) {
         onLogout.raise("", true);
         clearSavedUserPassAndToken();
@@ -482,21 +498,21 @@ RequestTask ServerComunication::logout() {
 
 RequestTask ServerComunication::forgotPassword(const std::string& data) {
     auto s = post("forgotPassword", "api/forgotpassword", Credential::None, data);
-    failWith(*s, onForgotPassword, kNetworkError);
-    errorCodeWithMessage(*s, onForgotPassword);
+    failWith(*s, shared().onForgotPassword, kNetworkError);
+    errorCodeWithMessage(*s, shared().onForgotPassword);
     return RequestTask(s);
 }
 
 RequestTask ServerComunication::changePassword(const std::string& data) {
     auto s = changesState(secret(post("changePassword", "api/resetpassword", Credential::StoredToken, data)));
-    failWith(*s, onChangePassword, kNetworkError);
-    errorCodeWithMessage(*s, onChangePassword);
+    failWith(*s, shared().onChangePassword, kNetworkError);
+    errorCodeWithMessage(*s, shared().onChangePassword);
     return RequestTask(s);
 }
 
 RequestTask ServerComunication::reSendEmail() {
     auto s = get("reSendEmail", "api/email/resend", Credential::ResendToken);
-    failWith(*s, onResendEmail, kNetworkError);
+    failWith(*s, shared().onResendEmail, kNetworkError);
     s->handle = [](const ServerAnswer& a) {
         const auto* message = a.member({"message"});
         onResendEmail.raise(plain(message), message != nullptr);
@@ -506,8 +522,8 @@ RequestTask ServerComunication::reSendEmail() {
 
 RequestTask ServerComunication::bindGuestAccount(const std::string& data) {
     auto s = changesState(secret(post("bindGuestAccount", "api/updateguestinfo", Credential::StoredToken, data)));
-    failWith(*s, onBindGuestAccount, kNetworkError);
-    successMarker(*s, onBindGuestAccount);
+    failWith(*s, shared().onBindGuestAccount, kNetworkError);
+    successMarker(*s, shared().onBindGuestAccount);
     return RequestTask(s);
 }
 
@@ -516,7 +532,7 @@ RequestTask ServerComunication::bindGuestAccount(const std::string& data) {
 RequestTask ServerComunication::SaveGame(const APISaveData& data) {
     auto s = changesState(post("SaveGame", "api/savegame", Credential::StoredToken, engine::json::write(data)));
     // A failure in transport raises nothing: the save waits and goes again.
-    s->line = &saveLine;
+    s->line = &saveLine();
     s->handle = [](const ServerAnswer& a) {
         if (a.has("success")) {
             onGameSaved.raise("", true);
@@ -532,7 +548,7 @@ RequestTask ServerComunication::SaveGame(const APISaveData& data) {
 RequestTask ServerComunication::LoadGame() {
     auto s = post("LoadGame", "api/loadgame", Credential::StoredToken, versionBody("version", applicationVersion()));
     // The player is told why the load failed: the network, or the server's message.
-    failWith(*s, onGameLoaded, kNetworkError);
+    failWith(*s, shared().onGameLoaded, kNetworkError);
     s->handle = [](const ServerAnswer& a) {
         if (a.has("success")) {
             const auto* first = ServerAnswer::element0(a.member({"success"}));
@@ -587,7 +603,7 @@ RequestTask ServerComunication::mergeCar(const MergeCarAPI& carMerge) {
 
 RequestTask ServerComunication::updateDEder(const UpdateDEder& coin) {
     auto s = changesState(post("updateDEder", "api/updatexcoin", Credential::StoredToken, engine::json::write(coin)));
-    s->line = &dederLine;
+    s->line = &dederLine();
     s->handle = [reported = static_cast<double>(coin.coin)](const ServerAnswer& a) {
         if (!a.has(kDEderBalanceMember)) return;
         reportedDEder = reported;
@@ -637,8 +653,8 @@ RequestTask ServerComunication::spin(const std::string& kind, const std::string&
 
 RequestTask ServerComunication::checkTime(const std::string& data) {
     auto s = post("checkTime", "api/checktime", Credential::None, data);
-    failWith(*s, onCheckTime, kNetworkError);
-    errorCodeWithMessage(*s, onCheckTime);
+    failWith(*s, shared().onCheckTime, kNetworkError);
+    errorCodeWithMessage(*s, shared().onCheckTime);
     return RequestTask(s);
 }
 
@@ -656,7 +672,7 @@ RequestTask ServerComunication::getRealTime() {
 RequestTask ServerComunication::getTopDEder() {
     auto s = get("getTopDEder", "api/top200", Credential::StoredToken);
     // Raised on a failure in transport too: the leaderboard's loading dialog waits for an answer.
-    failWith(*s, onGetTop200, kNetworkError);
+    failWith(*s, shared().onGetTop200, kNetworkError);
     s->handle = [](const ServerAnswer& a) {
         if (!a.has("success")) {
             onGetTop200.raise("", false);
@@ -672,7 +688,7 @@ RequestTask ServerComunication::getTopDEder() {
 
 RequestTask ServerComunication::getTotalCarStatistic() {
     auto s = get("getTotalCarStatistic", "api/total_car", Credential::StoredToken);
-    failWith(*s, onGetTotalCarStatistic, kNetworkError);
+    failWith(*s, shared().onGetTotalCarStatistic, kNetworkError);
     s->handle = [](const ServerAnswer& a) {
         if (!a.has("success")) {
             onGetTotalCarStatistic.raise("", false);
@@ -688,7 +704,7 @@ RequestTask ServerComunication::getTotalCarStatistic() {
 
 RequestTask ServerComunication::getTransferredDEder() {
     auto s = changesState(get("getTransferredDEder", "api/get_transfer_coin", Credential::StoredToken));
-    failWith(*s, onGetTransferredDEder, "");
+    failWith(*s, shared().onGetTransferredDEder, "");
     s->handle = [](const ServerAnswer& a) {
         if (!a.has("success")) {
             onGetTransferredDEder.raise("", false);
@@ -718,7 +734,7 @@ RequestTask ServerComunication::acknowledgeTransferredDEder(const std::string& r
 
 RequestTask ServerComunication::getUserDetail() {
     auto s = get("getUserDetail", "api/userdetail", Credential::StoredToken);
-    failWith(*s, onGetUserDetail, "");
+    failWith(*s, shared().onGetUserDetail, "");
     s->handle = [](const ServerAnswer& a) {
         const auto* success = a.member({"success"});
         if (!success) {
@@ -751,8 +767,8 @@ RequestTask ServerComunication::transferDEder(const TransferInfo& transferInfo, 
     auto s =
         changesState(post("transferDEder", "api/transfer", Credential::StoredToken, engine::json::write(transferInfo)));
     if (!requestKey.empty()) s->requestId = requestKey;
-    failWith(*s, onTransferDEder, kNetworkError);
-    successMarker(*s, onTransferDEder);
+    failWith(*s, shared().onTransferDEder, kNetworkError);
+    successMarker(*s, shared().onTransferDEder);
     // The balance after the transfer first: the wallet then knows it need not subtract.
     s->handle = [marker = std::move(s->handle)](const ServerAnswer& a) {
         tellBalance(a);
@@ -795,35 +811,9 @@ std::int32_t ServerComunication::applicationVersion() {
 }
 
 void ServerComunication::bindHttp(engine::http::Client* client) {
-    http_ = client;
-    for (auto* line : {&saveLine, &dederLine}) cancelRetryTimer(*line);
-    saveLine = {};
-    dederLine = {};
+    shared().http = client;
+    for (auto* line : {&saveLine(), &dederLine()}) {
+        cancelRetryTimer(*line);
+        *line = {};
+    }
 }
-
-const bool ServerComunication::registered_ = engine::ClassLevelState::add("ServerComunication", [] {
-    serverURL.clear();
-    userRanking.clear();
-    toastNotification.clear();
-    loginInfo.reset();
-    topDEderInfo.reset();
-    totalCarStatistic.reset();
-    onlinePlayerData.reset();
-    RESEND_TOKEN.clear();
-    bindHttp(nullptr);
-    instance_ = nullptr;
-    timeServiceURL.clear();
-    LoginSceneMessages::showExtraServerMessage = false;
-    LoginSceneMessages::extraServerMessage.clear();
-    for (auto* e : {&onRegister, &onRegisterAsGuest, &onNormalLogin, &onForgotPassword, &onChangePassword, &onCheckTime,
-                    &onLogout, &onFastLogin, &onGetTop200, &onGetTotalCarStatistic, &onGameSaved, &onResendEmail,
-                    &onBindGuestAccount, &onGameLoaded, &onGetUserDetail, &onTransferDEder, &onGetTransferredDEder})
-        e->clear();
-    onGetRealTime.clear();
-    onCarMerge.clear();
-    onSpin.clear();
-    onDEderBalance.clear();
-    serverTellsBalance = false;
-    loginDEder = reportedDEder = std::numeric_limits<double>::quiet_NaN();
-    onRequestAnswered.clear();
-});

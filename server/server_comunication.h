@@ -1,6 +1,6 @@
 #pragma once
-// The one client of the game server. Its state is class-level so both scenes
-// share it; the component exists to be found by its tag and to survive scene
+// The one client of the game server. Its state is the game session's, so both
+// scenes share it; the component exists to be found by its tag and to survive scene
 // changes.
 //
 // Every call returns a task that is not running yet; the component that wants
@@ -20,6 +20,7 @@
 #include <memory>
 #include <string>
 
+#include "core/session_front.h"
 #include "engine/core/event.h"
 #include "engine/core/object.h"
 #include "records/player_data.h"
@@ -44,24 +45,43 @@ struct SpinAnswer {
 
 class ServerComunication : public engine::Component {
 public:
-    using OnMessage = engine::Event<const std::string& /*msg*/, bool /*success*/>;
-    using OnRegister = OnMessage;
-    using OnRegisterAsGuest = OnMessage;
-    using OnNormalLogin = OnMessage;
-    using OnForgotPassword = OnMessage;
-    using OnChangePassword = OnMessage;
-    using OnCheckTime = OnMessage;
-    using OnLogout = OnMessage;
-    using OnFastLogin = OnMessage;
-    using OnGetTop200 = OnMessage;
-    using OnGetTotalCarStatistic = OnMessage;
-    using OnGameSaved = OnMessage;
-    using OnResendEmail = OnMessage;
-    using OnBindGuestAccount = OnMessage;
-    using OnGameLoaded = OnMessage;
-    using OnGetUserDetail = OnMessage;
-    using OnTransferDEder = OnMessage;
-    using OnGetTransferredDEder = OnMessage;
+    // One type per meaning: a helper or member made for one answer takes no other.
+    template <class Meaning>
+    using Message = engine::TaggedEvent<Meaning, const std::string& /*msg*/, bool /*success*/>;
+    struct RegisterAnswer;
+    struct RegisterAsGuestAnswer;
+    struct NormalLoginAnswer;
+    struct ForgotPasswordAnswer;
+    struct ChangePasswordAnswer;
+    struct CheckTimeAnswer;
+    struct LogoutAnswer;
+    struct FastLoginAnswer;
+    struct Top200Answer;
+    struct TotalCarStatisticAnswer;
+    struct GameSavedAnswer;
+    struct ResendEmailAnswer;
+    struct BindGuestAccountAnswer;
+    struct GameLoadedAnswer;
+    struct UserDetailAnswer;
+    struct TransferDEderAnswer;
+    struct TransferredDEderAnswer;
+    using OnRegister = Message<RegisterAnswer>;
+    using OnRegisterAsGuest = Message<RegisterAsGuestAnswer>;
+    using OnNormalLogin = Message<NormalLoginAnswer>;
+    using OnForgotPassword = Message<ForgotPasswordAnswer>;
+    using OnChangePassword = Message<ChangePasswordAnswer>;
+    using OnCheckTime = Message<CheckTimeAnswer>;
+    using OnLogout = Message<LogoutAnswer>;
+    using OnFastLogin = Message<FastLoginAnswer>;
+    using OnGetTop200 = Message<Top200Answer>;
+    using OnGetTotalCarStatistic = Message<TotalCarStatisticAnswer>;
+    using OnGameSaved = Message<GameSavedAnswer>;
+    using OnResendEmail = Message<ResendEmailAnswer>;
+    using OnBindGuestAccount = Message<BindGuestAccountAnswer>;
+    using OnGameLoaded = Message<GameLoadedAnswer>;
+    using OnGetUserDetail = Message<UserDetailAnswer>;
+    using OnTransferDEder = Message<TransferDEderAnswer>;
+    using OnGetTransferredDEder = Message<TransferredDEderAnswer>;
     using OnGetRealTime = engine::Event<const std::string& /*timeString*/, bool /*success*/>;
     using OnCarMerge = engine::Event<int /*carID*/, bool /*success*/>;
     using OnSpin = engine::Event<const SpinAnswer&>;
@@ -71,58 +91,113 @@ public:
 
     // The message of a call that failed in transport (no answer, or an error status).
     static inline const std::string kNetworkError = "Network or connection error.";
-
     static inline const std::string GAME_VERSION = "1.0.0";
-    static inline std::string adStoreLink;
-    static inline std::string serverURL;
-    static inline std::string userRanking;
-    static inline std::string toastNotification;
-    static inline std::shared_ptr<LoginInfo> loginInfo;
-    static inline std::shared_ptr<TopInfo> topDEderInfo;
-    static inline std::shared_ptr<TotalCarStatistic> totalCarStatistic;
-    static inline std::shared_ptr<PlayerData> onlinePlayerData;
 
-    static inline OnRegister onRegister;
-    static inline OnRegisterAsGuest onRegisterAsGuest;
-    static inline OnGetRealTime onGetRealTime;
-    static inline OnNormalLogin onNormalLogin;
-    static inline OnForgotPassword onForgotPassword;
-    static inline OnChangePassword onChangePassword;
-    static inline OnCheckTime onCheckTime;
-    static inline OnLogout onLogout;
-    static inline OnFastLogin onFastLogin;
-    static inline OnGetTop200 onGetTop200;
-    static inline OnGetTotalCarStatistic onGetTotalCarStatistic;
-    static inline OnGameSaved onGameSaved;
-    static inline OnResendEmail onResendEmail;
-    static inline OnBindGuestAccount onBindGuestAccount;
-    static inline OnGameLoaded onGameLoaded;
-    static inline OnGetUserDetail onGetUserDetail;
-    static inline OnTransferDEder onTransferDEder;
-    static inline OnCarMerge onCarMerge;
-    static inline OnSpin onSpin;
-    static inline OnGetTransferredDEder onGetTransferredDEder;
-    static inline OnDEderBalance onDEderBalance;
-    // True once an answer carried the server's balance: the server keeps the
-    // book, and the game takes its figure instead of adding and subtracting.
-    static inline bool serverTellsBalance = false;
-    // The balance in the login's user record, for the game scene's start (NaN: none).
-    static inline double loginDEder = std::numeric_limits<double>::quiet_NaN();
-    // The balance the server's answers are counted against: its figure at the
-    // game's start, then the last report it answered (NaN: none yet).
-    static inline double reportedDEder = std::numeric_limits<double>::quiet_NaN();
-    // Raised after any request got an answer through (the network works), once
-    // that answer's own event is handled; what waits for the network goes now.
-    static inline engine::Event<> onRequestAnswered;
+    // What one run of the game shares between its scenes: a GameSession holds
+    // it, and the names below stand for the current session's.
+    struct Shared {
+        Shared();
+        ~Shared();
+        std::string adStoreLink;
+        std::string serverURL;
+        // The time service's base address (ends with "/", like serverURL).
+        std::string timeServiceURL;
+        std::string userRanking;
+        std::string toastNotification;
+        std::shared_ptr<LoginInfo> loginInfo;
+        std::shared_ptr<TopInfo> topDEderInfo;
+        std::shared_ptr<TotalCarStatistic> totalCarStatistic;
+        std::shared_ptr<PlayerData> onlinePlayerData;
+        std::string RESEND_TOKEN;
+        // True once an answer carried the server's balance: the server keeps the
+        // book, and the game takes its figure instead of adding and subtracting.
+        bool serverTellsBalance = false;
+        // The balance in the login's user record, for the game scene's start (NaN: none).
+        double loginDEder = std::numeric_limits<double>::quiet_NaN();
+        // The balance the server's answers are counted against: its figure at the
+        // game's start, then the last report it answered (NaN: none yet).
+        double reportedDEder = std::numeric_limits<double>::quiet_NaN();
+        // The server message the login scene shows as a toast the next time it starts.
+        bool showExtraServerMessage = false;
+        std::string extraServerMessage;
 
-    static inline std::string RESEND_TOKEN;
+        OnRegister onRegister;
+        OnRegisterAsGuest onRegisterAsGuest;
+        OnGetRealTime onGetRealTime;
+        OnNormalLogin onNormalLogin;
+        OnForgotPassword onForgotPassword;
+        OnChangePassword onChangePassword;
+        OnCheckTime onCheckTime;
+        OnLogout onLogout;
+        OnFastLogin onFastLogin;
+        OnGetTop200 onGetTop200;
+        OnGetTotalCarStatistic onGetTotalCarStatistic;
+        OnGameSaved onGameSaved;
+        OnResendEmail onResendEmail;
+        OnBindGuestAccount onBindGuestAccount;
+        OnGameLoaded onGameLoaded;
+        OnGetUserDetail onGetUserDetail;
+        OnTransferDEder onTransferDEder;
+        OnCarMerge onCarMerge;
+        OnSpin onSpin;
+        OnGetTransferredDEder onGetTransferredDEder;
+        OnDEderBalance onDEderBalance;
+        // Raised after any request got an answer through (the network works), once
+        // that answer's own event is handled; what waits for the network goes now.
+        engine::Event<> onRequestAnswered;
 
-    // The time service's base address (ends with "/", like serverURL).
-    static inline std::string timeServiceURL;
+        engine::http::Client* http = nullptr;
+        ServerComunication* instance = nullptr;
+        // The save line and the DEder line: requests that go one at a time.
+        struct Lines;
+        std::unique_ptr<Lines> lines;
+    };
+    // The current session's (GameSession::current()).
+    static Shared& shared();
+    template <auto Member>
+    using Field = SessionFront<&ServerComunication::shared, Member>;
+
+    static constexpr Field<&Shared::adStoreLink> adStoreLink{};
+    static constexpr Field<&Shared::serverURL> serverURL{};
+    static constexpr Field<&Shared::timeServiceURL> timeServiceURL{};
+    static constexpr Field<&Shared::userRanking> userRanking{};
+    static constexpr Field<&Shared::toastNotification> toastNotification{};
+    static constexpr Field<&Shared::loginInfo> loginInfo{};
+    static constexpr Field<&Shared::topDEderInfo> topDEderInfo{};
+    static constexpr Field<&Shared::totalCarStatistic> totalCarStatistic{};
+    static constexpr Field<&Shared::onlinePlayerData> onlinePlayerData{};
+    static constexpr Field<&Shared::RESEND_TOKEN> RESEND_TOKEN{};
+    static constexpr Field<&Shared::serverTellsBalance> serverTellsBalance{};
+    static constexpr Field<&Shared::loginDEder> loginDEder{};
+    static constexpr Field<&Shared::reportedDEder> reportedDEder{};
+
+    static constexpr Field<&Shared::onRegister> onRegister{};
+    static constexpr Field<&Shared::onRegisterAsGuest> onRegisterAsGuest{};
+    static constexpr Field<&Shared::onGetRealTime> onGetRealTime{};
+    static constexpr Field<&Shared::onNormalLogin> onNormalLogin{};
+    static constexpr Field<&Shared::onForgotPassword> onForgotPassword{};
+    static constexpr Field<&Shared::onChangePassword> onChangePassword{};
+    static constexpr Field<&Shared::onCheckTime> onCheckTime{};
+    static constexpr Field<&Shared::onLogout> onLogout{};
+    static constexpr Field<&Shared::onFastLogin> onFastLogin{};
+    static constexpr Field<&Shared::onGetTop200> onGetTop200{};
+    static constexpr Field<&Shared::onGetTotalCarStatistic> onGetTotalCarStatistic{};
+    static constexpr Field<&Shared::onGameSaved> onGameSaved{};
+    static constexpr Field<&Shared::onResendEmail> onResendEmail{};
+    static constexpr Field<&Shared::onBindGuestAccount> onBindGuestAccount{};
+    static constexpr Field<&Shared::onGameLoaded> onGameLoaded{};
+    static constexpr Field<&Shared::onGetUserDetail> onGetUserDetail{};
+    static constexpr Field<&Shared::onTransferDEder> onTransferDEder{};
+    static constexpr Field<&Shared::onCarMerge> onCarMerge{};
+    static constexpr Field<&Shared::onSpin> onSpin{};
+    static constexpr Field<&Shared::onGetTransferredDEder> onGetTransferredDEder{};
+    static constexpr Field<&Shared::onDEderBalance> onDEderBalance{};
+    static constexpr Field<&Shared::onRequestAnswered> onRequestAnswered{};
+
     // The run's HTTP client, bound by the app (nullptr unbinds). Requests of a
     // previous client are forgotten: their answers never come.
     static void bindHttp(engine::http::Client* client);
-    static engine::http::Client* http() { return http_; }
+    static engine::http::Client* http() { return shared().http; }
 
     // A server call: created by one of the calls, started once by its owner.
     class RequestTask {
@@ -144,7 +219,7 @@ public:
     void awake() override;
     void onDestroy() override;
     // The client that survives scene changes (nullptr before the first login scene).
-    static ServerComunication* instance() { return instance_; }
+    static ServerComunication* instance() { return shared().instance; }
 
     // True while a save or DEder update failed in transport and waits to go
     // again (the top bar's offline marker shows then).
@@ -207,9 +282,4 @@ public:
 
     // The application's version text read as a decimal integer (0 when it is not one).
     static std::int32_t applicationVersion();
-
-private:
-    static const bool registered_;  // the reset of every class-level field and event
-    static inline engine::http::Client* http_ = nullptr;
-    static inline ServerComunication* instance_ = nullptr;
 };

@@ -20,10 +20,10 @@ void AdManager::RequestAndLoadRewardedAd() {
             if (life.alive()) event.raise();
         };
     };
-    rewardedAd->OnAdLoaded.subscribe(this, relay(OnAdLoadedEvent));
-    rewardedAd->OnAdFailedToLoad.subscribe(this, relay(OnAdFailedToLoadEvent));
-    rewardedAd->OnAdClosed.subscribe(this, relay(OnAdClosedEvent));
-    rewardedAd->OnUserEarnedReward.subscribe(this, relay(OnUserEarnedRewardEvent));
+    listening_ += rewardedAd->OnAdLoaded.subscribe(relay(OnAdLoadedEvent));
+    listening_ += rewardedAd->OnAdFailedToLoad.subscribe(relay(OnAdFailedToLoadEvent));
+    listening_ += rewardedAd->OnAdClosed.subscribe(relay(OnAdClosedEvent));
+    listening_ += rewardedAd->OnUserEarnedReward.subscribe(relay(OnUserEarnedRewardEvent));
     rewardedAd->LoadAd(CreateAdRequest());
 }
 

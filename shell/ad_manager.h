@@ -27,4 +27,7 @@ public:
 
     // True when the current advert is ready to show.
     bool isLoaded() const { return rewardedAd && rewardedAd->IsLoaded(); }
+
+private:
+    engine::Connections listening_;  // its subscriptions, for its whole life
 };

@@ -21,25 +21,20 @@ float DialogSettings::positionOf(float volume) {
 
 void DialogSettings::awake() {
     if (sliderMusic)
-        sliderMusic->onValueChanged.subscribe(this, [](float p) { SoundManager::SetMusicVolume(volumeAt(p)); });
+        listening_ += sliderMusic->onValueChanged.subscribe([](float p) { SoundManager::SetMusicVolume(volumeAt(p)); });
     if (sliderSound)
-        sliderSound->onValueChanged.subscribe(this, [](float p) { SoundManager::SetSoundVolume(volumeAt(p)); });
+        listening_ += sliderSound->onValueChanged.subscribe([](float p) { SoundManager::SetSoundVolume(volumeAt(p)); });
     if (toggleMusicMute)
-        toggleMusicMute->onValueChanged.subscribe(this, [](bool on) { SoundManager::SetMusicMuted(!on); });
+        listening_ += toggleMusicMute->onValueChanged.subscribe([](bool on) { SoundManager::SetMusicMuted(!on); });
     if (toggleSoundMute)
-        toggleSoundMute->onValueChanged.subscribe(this, [](bool on) { SoundManager::SetSoundMuted(!on); });
-    if (toggleBatterySaver) toggleBatterySaver->onValueChanged.subscribe(this, [](bool on) { BatterySaver::set(on); });
-    if (toggleReduceMotion) toggleReduceMotion->onValueChanged.subscribe(this, [](bool on) { ReduceMotion::set(on); });
+        listening_ += toggleSoundMute->onValueChanged.subscribe([](bool on) { SoundManager::SetSoundMuted(!on); });
+    if (toggleBatterySaver)
+        listening_ += toggleBatterySaver->onValueChanged.subscribe([](bool on) { BatterySaver::set(on); });
+    if (toggleReduceMotion)
+        listening_ += toggleReduceMotion->onValueChanged.subscribe([](bool on) { ReduceMotion::set(on); });
 }
 
 void DialogSettings::onEnable() { refresh(); }
-
-void DialogSettings::onDestroy() {
-    for (auto* slider : {sliderMusic, sliderSound})
-        if (slider) slider->onValueChanged.unsubscribe(this);
-    for (auto* toggle : {toggleMusicMute, toggleSoundMute, toggleBatterySaver, toggleReduceMotion})
-        if (toggle) toggle->onValueChanged.unsubscribe(this);
-}
 
 void DialogSettings::refresh() {
     if (sliderMusic) sliderMusic->set(positionOf(SoundManager::GetMusicVolume()), false);

@@ -5,6 +5,7 @@
 // once. A switch is on while its sound plays (the stored mute is its opposite);
 // a slider moves in decibels, since the ear hears ratios: its middle is a tenth
 // of the full amplitude, not half.
+#include "engine/core/event.h"
 #include "engine/core/object.h"
 
 namespace engine {
@@ -29,7 +30,9 @@ public:
 
     void awake() override;
     void onEnable() override;
-    void onDestroy() override;
     // The controls set from the stored settings, without writing them back.
     void refresh();
+
+private:
+    engine::Connections listening_;  // its subscriptions, for its whole life
 };

@@ -18,25 +18,26 @@ public:
     void show(engine::GameObject* dialog, engine::Component& owner) {
         ++waiting_;
         UIScaleAnimation::openDialog(dialog);
-        LoadingDialog::listen(dialog, this, owner, [this] {
+        cancel_ = LoadingDialog::listen(dialog, owner, [this] {
             waiting_ = 0;
             if (onCancelled) onCancelled();
         });
     }
     void close(engine::GameObject* dialog) {
         if (waiting_ > 0) --waiting_;
-        if (waiting_ == 0) LoadingDialog::stopListening(dialog, this);
+        if (waiting_ == 0) cancel_.disconnect();
         UIScaleAnimation::closeDialog(dialog);
     }
     // The component is hidden: no answer of its requests will come.
     void abandon(engine::GameObject* dialog) {
         if (waiting_ == 0) return;
         waiting_ = 0;
-        LoadingDialog::stopListening(dialog, this);
+        cancel_.disconnect();
         UIScaleAnimation::closeDialog(dialog);
     }
     int waiting() const { return waiting_; }
 
 private:
     int waiting_ = 0;
+    engine::Connection cancel_;  // the player's end of the wait, while one is up
 };

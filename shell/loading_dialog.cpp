@@ -1,5 +1,8 @@
 #include "shell/loading_dialog.h"
 
+#include <memory>
+#include <utility>
+
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "shell/ui_scale_animation.h"
@@ -21,18 +24,14 @@ void LoadingDialog::cancelWait() {
     UIScaleAnimation::closeDialog(&gameObject());
 }
 
-void LoadingDialog::listen(engine::GameObject* dialog, const void* key, engine::Component& owner,
-                           std::function<void()> cancelled) {
+engine::Connection LoadingDialog::listen(engine::GameObject* dialog, engine::Component& owner,
+                                         std::function<void()> cancelled) {
     auto* loading = dialog ? dialog->getComponent<LoadingDialog>() : nullptr;
-    if (!loading) return;
-    loading->onCancel.unsubscribe(key);
-    loading->onCancel.subscribe(key, [loading, key, &owner, cancelled = std::move(cancelled)] {
-        loading->onCancel.unsubscribe(key);
+    if (!loading) return {};
+    auto spent = std::make_shared<bool>(false);
+    return loading->onCancel.subscribe([spent, &owner, cancelled = std::move(cancelled)] {
+        if (std::exchange(*spent, true)) return;  // one cancel per wait
         owner.endLifeTokens();
         cancelled();
     });
-}
-
-void LoadingDialog::stopListening(engine::GameObject* dialog, const void* key) {
-    if (auto* loading = dialog ? dialog->getComponent<LoadingDialog>() : nullptr) loading->onCancel.unsubscribe(key);
 }

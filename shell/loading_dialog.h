@@ -23,10 +23,9 @@ public:
 
     // `owner` waits under `dialog` (any object; only a loading wait offers the
     // cancel): when the player ends the wait, `owner`'s requests are dropped
-    // and `cancelled` runs. Listening again under the same key replaces it.
-    static void listen(engine::GameObject* dialog, const void* key, engine::Component& owner,
-                       std::function<void()> cancelled);
-    static void stopListening(engine::GameObject* dialog, const void* key);
+    // and `cancelled` runs, once. The wait lasts as long as the connection.
+    [[nodiscard]] static engine::Connection listen(engine::GameObject* dialog, engine::Component& owner,
+                                                   std::function<void()> cancelled);
 
 private:
     float shownFor_ = 0;

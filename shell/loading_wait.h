@@ -13,11 +13,11 @@ public:
     void open(engine::GameObject* dialog, engine::Component& owner) {
         dialog_ = dialog;
         UIScaleAnimation::openDialog(dialog);
-        LoadingDialog::listen(dialog, this, owner, [this] { dialog_ = nullptr; });
+        cancel_ = LoadingDialog::listen(dialog, owner, [this] { dialog_ = nullptr; });
     }
     void close(engine::GameObject* dialog) {
         dialog_ = nullptr;
-        LoadingDialog::stopListening(dialog, this);
+        cancel_.disconnect();
         UIScaleAnimation::closeDialog(dialog);
     }
     // From the form's disable handler.
@@ -27,4 +27,5 @@ public:
 
 private:
     engine::GameObject* dialog_ = nullptr;  // while waiting
+    engine::Connection cancel_;             // the player's end of the wait, while one is up
 };

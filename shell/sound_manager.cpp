@@ -2,24 +2,14 @@
 
 #include <algorithm>
 
+#include "core/game_session.h"
 #include "core/my_constant.h"
-#include "engine/core/class_level_state.h"
 #include "engine/core/log.h"
 
 using engine::Log;
 using engine::audio::AudioSource;
 
-SoundManager* SoundManager::_instance = nullptr;
-bool SoundManager::applicationIsQuitting = false;
-engine::World* SoundManager::world_ = nullptr;
-engine::audio::Device* SoundManager::device_ = nullptr;
-engine::audio::ClipLibrary* SoundManager::clips_ = nullptr;
-engine::World::Template SoundManager::managerTemplate;
-
-const bool SoundManager::classStateRegistered_ = engine::ClassLevelState::add("SoundManager", [] {
-    _instance = nullptr;
-    applicationIsQuitting = false;
-});
+SoundManager::Shared& SoundManager::shared() { return GameSession::current().sound; }
 
 namespace {
 const std::string kFolder = "SoundManager/";

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/session_front.h"
 #include "engine/audio/audio_source.h"
 #include "engine/audio/clip.h"
 #include "engine/audio/device.h"
@@ -43,12 +44,25 @@ public:
     // What the manager plays through and where its clips and template come from;
     // the app binds them once. Without a world or a device there is no instance.
     static void bind(engine::World* world, engine::audio::Device* device, engine::audio::ClipLibrary* clips);
+    // What the manager of one game session plays through; the session holds it.
+    struct Shared {
+        engine::World* world = nullptr;
+        engine::audio::Device* device = nullptr;
+        engine::audio::ClipLibrary* clips = nullptr;
+        SoundManager* instance = nullptr;
+        bool applicationIsQuitting = false;
+        engine::World::Template managerTemplate;
+    };
+    static Shared& shared();  // the current session's
+    template <auto Member>
+    using Field = SessionFront<&SoundManager::shared, Member>;
     // The template "SoundManager/SoundManager"; empty: the manager is made with default settings.
-    static engine::World::Template managerTemplate;
+    static constexpr Field<&Shared::managerTemplate> managerTemplate{};
 
     // The one manager, made on first use; none once the application is closing.
     static SoundManager* Instance();
-    static bool applicationIsQuitting;  // set when the instance goes with the application, and kept
+    // Set when the instance goes with the application, and kept.
+    static constexpr Field<&Shared::applicationIsQuitting> applicationIsQuitting{};
 
     static void PlayMusic(const std::string& name);
     static void StopMusic();
@@ -130,9 +144,8 @@ private:
     std::shared_ptr<engine::audio::LoadRequest> voiceLoad_;
     bool registered_ = false;  // this is the instance (a duplicate removes itself)
 
-    static SoundManager* _instance;
-    static engine::World* world_;
-    static engine::audio::Device* device_;
-    static engine::audio::ClipLibrary* clips_;
-    static const bool classStateRegistered_;
+    static constexpr Field<&Shared::instance> _instance{};
+    static constexpr Field<&Shared::world> world_{};
+    static constexpr Field<&Shared::device> device_{};
+    static constexpr Field<&Shared::clips> clips_{};
 };

@@ -24,17 +24,13 @@ void UIController::start() {
     // The game controller raises onStarted at the end of its start; when it
     // has not started yet, the screen's start steps wait for it.
     if (gameController && !gameController->gameLoaded()) {
-        gameController->onStarted.subscribe(this, [this] {
-            gameController->onStarted.unsubscribe(this);
+        listening_ += gameController->onStarted.subscribe([this] {
+            listening_.clear();
             startScreen();
         });
         return;
     }
     startScreen();
-}
-
-void UIController::onDestroy() {
-    if (gameController) gameController->onStarted.unsubscribe(this);
 }
 
 void UIController::startScreen() {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/core/event.h"
 #include "engine/core/object.h"
 
 class DialogGoldOffline;
@@ -45,7 +46,6 @@ public:
     engine::GameObject* fadeInObject = nullptr;
 
     void start() override;
-    void onDestroy() override;
     // True once the start steps have run (after the game controller's start).
     bool screenStarted() const { return screenStarted_; }
 
@@ -100,4 +100,7 @@ private:
     void startScreen();
     DialogGoldOffline* goldOfflinePopup() const;
     bool screenStarted_ = false;
+
+private:
+    engine::Connections listening_;  // its subscriptions, until the hub has started
 };

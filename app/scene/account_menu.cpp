@@ -23,8 +23,8 @@ DialogMenu* menuOf(const UIController& ui) {
 }
 
 // Enter in any of the fields sends the form.
-void submitOnEnter(std::initializer_list<engine::TextInput*> fields, const void* owner, std::function<void()> send) {
-    for (auto* field : fields) field->onSubmit.subscribe(owner, [send](const std::string&) { send(); });
+void submitOnEnter(std::initializer_list<engine::TextInput*> fields, std::function<void()> send) {
+    for (auto* field : fields) field->onSubmit.subscribe([send](const std::string&) { send(); }).release();
 }
 
 void buildMainList(GameSceneParts& parts, DialogMenu& menu) {
@@ -93,7 +93,7 @@ void buildWallet(GameSceneParts& parts, DialogMenu& menu) {
                   [&wallet] { wallet.clickTransfer(); });
     wallet.lblTransferState = &text(node(bg, "lblTransferState", {0, -3.0f}), "", 18, palette::ink, true);
     wallet.lblTransferState->wrapWidth = kFieldWidth;
-    submitOnEnter({wallet.ipToID, wallet.ipDEder}, &wallet, [&wallet] { wallet.clickTransfer(); });
+    submitOnEnter({wallet.ipToID, wallet.ipDEder}, [&wallet] { wallet.clickTransfer(); });
     checkWiring("installAccountMenu", {{"WalletSubMenu", "ipToID", wallet.ipToID},
                                        {"WalletSubMenu", "ipDEder", wallet.ipDEder},
                                        {"WalletSubMenu", "lblDEder", wallet.lblDEder},
@@ -164,8 +164,7 @@ void buildChangePassword(GameSceneParts& parts, DialogMenu& menu) {
         &textField(bg, "ipConfirmPass", {0, 0.2f}, kFieldWidth, "New password again", FieldType::NewPassword);
     captionButton(bg, "btnChangePasswordConfirm", {0, -1.2f}, {kFieldWidth, 1.0f}, "CHANGE PASSWORD", palette::teal,
                   [&form] { form.requestChangePassword(); });
-    submitOnEnter({form.ipCurrentPass, form.ipNewPass, form.ipConfirmPass}, &form,
-                  [&form] { form.requestChangePassword(); });
+    submitOnEnter({form.ipCurrentPass, form.ipNewPass, form.ipConfirmPass}, [&form] { form.requestChangePassword(); });
     checkWiring("installAccountMenu", {{"ChangePasswordSubmenu", "ipCurrentPass", form.ipCurrentPass},
                                        {"ChangePasswordSubmenu", "ipNewPass", form.ipNewPass},
                                        {"ChangePasswordSubmenu", "ipConfirmPass", form.ipConfirmPass}});

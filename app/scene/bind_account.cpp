@@ -24,7 +24,7 @@ void buildBindAccount(GameSceneParts& parts) {
     bind.ipConfirmPassword =
         &textField(object, "ipConfirmPassword", {0, -0.95f}, 6.8f, "Password again", FieldType::NewPassword);
     for (auto* field : {bind.ipEmail, bind.ipPassword, bind.ipConfirmPassword})
-        field->onSubmit.subscribe(&bind, [&bind](const std::string&) { bind.requestBindAccount(); });
+        field->onSubmit.subscribe([&bind](const std::string&) { bind.requestBindAccount(); }).release();
     captionButton(object, "btnBindConfirm", {0, -2.4f}, {6.8f, 1.0f}, "BIND", palette::teal,
                   [&bind] { bind.requestBindAccount(); });
     checkWiring("installBindAccount", {{"UIController", "dialogBindAccount", ui.dialogBindAccount},

@@ -162,11 +162,11 @@ SlotParts buildSlot(World& world, GameObject* parent, const BoardLayout& layout,
 void bindGestures(CarInSlot& car, const BoardLayout& layout) {
     auto* handle = car.gameObject().getComponent<engine::DragDropItem>();
     using engine::PointerEvent;
-    handle->onPress.subscribe(&car, [&car](const PointerEvent&) { car.onPress(true); });
-    handle->onRelease.subscribe(&car, [&car](const PointerEvent&) { car.onPress(false); });
-    handle->onClick.subscribe(&car, [&car](const PointerEvent&) { car.onClick(); });
-    handle->onDragStart.subscribe(&car, [&car](const PointerEvent&) { car.onDragStart(); });
-    handle->onDragEnd.subscribe(&car, [&car](const PointerEvent&) { car.onDragEnd(); });
+    handle->onPress.subscribe([&car](const PointerEvent&) { car.onPress(true); }).release();
+    handle->onRelease.subscribe([&car](const PointerEvent&) { car.onPress(false); }).release();
+    handle->onClick.subscribe([&car](const PointerEvent&) { car.onClick(); }).release();
+    handle->onDragStart.subscribe([&car](const PointerEvent&) { car.onDragStart(); }).release();
+    handle->onDragEnd.subscribe([&car](const PointerEvent&) { car.onDragEnd(); }).release();
     handle->copyBuilder = [&car, layout](World& world, GameObject* parent) -> GameObject& {
         auto copy = buildSlot(world, parent, layout, "dragClone", true);
         copy.car->carID = car.carID;

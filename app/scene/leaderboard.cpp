@@ -103,8 +103,8 @@ void installLeaderboard(GameSceneParts& parts) {
             top.changeTab();
         };
     };
-    tabTop.onValueChanged.subscribe(&top, select(tabTop, tabStatistic));
-    tabStatistic.onValueChanged.subscribe(&top, select(tabStatistic, tabTop));
+    tabTop.onValueChanged.subscribe(select(tabTop, tabStatistic)).release();
+    tabStatistic.onValueChanged.subscribe(select(tabStatistic, tabTop)).release();
 
     checkWiring("installLeaderboard", {{"UIController", "dialogTop", ui.dialogTop},
                                        {"DialogTop", "dialogLoading", top.dialogLoading},

@@ -90,7 +90,7 @@ void installSignIn(LoginSceneParts& parts) {
     signin.dialogLoading = parts.dialogLoading;
     signin.inputEmail = &textField(form, "inputEmail", {0, 2.6f}, 6.6f, "E-mail");
     signin.inputPassword = &textField(form, "inputPassword", {0, 1.5f}, 6.6f, "Password", FieldType::Password);
-    signin.inputPassword->onSubmit.subscribe(&signin, [&signin](const std::string&) { signin.signIn(); });
+    signin.inputPassword->onSubmit.subscribe([&signin](const std::string&) { signin.signIn(); }).release();
     captionButton(form, "btnSignIn", {0, 0.35f}, {6.6f, 1.0f}, "SIGN IN", palette::teal,
                   [&signin] { signin.signIn(); });
     smallLink(form, "btnForgotPassword", {0, -0.7f}, "Forgot password?", [&signin] { signin.forgotPassword(); });
@@ -119,7 +119,7 @@ void installSignUp(LoginSceneParts& parts) {
         &textField(form, "inputConfirmPassword", {0, 0.5f}, 6.6f, "Confirm password", FieldType::NewPassword);
     signup.inputReferral = &textField(form, "inputReferral", {0, -0.55f}, 6.6f, "Invite code (optional)");
     for (auto* field : {signup.inputConfirmPassword, signup.inputReferral})
-        field->onSubmit.subscribe(&signup, [&signup](const std::string&) { signup.Register(); });
+        field->onSubmit.subscribe([&signup](const std::string&) { signup.Register(); }).release();
     captionButton(form, "btnRegister", {0, -1.75f}, {6.6f, 1.0f}, "REGISTER", palette::teal,
                   [&signup] { signup.Register(); });
     smallLink(form, "btnOpenSignIn", {0, -2.8f}, "I have an account", [&signup] { signup.openGroupSignIn(); });

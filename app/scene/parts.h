@@ -9,6 +9,7 @@
 #include "engine/ui/sprite_registry.h"
 
 class GameController;
+class GameSession;
 class UIController;
 class LoginSceneManager;
 class GroupSignin;
@@ -21,6 +22,7 @@ struct GameSceneParts {
     UIController& uiController;
     const BoardLayout& layout;
     engine::SpriteRegistry& sprites;  // a feature may add pictures of its own
+    GameSession& session;             // this run's state between scenes
 };
 
 struct LoginSceneParts {
@@ -28,6 +30,7 @@ struct LoginSceneParts {
     engine::GameObject& root;
     LoginSceneManager& manager;
     engine::SpriteRegistry& sprites;
+    GameSession& session;
     engine::GameObject* dialogLoading = nullptr;  // set by the manager's installer
     GroupSignin* signin = nullptr;                // set by the sign-in installer
     engine::GameObject* signinForm = nullptr;

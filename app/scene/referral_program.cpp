@@ -35,7 +35,7 @@ void installReferralProgram(GameSceneParts& parts) {
     referral.toggleTier1 = &toggle(bg, "toggleTier1", {-1.8f, 3.4f}, {3.4f, 0.8f}, "TIER 1", palette::pink, true);
     referral.toggleTier2 = &toggle(bg, "toggleTier2", {1.8f, 3.4f}, {3.4f, 0.8f}, "TIER 2", palette::purple, true);
     for (auto* t : {referral.toggleTier1, referral.toggleTier2})
-        t->onValueChanged.subscribe(&referral, [&referral](bool) { referral.onTierSwitch(); });
+        t->onValueChanged.subscribe([&referral](bool) { referral.onTierSwitch(); }).release();
     auto& header = node(bg, "Columns", {0, 2.6f});
     text(node(header, "lblNo", {-3.1f, 0}), "No.", 14, palette::navyLight, true);
     text(node(header, "lblEmail", {-2.55f, 0}), "E-MAIL", 14, palette::navyLight, true, engine::TextAlign::Left);

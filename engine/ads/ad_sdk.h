@@ -7,7 +7,7 @@
 //
 //   engine::AdSdk sdk(world, settings);            // one per run, before the world ends
 //   auto ad = engine::RewardedAd::create(unitId);
-//   ad->OnAdLoaded.subscribe(owner, [] { ... });
+//   connection = ad->OnAdLoaded.subscribe([] { ... });
 //   ad->LoadAd(engine::AdRequest::Builder().AddTestDevice(id).Build());
 #include <atomic>
 #include <chrono>

@@ -233,6 +233,7 @@ void World::frame(float unscaledDeltaSeconds) {
     unscaledMicros_ += std::llround(static_cast<double>(unscaledDeltaSeconds) * 1e6);
     ++frameCount_;
 
+    runHooks(Phase::Begin);
     mainThread_.drain();
     runHooks(Phase::MainThreadQueue);
     runHooks(Phase::Http);

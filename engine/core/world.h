@@ -23,7 +23,9 @@
 
 namespace engine {
 
-enum class Phase { MainThreadQueue, Http, Input, Update, Animation, Render };
+// Begin runs first in a frame, before the main-thread queue: what the whole
+// frame stands on (the current game session) is set up there.
+enum class Phase { Begin, MainThreadQueue, Http, Input, Update, Animation, Render };
 
 // The screen in pixels (origin top-left, y down) and the one pointer that
 // mouse and touch are folded into. The input module keeps it current.
@@ -73,6 +75,8 @@ public:
     float deltaTime() const { return deltaTime_; }
     float unscaledDeltaTime() const { return unscaledDeltaTime_; }
     float timeScale = 1.0f;
+    // What every click of a player on an interactable button or toggle also does (the app's click sound).
+    std::function<void()> clickFeedback;
     double time() const { return static_cast<double>(timeMicros_) / 1e6; }
     // Real seconds the frames have covered, whatever the time scale (audio plays in these).
     double unscaledTime() const { return static_cast<double>(unscaledMicros_) / 1e6; }

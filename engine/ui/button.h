@@ -7,6 +7,7 @@
 
 #include "engine/core/event.h"
 #include "engine/core/object.h"
+#include "engine/core/world.h"
 #include "engine/ui/interactable.h"
 #include "engine/ui/label.h"
 
@@ -16,8 +17,6 @@ class Button : public Interactable {
 public:
     Color defaultColor{};
     std::vector<std::function<void()>> onClick;
-    // What every click of a player on an interactable button or toggle also does (the app's click sound).
-    static inline std::function<void()> clickFeedback;
 
     void click() {
         if (!interactable) return;
@@ -28,7 +27,7 @@ public:
     void handlePress(const PointerEvent&) override;
     void handleRelease(const PointerEvent&) override;
     void handleClick(const PointerEvent&) override {
-        if (interactable && clickFeedback) clickFeedback();
+        if (interactable && world().clickFeedback) world().clickFeedback();
         click();
     }
     bool pressableByKey() const override { return true; }
@@ -50,7 +49,7 @@ public:
     void set(bool on, bool notify = true);
     void handleClick(const PointerEvent&) override {
         if (!interactable) return;
-        if (Button::clickFeedback) Button::clickFeedback();
+        if (world().clickFeedback) world().clickFeedback();
         set(!isOn);
     }
     bool pressableByKey() const override { return true; }

@@ -35,6 +35,7 @@ TEST_F(GameControllerTest, SpinPercentWithTooManyOrBadPiecesIsReadSafely) {
 }
 
 TEST_F(GameControllerTest, StartAdoptsTheLoadedRecordAndTheUserCounters) {
+    app();  // what the login left is in its session
     auto record = std::make_shared<PlayerData>();
     record->totalGold = 123456;
     ServerComunication::loginInfo = std::make_shared<LoginInfo>();

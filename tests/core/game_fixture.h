@@ -16,6 +16,9 @@
 class GameFixture : public ::testing::Test {
 protected:
     GameFixture() { resetClassState(); }
+
+    // The game's class-level names stand for this one until app() makes its own.
+    GameSession session;
     ~GameFixture() override { resetClassState(); }
 
     static void resetClassState() { GameApp::resetClassLevelState(); }
@@ -39,8 +42,9 @@ protected:
         return obj ? obj->getComponent<GameController>() : nullptr;
     }
     void startGamePlay(std::shared_ptr<PlayerData> record = std::make_shared<PlayerData>()) {
+        GameApp& game = app();  // its session holds the record the scene starts on
         ServerComunication::onlinePlayerData = std::move(record);
-        app().world().loadScene("GamePlay");
+        game.world().loadScene("GamePlay");
         app().world().frame(0);
         app().world().frame(0);  // starts run on the first frame of the scene
     }

@@ -57,6 +57,7 @@ TEST(FormatFloat, GeneralFormOfSevenDigits) {
 
 TEST(BalanceTables, TellingEntries) {
     using GC = GameController;
+    GameSession session;  // a new run's spin weights
     EXPECT_EQ(GC::expTable[0], 50);
     EXPECT_EQ(GC::expTable[1], 100);
     EXPECT_EQ(GC::expTable[30], 83076749);

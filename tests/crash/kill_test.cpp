@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "backend/sqlite_storage.h"
+#include "core/game_session.h"
 #include "core/my_constant.h"
 #include "core/save_data.h"
 #include "engine/core/files.h"
@@ -94,6 +95,7 @@ void killRounds(unsigned seed, int maxDelayMicros, const SaveLoop& saveFrom,
 
 TEST(KillTest, TheGamesSaveFileSurvivesAKillAtAnyMoment) {
     testsupport::TestDevice device;
+    GameSession session;
     MyConstant::bind(device.platform);
     killRounds(
         17, 20000,

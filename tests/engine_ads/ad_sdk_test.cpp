@@ -39,10 +39,10 @@ struct AdSdkTest : ::testing::Test {
     }
     std::shared_ptr<RewardedAd> advert(const std::string& unit = "unit-1") {
         auto ad = RewardedAd::create(unit);
-        ad->OnAdLoaded.subscribe(this, [this] { events.push_back("loaded"); });
-        ad->OnAdFailedToLoad.subscribe(this, [this] { events.push_back("failed"); });
-        ad->OnAdClosed.subscribe(this, [this] { events.push_back("closed"); });
-        ad->OnUserEarnedReward.subscribe(this, [this] { events.push_back("reward"); });
+        ad->OnAdLoaded.subscribe([this] { events.push_back("loaded"); }).release();
+        ad->OnAdFailedToLoad.subscribe([this] { events.push_back("failed"); }).release();
+        ad->OnAdClosed.subscribe([this] { events.push_back("closed"); }).release();
+        ad->OnUserEarnedReward.subscribe([this] { events.push_back("reward"); }).release();
         return ad;
     }
     static AdRequest request(const std::string& device = "7E57DE71CE00000000000000000000AD") {
@@ -63,7 +63,7 @@ TEST_F(AdSdkTest, CallbacksComeFromTheWorkerOnlyThroughTheMainThreadQueue) {
     start(quick());
     auto ad = advert();
     std::thread::id raisedOn;
-    ad->OnAdLoaded.subscribe(&raisedOn, [&raisedOn] { raisedOn = std::this_thread::get_id(); });
+    ad->OnAdLoaded.subscribe([&raisedOn] { raisedOn = std::this_thread::get_id(); }).release();
     ad->LoadAd(request());
     ASSERT_TRUE(sdk->waitUntilIdle(5000));
     // The worker has answered, yet nothing reached the game before a frame drained the queue.

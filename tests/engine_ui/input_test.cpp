@@ -150,14 +150,16 @@ TEST_F(InputTest, DragGivesPressStartMovesAndEndInOrderAndNoClick) {
     auto& item = widget<DragDropItem>("car", {0, 0}, {1, 1});
     item.cloneOnDrag = true;
     std::vector<std::string> events;
-    item.onPress.subscribe(this, [&](const PointerEvent&) { events.push_back("press"); });
-    item.onClick.subscribe(this, [&](const PointerEvent&) { events.push_back("click"); });
-    item.onDragStart.subscribe(this, [&](const PointerEvent&) { events.push_back("start"); });
-    item.onDrag.subscribe(this, [&](const PointerEvent&) { events.push_back("drag"); });
-    item.onDragEnd.subscribe(this, [&](const PointerEvent& e) {
-        events.push_back("end");
-        EXPECT_NEAR(e.world.x, 2, 1e-4f);
-    });
+    item.onPress.subscribe([&](const PointerEvent&) { events.push_back("press"); }).release();
+    item.onClick.subscribe([&](const PointerEvent&) { events.push_back("click"); }).release();
+    item.onDragStart.subscribe([&](const PointerEvent&) { events.push_back("start"); }).release();
+    item.onDrag.subscribe([&](const PointerEvent&) { events.push_back("drag"); }).release();
+    item.onDragEnd
+        .subscribe([&](const PointerEvent& e) {
+            events.push_back("end");
+            EXPECT_NEAR(e.world.x, 2, 1e-4f);
+        })
+        .release();
     input.pointerDown(px(0.1f, 0));
     input.pointerMove(px(0.12f, 0));  // under the threshold: still a press
     input.pointerMove(px(1, 0));
@@ -203,7 +205,7 @@ TEST_F(InputTest, ACopyBuilderMakesTheDragCopyAndHidingTheHandleEndsTheDrag) {
 TEST_F(InputTest, WidgetDestroyedWhilePressedIsForgotten) {
     auto& item = widget<DragDropItem>("car", {0, 0}, {1, 1});
     int ends = 0;
-    item.onDragEnd.subscribe(this, [&](const PointerEvent&) { ++ends; });
+    item.onDragEnd.subscribe([&](const PointerEvent&) { ++ends; }).release();
     input.pointerDown(px(0, 0));
     world.frame(0.016f);
     world.destroy(item.gameObject());
@@ -278,7 +280,7 @@ TEST_F(InputTest, ToggleFlipsAndReportsChanges) {
     auto& check = world.createObject("check");
     auto& toggle = widget<Toggle>("toggle", {0, 0}, {1, 1}, [&](Toggle& t) { t.checkmark = &check; });
     std::vector<bool> values;
-    toggle.onValueChanged.subscribe(this, [&](bool v) { values.push_back(v); });
+    toggle.onValueChanged.subscribe([&](bool v) { values.push_back(v); }).release();
     world.frame(0.016f);
     EXPECT_FALSE(check.activeSelf());
     click(px(0, 0));

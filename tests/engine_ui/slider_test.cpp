@@ -44,7 +44,7 @@ protected:
             slider->handle = knob;
             slider->set(0.5f, false);
         });
-        slider->onValueChanged.subscribe(this, [this](float v) { changes.push_back(v); });
+        slider->onValueChanged.subscribe([this](float v) { changes.push_back(v); }).release();
         world.frame(0.016f);
     }
     static Vec2 px(float x, float y) { return {225 + x * 50, 400 - y * 50}; }

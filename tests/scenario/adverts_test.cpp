@@ -31,14 +31,14 @@ TEST_F(AdvertScene, TheGameScenesStartRequestsOneAdvertThatTheDialogsFindLoaded)
 
 TEST_F(AdvertScene, TwoRequestsInQuickSuccessionKeepTheSecondAndBothStillReport) {
     int loaded = 0;
-    ads().OnAdLoadedEvent.subscribe(this, [&loaded] { ++loaded; });
+    auto loadedConnection = ads().OnAdLoadedEvent.subscribe([&loaded] { ++loaded; });
     ads().RequestAndLoadRewardedAd();
     auto first = ads().rewardedAd;
     ads().RequestAndLoadRewardedAd();
     EXPECT_NE(ads().rewardedAd, first);
     s.settleAdverts();
     EXPECT_EQ(loaded, 2);
-    ads().OnAdLoadedEvent.unsubscribe(this);
+    loadedConnection.disconnect();
 }
 
 TEST_F(AdvertScene, GoldForAnAdvertCountsDownAndPaysTheBestCarsPowerTimes1500) {
@@ -192,11 +192,11 @@ TEST_F(SlowFillScene, AnAnswerArrivingAfterItsSceneHasGoneReachesNobody) {
     s.world().frame(0);
     auto* fresh = s.world().findWithTag("GameController")->getComponent<GameController>();
     int loaded = 0;
-    fresh->adManager->OnAdLoadedEvent.subscribe(this, [&loaded] { ++loaded; });
+    auto loadedConnection = fresh->adManager->OnAdLoadedEvent.subscribe([&loaded] { ++loaded; });
     s.settleAdverts();
     EXPECT_EQ(loaded, 1) << "only the new scene's own request";
     EXPECT_TRUE(fresh->adManager->isLoaded());
-    fresh->adManager->OnAdLoadedEvent.unsubscribe(this);
+    loadedConnection.disconnect();
 }
 
 }  // namespace

@@ -157,14 +157,18 @@ TEST_F(GameSceneTest, ScriptDragsFromOneNamedObjectToAnother) {
     auto* car = third.gameObject().getComponent<engine::DragDropItem>();
     std::vector<std::string> seen;
     engine::Vec3 end{};
-    car->onDragStart.subscribe(this, [&](const engine::PointerEvent&) { seen.push_back("start"); });
-    car->onDrag.subscribe(this, [&](const engine::PointerEvent&) {
-        if (seen.back() != "drag") seen.push_back("drag");
-    });
-    car->onDragEnd.subscribe(this, [&](const engine::PointerEvent& e) {
-        seen.push_back("end");
-        end = e.world;
-    });
+    car->onDragStart.subscribe([&](const engine::PointerEvent&) { seen.push_back("start"); }).release();
+    car->onDrag
+        .subscribe([&](const engine::PointerEvent&) {
+            if (seen.back() != "drag") seen.push_back("drag");
+        })
+        .release();
+    car->onDragEnd
+        .subscribe([&](const engine::PointerEvent& e) {
+            seen.push_back("end");
+            end = e.world;
+        })
+        .release();
     const auto target = app->world().find("CarInSlotPrefab7")->transform().position();
     play("wait 1; drag CarInSlotPrefab3 CarInSlotPrefab7");
     EXPECT_EQ(seen, (std::vector<std::string>{"start", "drag", "end"}));

@@ -132,14 +132,15 @@ TEST_F(LoginFlow, LogoutRevokesTheTokenAndShowsTheForms) {
     // The old token no longer opens the saved game.
     MyConstant::setSecure(MyConstant::KEY_TOKEN, token);
     bool refused = false;
-    ServerComunication::onGameLoaded.subscribe(this, [&](const std::string&, bool ok) { refused = !ok; });
+    auto loadConnection =
+        ServerComunication::onGameLoaded.subscribe([&](const std::string&, bool ok) { refused = !ok; });
     world()
         .findWithTag(MyConstant::TAG_SERVER_COMUNICATION)
         ->getComponent<ServerComunication>()
         ->LoadGame()
         .start(signin());
     EXPECT_TRUE(until([&] { return refused; }));
-    ServerComunication::onGameLoaded.unsubscribe(this);
+    loadConnection.disconnect();
 }
 
 TEST_F(LoginFlow, AWrongPasswordShowsTheServersMessageAndKeepsTheForm) {

@@ -197,7 +197,7 @@ TEST_F(NetworkFaults, AMergeReportResentAfterAResetConnectionHasOneEffect) {
     // Every earlier request done, so the report goes out on a reused connection.
     ASSERT_TRUE(until([&] { return app_->http().inFlight() == 0; }));
     int merges = 0;
-    ServerComunication::onCarMerge.subscribe(this, [&](int, bool) { ++merges; });
+    auto mergeConnection = ServerComunication::onCarMerge.subscribe([&](int, bool) { ++merges; });
     engine::LogCapture log;
     proxy().resetAfterForwarding("/api/merge_car");
     auto task = controller()->serverComunication->mergeCar(MergeCarAPI{5});
@@ -208,7 +208,7 @@ TEST_F(NetworkFaults, AMergeReportResentAfterAResetConnectionHasOneEffect) {
     EXPECT_EQ(proxy().forwarded("/api/merge_car"), 2);
     EXPECT_TRUE(log.contains("/api/merge_car sent again; answered with the first answer"));
     EXPECT_LE(merges, 1);
-    ServerComunication::onCarMerge.unsubscribe(this);
+    mergeConnection.disconnect();
 }
 
 TEST_F(NetworkFaults, ATransferResentAfterAResetConnectionMovesTheDederOnce) {
@@ -222,14 +222,15 @@ TEST_F(NetworkFaults, ATransferResentAfterAResetConnectionMovesTheDederOnce) {
     ASSERT_TRUE(until([&] { return proxy().forwarded("/api/updatexcoin") >= 1 && app_->http().inFlight() == 0; }));
 
     std::vector<bool> answers;
-    ServerComunication::onTransferDEder.subscribe(this, [&](const std::string&, bool ok) { answers.push_back(ok); });
+    auto transferConnection =
+        ServerComunication::onTransferDEder.subscribe([&](const std::string&, bool ok) { answers.push_back(ok); });
     proxy().resetAfterForwarding("/api/transfer");
     controller()->serverComunication->transferDEder(TransferInfo{other.address, "120"}).start(*controller());
     ASSERT_TRUE(until([&] { return !answers.empty(); }));
     EXPECT_EQ(answers, std::vector<bool>{true});
     EXPECT_EQ(proxy().forwarded("/api/transfer"), 2);
     EXPECT_DOUBLE_EQ(receivedBy(server_->port(), other), 120);
-    ServerComunication::onTransferDEder.unsubscribe(this);
+    transferConnection.disconnect();
 }
 
 TEST_F(NetworkFaults, EveryStateChangingRequestCarriesItsOwnRequestId) {
@@ -280,7 +281,7 @@ TEST(NetworkSettings, TheTransferTimeOutOfTheSettingsFileReachesTheClient) {
         GameApp app(options);
         app.start();
         std::optional<bool> ok;
-        ServerComunication::onGetRealTime.subscribe(&silent, [&](const std::string&, bool s) { ok = s; });
+        ServerComunication::onGetRealTime.subscribe([&](const std::string&, bool s) { ok = s; }).release();
         auto* client = app.world().findWithTag(MyConstant::TAG_SERVER_COMUNICATION)->getComponent<ServerComunication>();
         const auto started = std::chrono::steady_clock::now();
         client->getRealTime().start(*client);

@@ -149,8 +149,9 @@ TEST_F(ServerFixture, LogoutOnAnEmptyBodyForgetsTheRememberedLoginButNotTheGuest
     MyConstant::setGuestPassword("g-pass-17");
     // The handler runs before the credentials are cleared.
     std::string tokenSeenByHandler;
-    ServerComunication::onLogout.subscribe(
-        this, [&](const std::string&, bool) { tokenSeenByHandler = MyConstant::getSecure(MyConstant::KEY_TOKEN); });
+    ServerComunication::onLogout
+        .subscribe([&](const std::string&, bool) { tokenSeenByHandler = MyConstant::getSecure(MyConstant::KEY_TOKEN); })
+        .release();
     server.script("/api/logout", ScriptedAnswer{200, "", 0, "text/plain"});
     run(client->logout());
     EXPECT_EQ(heard(), Heard{"onLogout(,true)"});

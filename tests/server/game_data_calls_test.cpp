@@ -74,8 +74,10 @@ TEST_F(ServerFixture, LoadOfASaveThatIsNotAGameRecordFailsRatherThanStartingAfre
 TEST_F(ServerFixture, SaveRefusedWithAMessageRaisesFirstAndStoresTheMessageAfter) {
     MyConstant::setSecure(MyConstant::KEY_TOKEN, "tok-1");
     bool messageStoredWhenRaised = true;
-    ServerComunication::onGameSaved.subscribe(
-        this, [&](const std::string&, bool) { messageStoredWhenRaised = LoginSceneMessages::showExtraServerMessage; });
+    ServerComunication::onGameSaved
+        .subscribe(
+            [&](const std::string&, bool) { messageStoredWhenRaised = LoginSceneMessages::showExtraServerMessage; })
+        .release();
     server.script("/api/savegame", ScriptedAnswer{200, R"({"msg":"Logged in elsewhere"})"});
     run(client->SaveGame(saveOf(5, "Add Gold")));
     EXPECT_EQ(heard(), Heard{"onGameSaved(,false)"});

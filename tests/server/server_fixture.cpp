@@ -12,33 +12,34 @@ std::string entry(const std::string& name, const std::string& text, bool success
 
 EventLog::EventLog() {
     using S = ServerComunication;
-    listen(S::onRegister, "onRegister");
-    listen(S::onRegisterAsGuest, "onRegisterAsGuest");
-    listen(S::onNormalLogin, "onNormalLogin");
-    listen(S::onForgotPassword, "onForgotPassword");
-    listen(S::onChangePassword, "onChangePassword");
-    listen(S::onCheckTime, "onCheckTime");
-    listen(S::onLogout, "onLogout");
-    listen(S::onFastLogin, "onFastLogin");
-    listen(S::onGetTop200, "onGetTop200");
-    listen(S::onGetTotalCarStatistic, "onGetTotalCarStatistic");
-    listen(S::onGameSaved, "onGameSaved");
-    listen(S::onResendEmail, "onResendEmail");
-    listen(S::onBindGuestAccount, "onBindGuestAccount");
-    listen(S::onGameLoaded, "onGameLoaded");
-    listen(S::onGetUserDetail, "onGetUserDetail");
-    listen(S::onTransferDEder, "onTransferDEder");
-    listen(S::onGetTransferredDEder, "onGetTransferredDEder");
-    S::onGetRealTime.subscribe(this,
-                               [this](const std::string& t, bool s) { heard.push_back(entry("onGetRealTime", t, s)); });
-    S::onCarMerge.subscribe(this,
-                            [this](int id, bool s) { heard.push_back(entry("onCarMerge", std::to_string(id), s)); });
+    listen(S::onRegister.value(), "onRegister");
+    listen(S::onRegisterAsGuest.value(), "onRegisterAsGuest");
+    listen(S::onNormalLogin.value(), "onNormalLogin");
+    listen(S::onForgotPassword.value(), "onForgotPassword");
+    listen(S::onChangePassword.value(), "onChangePassword");
+    listen(S::onCheckTime.value(), "onCheckTime");
+    listen(S::onLogout.value(), "onLogout");
+    listen(S::onFastLogin.value(), "onFastLogin");
+    listen(S::onGetTop200.value(), "onGetTop200");
+    listen(S::onGetTotalCarStatistic.value(), "onGetTotalCarStatistic");
+    listen(S::onGameSaved.value(), "onGameSaved");
+    listen(S::onResendEmail.value(), "onResendEmail");
+    listen(S::onBindGuestAccount.value(), "onBindGuestAccount");
+    listen(S::onGameLoaded.value(), "onGameLoaded");
+    listen(S::onGetUserDetail.value(), "onGetUserDetail");
+    listen(S::onTransferDEder.value(), "onTransferDEder");
+    listen(S::onGetTransferredDEder.value(), "onGetTransferredDEder");
+    listening_ += S::onGetRealTime.subscribe(
+        [this](const std::string& t, bool s) { heard.push_back(entry("onGetRealTime", t, s)); });
+    listening_ += S::onCarMerge.subscribe(
+        [this](int id, bool s) { heard.push_back(entry("onCarMerge", std::to_string(id), s)); });
 }
 
 EventLog::~EventLog() = default;
 
-void EventLog::listen(ServerComunication::OnMessage& event, const std::string& name) {
-    event.subscribe(this, [this, name](const std::string& m, bool s) { heard.push_back(entry(name, m, s)); });
+template <class Meaning>
+void EventLog::listen(ServerComunication::Message<Meaning>& event, const std::string& name) {
+    listening_ += event.subscribe([this, name](const std::string& m, bool s) { heard.push_back(entry(name, m, s)); });
 }
 
 ServerFixture::ServerFixture() {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/game_session.h"
 #include "core/my_constant.h"
 #include "engine/core/log.h"
 #include "engine/core/platform.h"
@@ -32,10 +33,13 @@ public:
     std::vector<std::string> heard;
 
 private:
-    void listen(ServerComunication::OnMessage& event, const std::string& name);
+    template <class Meaning>
+    void listen(ServerComunication::Message<Meaning>& event, const std::string& name);
+    engine::Connections listening_;
 };
 
 struct ServerFixture : ::testing::Test, testsupport::TestDevice {
+    GameSession session;  // first: the client's state, for the whole test
     ScriptedServer server;
     ScriptedServer timeService;
     engine::World world{clock};

@@ -14,6 +14,7 @@
 namespace {
 
 struct LevelRig {
+    GameSession session;  // the hub listens to its server events
     engine::ManualClock clock;
     engine::World world{clock};
     GameController* gc = nullptr;

@@ -15,10 +15,12 @@
 
 class ShellTest : public ::testing::Test, protected testsupport::TestDevice {
 protected:
+    GameSession session;  // the game's class-level names stand for it
     std::unique_ptr<engine::World> world;
     double elapsed = 0;
 
     void SetUp() override {
+        session.makeCurrent();
         MyConstant::bind(platform);
         GameApp::resetClassLevelState();
         world = std::make_unique<engine::World>(clock);
