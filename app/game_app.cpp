@@ -66,7 +66,7 @@ GameApp::GameApp(GameOptions options) {
                       " repeats this run's draws)");
     world_ = std::make_unique<engine::World>(*platform_.clock, seed_);
     // The game's names stand for this app's session for the whole of each of its frames.
-    world_->addHook(engine::Phase::Begin, [this](engine::World&) { session_.makeCurrent(); });
+    world_->addHook(engine::Phase::FrameStart, [this](engine::World&) { session_.makeCurrent(); });
     // The advert fills follow the run's seed too, on a stream of their own.
     options.ads.seed = seed_ ^ engine::AdSettings{}.seed;
     defineGameSounds(clips_);
