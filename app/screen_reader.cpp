@@ -88,7 +88,7 @@ std::string describeForScreenReader(const engine::World& world) {
         }
         d["controls"].push_back(c);
     }
-    const engine::Interactable* focus = engine::Interactable::keyboardFocus();
+    const engine::Interactable* focus = engine::Interactable::keyboardFocus(world);
     d["focus"] = focus ? focus->gameObject().name : "";
     const engine::GameObject* toast = world.find("ToastMessage");
     const engine::Label* message = toast ? firstLabel(*toast) : nullptr;
@@ -100,7 +100,7 @@ bool focusByName(engine::World& world, engine::Input& input, const std::string& 
     for (auto* w : reachable(world))
         if (w->gameObject().name == name) {
             input.setFocus(w);
-            engine::Interactable::setKeyboardFocus(w);
+            engine::Interactable::setKeyboardFocus(world, w);
             return true;
         }
     return false;

@@ -7,7 +7,7 @@
 
 void FocusRing::update() {
     if (!ring) return;
-    engine::Interactable* w = engine::Interactable::keyboardFocus();
+    engine::Interactable* w = engine::Interactable::keyboardFocus(world());
     const engine::Vec2 size = w ? w->hitRectSize() : engine::Vec2{};
     if (!w || size.x <= 0) {
         ring->setAlpha(0);

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <typeindex>
 #include <vector>
 
 #include "engine/core/clock.h"
@@ -77,6 +78,14 @@ public:
     float timeScale = 1.0f;
     // What every click of a player on an interactable button or toggle also does (the app's click sound).
     std::function<void()> clickFeedback;
+    // State a module keeps per world without the world knowing it (the keyboard
+    // focus of engine/ui): made on first use, it ends with the world.
+    template <class T>
+    T& moduleState() const {
+        auto& slot = moduleStates_[typeid(T)];
+        if (!slot) slot = std::make_shared<T>();
+        return *static_cast<T*>(slot.get());
+    }
     double time() const { return static_cast<double>(timeMicros_) / 1e6; }
     // Real seconds the frames have covered, whatever the time scale (audio plays in these).
     double unscaledTime() const { return static_cast<double>(unscaledMicros_) / 1e6; }
@@ -114,6 +123,7 @@ public:
     double secondsToNextTimer() const;
 
 private:
+    mutable std::map<std::type_index, std::shared_ptr<void>> moduleStates_;
     friend class Component;
     friend class GameObject;
 

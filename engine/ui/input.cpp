@@ -61,7 +61,7 @@ void Input::focusNext() {
     auto at = std::find(fields.begin(), fields.end(), focused());
     Interactable* next = at == fields.end() || at + 1 == fields.end() ? fields.front() : *(at + 1);
     setFocus(next);
-    Interactable::setKeyboardFocus(next);
+    Interactable::setKeyboardFocus(world_, next);
 }
 
 Interactable* Input::widgetAt(Vec2 screen) const {
@@ -108,7 +108,7 @@ PointerEvent Input::makeEvent(Vec2 screen) {
 
 void Input::process() {
     // Handlers may feed more events; those wait for the next frame.
-    if (Interactable* w = Interactable::takeFocusRequest()) setFocus(w);
+    if (Interactable* w = Interactable::takeFocusRequest(world_)) setFocus(w);
     auto batch = std::move(queue_);
     queue_.clear();
     for (const auto& e : batch) handle(e);
@@ -126,7 +126,7 @@ void Input::handle(const Event& e) {
             last_ = e.point;
             Interactable* target = widgetAt(e.point);
             setFocus(target && target->interactable && target->focusable() ? target : nullptr);
-            Interactable::setKeyboardFocus(nullptr);  // the pointer took over
+            Interactable::setKeyboardFocus(world_, nullptr);  // the pointer took over
             // A press on a switched-off widget inside a scrolling container can still scroll it.
             pressed_ = !target ? nullptr
                        : target->interactable

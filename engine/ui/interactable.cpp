@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "engine/core/class_level_state.h"
+#include "engine/core/world.h"
 #include "engine/ui/sprite.h"
 
 namespace engine {
@@ -22,31 +22,37 @@ bool Interactable::rectContains(const Transform& t, Vec2 size, Vec3 p) {
 
 bool Interactable::hitTest(Vec3 p) const { return rectContains(transform(), hitRectSize(), p); }
 
-const bool Interactable::registered_ = ClassLevelState::add("Interactable focus request", [] {
-    focusRequest_ = nullptr;
-    focusRequestLife_ = {};
-    keyboardFocus_ = nullptr;
-    keyboardFocusLife_ = {};
-});
+namespace {
+// Each world's own: two worlds in one process never see each other's focus.
+struct Focus {
+    Interactable* request = nullptr;
+    Component::LifeToken requestLife{};
+    Interactable* keyboard = nullptr;
+    Component::LifeToken keyboardLife{};
+};
+}  // namespace
 
-Interactable* Interactable::keyboardFocus() {
-    return keyboardFocusLife_.alive() && keyboardFocus_->gameObject().activeInHierarchy() ? keyboardFocus_ : nullptr;
+Interactable* Interactable::keyboardFocus(const World& world) {
+    const Focus& f = world.moduleState<Focus>();
+    return f.keyboardLife.alive() && f.keyboard->gameObject().activeInHierarchy() ? f.keyboard : nullptr;
 }
 
-void Interactable::setKeyboardFocus(Interactable* widget) {
-    keyboardFocus_ = widget;
-    keyboardFocusLife_ = widget ? widget->lifeToken() : LifeToken{};
+void Interactable::setKeyboardFocus(World& world, Interactable* widget) {
+    Focus& f = world.moduleState<Focus>();
+    f.keyboard = widget;
+    f.keyboardLife = widget ? widget->lifeToken() : LifeToken{};
 }
 
 void Interactable::requestFocus() {
-    focusRequest_ = this;
-    focusRequestLife_ = lifeToken();
+    Focus& f = world().moduleState<Focus>();
+    f.request = this;
+    f.requestLife = lifeToken();
 }
 
-Interactable* Interactable::takeFocusRequest() {
-    Interactable* w = focusRequestLife_.alive() ? focusRequest_ : nullptr;
-    focusRequest_ = nullptr;
-    focusRequestLife_ = {};
+Interactable* Interactable::takeFocusRequest(World& world) {
+    Focus& f = world.moduleState<Focus>();
+    Interactable* w = f.requestLife.alive() ? f.request : nullptr;
+    f = Focus{nullptr, {}, f.keyboard, f.keyboardLife};
     return w;
 }
 

@@ -52,23 +52,16 @@ public:
     // Left and Right on the focused widget (a slider moves); returns whether it used them.
     virtual bool handleStep(int /*direction*/) { return false; }
 
-    // The widget the keyboard moved the focus to (Tab), while it is still
-    // active; a press of the pointer anywhere ends it.
-    static Interactable* keyboardFocus();
-    static void setKeyboardFocus(Interactable* widget);
+    // The widget of `world` the keyboard moved the focus to (Tab), while it is
+    // still active; a press of the pointer anywhere ends it.
+    static Interactable* keyboardFocus(const World& world);
+    static void setKeyboardFocus(World& world, Interactable* widget);
 
     // Asks the input to focus this widget before it handles the next events
     // (a form's first field when the form is shown). The latest request wins.
     void requestFocus();
-    // The pending request, if its widget is still active; clears it.
-    static Interactable* takeFocusRequest();
-
-private:
-    static inline Interactable* focusRequest_ = nullptr;
-    static inline LifeToken focusRequestLife_{};
-    static inline Interactable* keyboardFocus_ = nullptr;
-    static inline LifeToken keyboardFocusLife_{};
-    static const bool registered_;
+    // The pending request of `world`, if its widget is still active; clears it.
+    static Interactable* takeFocusRequest(World& world);
 };
 
 }  // namespace engine

@@ -24,10 +24,11 @@ TEST(ClassLevelState, OneResetPutsEveryProcessWideTableBackAndNoRunStateIsAmongT
     EXPECT_EQ(engine::SortingLayers::value("Dialog"), 0);  // unknown again
     const auto owners = engine::ClassLevelState::owners();
     auto registered = [&](const char* owner) { return std::find(owners.begin(), owners.end(), owner) != owners.end(); };
-    for (const char* owner : {"SortingLayers", "Interactable focus request", "AdSdk"})
+    for (const char* owner :
+         {"SortingLayers", "AdSdk", "engine::afterWrite", "DialogMenu::links", "ReduceMotion device default"})
         EXPECT_TRUE(registered(owner)) << owner;
     for (const char* owner : {"ServerComunication", "GameController::spinRate", "GameController::serverTimeAnchor",
-                              "SaveData::playerData", "SoundManager"})
+                              "SaveData::playerData", "SoundManager", "Interactable focus request"})
         EXPECT_FALSE(registered(owner)) << owner << " is a session's";
 }
 

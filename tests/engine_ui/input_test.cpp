@@ -329,7 +329,7 @@ TEST_F(InputTest, TheKeyboardAloneReachesAndPressesEveryControlInsideTheNewestMo
     for (int i = 0; i < 6; ++i) {
         key(Key::Tab);
         order.push_back(input.focused()->gameObject().name);
-        EXPECT_EQ(Interactable::keyboardFocus(), input.focused());
+        EXPECT_EQ(Interactable::keyboardFocus(world), input.focused());
     }
     EXPECT_EQ(order, (std::vector<std::string>{"field", "ok", "switch", "volume", "close", "field"}));
     key(Key::Tab);
@@ -349,7 +349,7 @@ TEST_F(InputTest, TheKeyboardAloneReachesAndPressesEveryControlInsideTheNewestMo
 
     // A press of the pointer ends the keyboard's focus; without a modal, Escape presses nothing.
     click(px(0, 0));
-    EXPECT_EQ(Interactable::keyboardFocus(), nullptr);
+    EXPECT_EQ(Interactable::keyboardFocus(world), nullptr);
     panel->setActive(false);
     got.clear();
     key(Key::Escape);

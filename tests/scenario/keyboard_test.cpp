@@ -52,11 +52,11 @@ protected:
         ASSERT_TRUE(errors.empty()) << errors.front();
     }
     std::string focus() {
-        auto* w = engine::Interactable::keyboardFocus();
+        auto* w = engine::Interactable::keyboardFocus(app->world());
         return w ? w->gameObject().name : "";
     }
     bool inside(const std::string& dialog) {
-        auto* w = engine::Interactable::keyboardFocus();
+        auto* w = engine::Interactable::keyboardFocus(app->world());
         for (auto* o = w ? &w->gameObject() : nullptr; o; o = o->parent())
             if (o->name == dialog) return true;
         return false;
