@@ -74,11 +74,11 @@ public:
         return f.value() == u;
     }
     template <class U>
-    friend auto operator+(const SessionFront& f, const U& u) -> decltype(f.value() + u) {
+    friend auto operator+(const SessionFront& f, const U& u) -> decltype(std::declval<Value&>() + u) {
         return f.value() + u;
     }
     template <class U>
-    friend auto operator+(const U& u, const SessionFront& f) -> decltype(u + f.value()) {
+    friend auto operator+(const U& u, const SessionFront& f) -> decltype(u + std::declval<Value&>()) {
         return u + f.value();
     }
 };
