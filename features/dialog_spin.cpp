@@ -166,7 +166,7 @@ void DialogSpin::spin() {
     isSprinning = true;
     if (!serverDraws()) {
         const std::int64_t r = world().random().range64(0, totalRate);
-        resultIndex = static_cast<std::int32_t>(pickWeighted(GameController::spinRate, r)) + 1;
+        resultIndex = static_cast<std::int32_t>(pickWeighted(GameController::spinRate.value(), r)) + 1;
         Log::info("result: " + std::to_string(r));
         Log::info("resultIndex: " + std::to_string(resultIndex));
         startTurns();
