@@ -7,8 +7,10 @@
 // page's prefers-reduced-motion).
 #include <string>
 
+#include "engine/core/object.h"
+
 namespace engine {
-class GameObject;
+class Tweener;
 }
 
 struct ReduceMotion {
@@ -22,4 +24,23 @@ struct ReduceMotion {
     // Plays the object's pop-in: its scale tween (restarted), or with reduced
     // motion a fade of the same length at full size.
     static void playPop(engine::GameObject& o);
+
+    // A looping tween that only decorates (a pulse, turning rays, a spinner, cars driving past): with reduced
+    // motion it stands still at `restAt` (0..1 of its way), otherwise it plays from its start whenever its
+    // object shows. It follows the setting while it shows. Takes over the tween's play on enable.
+    static void holdStillWhenReduced(engine::Tweener& loop, float restAt);
+};
+
+// What holdStillWhenReduced adds beside the tween.
+class StillWhenReduced : public engine::Component {
+public:
+    engine::Tweener* loop = nullptr;
+    float restAt = 0;
+
+    void onEnable() override;
+    void update() override;
+
+private:
+    void follow(bool still);
+    bool still_ = false;
 };
