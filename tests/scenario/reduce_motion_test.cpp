@@ -16,6 +16,7 @@
 #include "core/my_constant.h"
 #include "engine/anim/skeleton_animation.h"
 #include "engine/ui/button.h"
+#include "engine/ui/label.h"
 #include "engine/ui/render.h"
 #include "features/dialog_spin.h"
 #include "shell/dialog_settings.h"
@@ -222,7 +223,13 @@ TEST(ReduceMotion, DecorationsStandStillAndAMergeFadesInPlaceWithTheSameGame) {
         R"({"playerEmail":"","totalExp":400,"totalGold":5000,"totalDEder":0,"lastTimeGetGold":"",)"
         R"("highestCarUnlocked":6,"listCarInSlotID":[6,6,2,2,0,0,0,0,0,0],"listCarOnRoadSlotNumber":[],)"
         R"("listVIPCar":[],"purchasedCarCount":4})";
+    const char* driving =
+        R"({"playerEmail":"","totalExp":400,"totalGold":5000,"totalDEder":0,"lastTimeGetGold":"",)"
+        R"("highestCarUnlocked":6,"listCarInSlotID":[6,6,2,2,0,0,0,0,0,0],"listCarOnRoadSlotNumber":[1,2],)"
+        R"("listVIPCar":[],"purchasedCarCount":4})";
     auto rotation = [](const engine::GameObject& o) { return o.transform().localRotation; };
+    auto height = [](const engine::GameObject& o) { return o.transform().localPosition.y; };
+    auto labelAlpha = [](const engine::GameObject& o) { return o.getComponent<engine::Label>()->color.a; };
     const MotionCase cases[] = {
         {"the loading spinner", 8, false, board, "dialogLoading", "wait 2", "Spinner", rotation, nullptr},
         {"the unlock screen's rays", 8, false, board, "",
@@ -237,6 +244,9 @@ TEST(ReduceMotion, DecorationsStandStillAndAMergeFadesInPlaceWithTheSameGame) {
         {"a merge's flight", 8, false, board, "", "wait 0.5; drag CarInSlotPrefab3 CarInSlotPrefab4; wait 1.5",
          "mergeCarAnimation", [](const engine::GameObject& o) { return slotOf(o, "xe_1").transform().localPosition.x; },
          [](const engine::GameObject& o) { return slotOf(o, "xe_3").getComponent<engine::Sprite>()->color.a; }},
+        {"a merge's experience number", 8, false, board, "",
+         "wait 0.5; drag CarInSlotPrefab3 CarInSlotPrefab4; wait 1.5", "AwardExp", height, labelAlpha},
+        {"a gold tick's number", 8, false, driving, "", "wait 7", "lblGoldAdded", height, labelAlpha},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
