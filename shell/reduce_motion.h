@@ -1,10 +1,10 @@
 #pragma once
 // Reduced motion: dialogs, pop-ups and toasts fade in and out instead of
-// scaling with a bounce, the lucky wheel dims and shows its prize instead
-// of spinning, decorating loops stand still and a merge fades in place. Only the look changes: every tween keeps its length and its
-// finish, so the game does the same at the same moments. Kept in the
-// preference store; until the player chooses, the device's wish holds (the web
-// page's prefers-reduced-motion).
+// scaling with a bounce, the lucky wheel dims and shows its prize instead of
+// spinning, decorating loops stand still and a merge fades in place. Only the
+// look changes: every tween keeps its length and its finish, so the game does
+// the same at the same moments. Kept in the preference store; until the player
+// chooses, the device's wish holds (the web page's prefers-reduced-motion).
 #include <string>
 
 #include "engine/core/object.h"
