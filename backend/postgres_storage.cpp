@@ -312,6 +312,10 @@ Param param(Bytes v) { return {v.bytes, true}; }
 
 }  // namespace
 
+const char* PostgresStorage::migrationTo(int version) {
+    return version >= 1 && version <= kSchemaVersion ? kMigrations[version - 1] : nullptr;
+}
+
 // The rows of one statement.
 class Rows {
 public:

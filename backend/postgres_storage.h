@@ -28,6 +28,8 @@ public:
 
     // The same numbering as the SQLite schema: one version means the same tables.
     static constexpr int kSchemaVersion = 12;
+    // The SQL that brings the schema from `version` - 1 to `version` (tests of the upgrades); nullptr outside 1…kSchemaVersion.
+    static const char* migrationTo(int version);
     static constexpr int kHistorySlack = 8;
 
     CreateResult createAccount(const NewAccount& account, std::int64_t now, std::int64_t& id) override;
