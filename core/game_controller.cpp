@@ -1,7 +1,6 @@
 #include "core/game_controller.h"
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <numeric>
 
@@ -17,7 +16,6 @@
 #include "engine/core/world.h"
 #include "engine/ui/label.h"
 #include "features/your_car_sub_menu.h"
-#include "records/tick_stamp.h"
 #include "server/server_comunication.h"
 #include "shell/ad_manager.h"
 #include "shell/dialog_tutorial.h"

@@ -28,7 +28,7 @@ public:
         Idle,    // every save has landed
     };
     static constexpr double kSaveWaitSeconds = 10;
-    static inline const std::string kUnsavedMessage =
+    static constexpr const char* kUnsavedMessage =
         "Your game could not be saved to the server. Log out again to leave without saving.";
 
     explicit LogoutFlow(Host& host) : host_(host) {}

@@ -16,7 +16,7 @@ void OfflineSettlement::begin(std::int64_t roadGoldPerSecond) {
 void OfflineSettlement::stampGoldTick(PlayerData& record, std::int64_t roadGoldPerSecond,
                                       const engine::DeviceClock& game) {
     if (awaiting_) {
-        timestamps::moveOn(record.lastTimeGetGold, 3'000'000, game);
+        timestamps::moveOn(record.lastTimeGetGold, timestamps::kTickMicros, game);
         return;
     }
     timestamps::advance(record.lastTimeGetGold, {game.nowUnixMicros(), DateTimeKind::Local}, game);

@@ -10,6 +10,9 @@
 
 namespace timestamps {
 
+// The gold tick's period: what a tick pays for before the time is known.
+constexpr std::int64_t kTickMicros = 3'000'000;
+
 // Seconds from a stored stamp to `now`, rounded to whole seconds (halves to
 // even); nothing when the stamp does not read.
 std::optional<double> roundedSecondsSince(const std::string& stamp, const DateTime& now,

@@ -68,7 +68,7 @@ float VipCarTicks::tick(PlayerData& record, const engine::DeviceClock& game, boo
         perCar = sixDecimalRate(car.dederPerSecond) * tickSeconds(car, game, awaiting);
         record.totalDEder += perCar;
         if (awaiting)
-            timestamps::moveOn(car.lastGetDEderTime, kTickMicros, game);
+            timestamps::moveOn(car.lastGetDEderTime, timestamps::kTickMicros, game);
         else
             timestamps::advance(car.lastGetDEderTime, {game.nowUnixMicros(), DateTimeKind::Local}, game);
     }

@@ -13,8 +13,6 @@
 
 class VipCarTicks {
 public:
-    static constexpr std::int64_t kTickMicros = 3'000'000;
-
     // The rate as the server pays it: six decimals, halves to the even neighbour.
     static float sixDecimalRate(float dederPerSecond);
     // Levels 31 to 40 live their table's time; any other level none.

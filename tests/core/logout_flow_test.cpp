@@ -21,7 +21,7 @@ struct RecordingHost : LogoutFlow::Host {
 
 using Save = LogoutFlow::CloudSave;
 using Step = LogoutFlow::Step;
-const std::string kUnsaved = "told: " + LogoutFlow::kUnsavedMessage;
+const std::string kUnsaved = std::string("told: ") + LogoutFlow::kUnsavedMessage;
 
 struct Poll {
     double at;
