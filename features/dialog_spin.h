@@ -11,6 +11,7 @@
 
 #include "core/balances.h"
 #include "engine/core/object.h"
+#include "shell/toast_message.h"
 
 class GameController;
 class PopupReward;
@@ -86,7 +87,7 @@ public:
     static constexpr float kLongestRetrySeconds = 8;
 
 private:
-    void toast(const std::string& text);
+    void toast(const std::string& text, ToastTone tone);
     void startTurns();
     void sendPending();
     void keepPending();
