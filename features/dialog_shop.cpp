@@ -1,6 +1,8 @@
 #include "features/dialog_shop.h"
 
 #include "core/game_controller.h"
+#include "core/my_constant.h"
+#include "engine/ui/label.h"
 #include "engine/ui/scroll_list.h"
 #include "features/shop_car_row.h"
 #include "shell/ad_manager.h"
@@ -10,12 +12,18 @@ void DialogShop::onEnable() {
     if (!gameController) return;
     if (gameController->adManager)
         listening_ += gameController->adManager->OnUserEarnedRewardEvent.subscribe([this] { earnedCarWithAd(); });
+    listening_ += gameController->onBalanceChanged.subscribe([this](const Balances& b) { showBalances(b); });
     refreshShopList();
     gameController->updatePlayerCurrentGold();
     gameController->updatePlayerCurrentDEder();
 }
 
 void DialogShop::onDisable() { listening_.clear(); }
+
+void DialogShop::showBalances(const Balances& balances) {
+    if (lblGoldInShop) lblGoldInShop->text = MyConstant::convertDisplayGold(balances.gold);
+    if (lblTotalDEderInShop) lblTotalDEderInShop->text = MyConstant::convertDisplayDEder(balances.deder);
+}
 
 void DialogShop::refreshShopList() {
     if (!gridListCarInShop) return;

@@ -53,6 +53,7 @@ void DialogSpin::onEnable() {
     if (gameController->adManager)
         listening_ += gameController->adManager->OnUserEarnedRewardEvent.subscribe([this] { onGetFreeSpin(); });
     updateWatchTimeLabel();
+    listening_ += gameController->onBalanceChanged.subscribe([this](const Balances& b) { showBalances(b); });
     gameController->updatePlayerCurrentDEder();
     if (!serverDraws()) return;
     listening_ += ServerComunication::onSpin.subscribe([this](const SpinAnswer& a) { onSpinAnswer(a); });
@@ -88,6 +89,10 @@ bool DialogSpin::serverDraws() const { return gameController && gameController->
 void DialogSpin::updateWatchTimeLabel() {
     if (lblDEderWatchTime) lblDEderWatchTime->text = std::to_string(MyConstant::getDEderSpinCount()) + "/5";
     if (lblFreeSpinWatchTime) lblFreeSpinWatchTime->text = std::to_string(MyConstant::getFreeSpinWatchAdCount()) + "/5";
+}
+
+void DialogSpin::showBalances(const Balances& balances) {
+    if (lblTotalDEderInSpin) lblTotalDEderInSpin->text = MyConstant::convertDisplayDEder(balances.deder);
 }
 
 std::string DialogSpin::refillText() const {
