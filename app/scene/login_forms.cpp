@@ -3,6 +3,7 @@
 #include "app/scene/installers.h"
 #include "app/scene_kit.h"
 #include "engine/ui/render.h"
+#include "engine/ui/text_fit.h"
 #include "engine/ui/tween.h"
 #include "login/group_sign_up.h"
 #include "login/group_signin.h"
@@ -28,6 +29,7 @@ GameObject& formPanel(GameObject& root, const std::string& name, const std::stri
     auto& form = node(root, name, {0, -1.3f});
     form.layer = engine::SortingLayers::value("UI");
     picture(form, "dialog_panel", {8, 8.6f}, palette::cream);
+    form.addComponent<engine::TextFit>();  // grown texts stay on the panel
     text(node(form, "lblFormTitle", {0, 3.7f}), caption, 26, palette::ink, true);
     return form;
 }
