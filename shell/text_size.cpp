@@ -4,15 +4,25 @@
 #include <cmath>
 
 #include "core/my_constant.h"
+#include "engine/core/class_level_state.h"
 #include "engine/ui/text_fit.h"
 
 namespace {
 int clampPercent(int p) { return std::clamp(p, TextSize::kSmallest, TextSize::kLargest); }
+int deviceDefault = TextSize::kSmallest;
+[[maybe_unused]] const bool kRegistered =
+    engine::ClassLevelState::add("TextSize device default", [] { deviceDefault = TextSize::kSmallest; });
 }  // namespace
 
 int TextSize::percent() {
     auto* prefs = MyConstant::platform().preferences;
-    return clampPercent(prefs ? prefs->getInt(KEY, kSmallest) : kSmallest);
+    const int stored = prefs ? prefs->getInt(KEY, -1) : -1;
+    return clampPercent(stored < 0 ? deviceDefault : stored);
+}
+
+void TextSize::setDeviceDefault(int p) {
+    deviceDefault = percentAt(positionOf(p));
+    apply();
 }
 
 void TextSize::set(int p) {

@@ -1,6 +1,7 @@
 #pragma once
 // The player's text size, 100 % to 150 % in steps of 10, kept in the
 // preference store; every text of the game is drawn at it (engine::TextScale).
+// Until the player chooses, the device's wish holds (the browser's font size).
 #include <string>
 
 struct TextSize {
@@ -13,6 +14,8 @@ struct TextSize {
     static void set(int percent);
     // Draws at the stored size (at start).
     static void apply();
+    // What the device asks for while the player has not chosen (on its step, within the range).
+    static void setDeviceDefault(int percent);
     // A slider's position 0..1 and the size it stands for.
     static int percentAt(float position);
     static float positionOf(int percent);

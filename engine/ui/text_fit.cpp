@@ -116,7 +116,7 @@ public:
     float y = 0;
     bool movedY = false;  // only a moved object gets its height back: a list places its own rows
     bool hasSprite = false, hasHit = false, hasLabel = false, hasList = false;
-    float spriteHeight = 0, hitHeight = 0, fontSize = 0, wrapWidth = 0, rowHeight = 0;
+    float spriteHeight = 0, hitHeight = 0, fontSize = 0, wrapWidth = 0, maxWidth = 0, rowHeight = 0;
 };
 
 FitDesign& designOf(GameObject& o) {
@@ -125,7 +125,8 @@ FitDesign& designOf(GameObject& o) {
     d.y = o.transform().localPosition.y;
     if (auto* s = o.getComponent<Sprite>()) d.hasSprite = true, d.spriteHeight = s->size.y;
     if (auto* i = o.getComponent<Interactable>(); i && i->hitSize.y > 0) d.hasHit = true, d.hitHeight = i->hitSize.y;
-    if (auto* l = o.getComponent<Label>()) d.hasLabel = true, d.fontSize = l->fontSize, d.wrapWidth = l->wrapWidth;
+    if (auto* l = o.getComponent<Label>())
+        d.hasLabel = true, d.fontSize = l->fontSize, d.wrapWidth = l->wrapWidth, d.maxWidth = l->maxWidth;
     if (auto* list = o.getComponent<ScrollList>()) d.hasList = true, d.rowHeight = list->rowHeight;
     return d;
 }
@@ -135,7 +136,8 @@ void restore(GameObject& o) {
         if (d->movedY) o.transform().localPosition.y = d->y;
         if (auto* s = o.getComponent<Sprite>(); s && d->hasSprite) s->size.y = d->spriteHeight;
         if (auto* i = o.getComponent<Interactable>(); i && d->hasHit) i->hitSize.y = d->hitHeight;
-        if (auto* l = o.getComponent<Label>(); l && d->hasLabel) l->fontSize = d->fontSize, l->wrapWidth = d->wrapWidth;
+        if (auto* l = o.getComponent<Label>(); l && d->hasLabel)
+            l->fontSize = d->fontSize, l->wrapWidth = d->wrapWidth, l->maxWidth = d->maxWidth;
         if (auto* list = o.getComponent<ScrollList>(); list && d->hasList) list->rowHeight = d->rowHeight;
     }
     for (const auto& c : o.children()) restore(*c);
@@ -204,7 +206,14 @@ struct Block {
     float offsetX, offsetY;  // where its group lies in the container
     LocalRect box;           // at factor 1, in the container's units
     float grow = 0, push = 0;
+    float lineGrow = 0;  // the most any block on its line grows
+    bool laid = false;   // its own size at this factor is known
 };
+
+bool cuttable(const Block& b) {
+    const auto* l = b.object->getComponent<Label>();
+    return l && l->maxWidth > 0 && b.object->childCount() == 0;
+}
 
 class Flow {
 public:
@@ -215,7 +224,19 @@ public:
         std::vector<Block> blocks;
         collect(container, 0, 0, inner, skip, blocks);
         if (blocks.empty()) return 0;
-        for (auto& b : blocks) b.grow = grow(b, blocks, inner);
+        // Texts that may be cut short ("…") go last: they take what the others leave them.
+        for (int pass = 0; pass < 2; ++pass)
+            for (auto& b : blocks)
+                if (cuttable(b) == (pass == 1)) {
+                    b.grow = grow(b, blocks, inner);
+                    b.laid = true;
+                }
+        // What shares a line grows with it, so that it stays centred on the line.
+        for (auto& b : blocks) {
+            b.lineGrow = b.grow;
+            for (const auto& a : blocks)
+                if (!above(a.box, b.box) && !above(b.box, a.box)) b.lineGrow = std::max(b.lineGrow, a.grow);
+        }
         std::vector<Block*> order;
         for (auto& b : blocks) order.push_back(&b);
         std::stable_sort(order.begin(), order.end(), [](Block* a, Block* b) { return a->box.top > b->box.top; });
@@ -223,14 +244,14 @@ public:
         for (std::size_t i = 0; i < order.size(); ++i) {
             Block& b = *order[i];
             for (std::size_t j = 0; j < i; ++j)
-                if (above(order[j]->box, b.box)) b.push = std::max(b.push, order[j]->push + order[j]->grow);
-            lowest = std::min(lowest, b.box.bottom - b.push - b.grow);
+                if (above(order[j]->box, b.box)) b.push = std::max(b.push, order[j]->push + order[j]->lineGrow);
+            lowest = std::min(lowest, b.box.bottom - b.push - b.lineGrow / 2 - b.grow / 2);
             designLowest = std::min(designLowest, b.box.bottom);
         }
         // The room left under the content at factor 1 takes the first growth.
         const float floor = std::min(inner.bottom, designLowest);
         const float total = std::max(0.0f, floor - lowest);
-        for (auto& b : blocks) moveY(*b.object, -b.push - b.grow / 2 + total / 2);
+        for (auto& b : blocks) moveY(*b.object, -b.push - b.lineGrow / 2 + total / 2);
         return total;
     }
 
@@ -264,36 +285,55 @@ private:
         }
     }
 
+    // Where a neighbour lies on the line at this size: a text that grows takes its room
+    // from the side it grows to; one that may be cut short ("…") yields and keeps its width.
+    LocalRect reach(const Block& a) const {
+        const auto* l = a.object->getComponent<Label>();
+        if (!l || !l->enabled() || l->text.empty() || a.object->childCount() > 0) return a.box;
+        // Laid out: as it is drawn; a text to be cut short yields all but a little of it.
+        const float w = a.laid        ? placed(*l, unitsOf(*l, global_)).width()
+                        : cuttable(a) ? std::min(0.5f, a.box.width())
+                                      : unitsOf(*l, factor_).x;
+        const float x = a.offsetX + a.object->transform().localPosition.x;
+        const float from = l->alignment == TextAlign::Left ? x : l->alignment == TextAlign::Right ? x - w : x - w / 2;
+        return {from, a.box.bottom, from + w, a.box.top};
+    }
+
     // The width a label may take: up to its neighbours on its line, or the container's inside.
-    static float room(const Block& b, const Label& l, const std::vector<Block>& blocks, LocalRect inner) {
+    float room(const Block& b, const Label& l, const std::vector<Block>& blocks, LocalRect inner) const {
         float left = inner.left, right = inner.right;
         for (const auto& a : blocks) {
             if (&a == &b || above(a.box, b.box) || above(b.box, a.box)) continue;
-            if (a.box.right <= b.box.left + 0.01f) left = std::max(left, a.box.right + 0.1f);
-            if (a.box.left >= b.box.right - 0.01f) right = std::min(right, a.box.left - 0.1f);
+            const LocalRect r = reach(a);
+            if (a.box.right <= b.box.left + 0.01f) left = std::max(left, r.right + 0.1f);
+            if (a.box.left >= b.box.right - 0.01f) right = std::min(right, r.left - 0.1f);
         }
         const float x = b.offsetX + b.object->transform().localPosition.x;
         const float r = l.alignment == TextAlign::Left    ? right - x
                         : l.alignment == TextAlign::Right ? x - left
                                                           : 2 * std::min(x - left, right - x);
-        return std::max(r, b.box.width());
+        return r;
     }
 
     float growLabel(Block& b, Label& l, const std::vector<Block>& blocks, LocalRect inner) {
         const float before = unitsOf(l, 1).y;
-        const float space = room(b, l, blocks, inner);
+        // Never less room than the text had at 100 %, but for one that may be cut short.
+        const float open = room(b, l, blocks, inner), space = std::max(open, b.box.width());
         float wrap = l.wrapWidth;
         const float wide = unitsOf(l, factor_).x;
-        if (l.maxWidth <= 0 && wide > (wrap > 0 ? std::min(wrap, space) : space) + 0.005f) wrap = space;
+        if (l.maxWidth <= 0 && !l.oneLine && wide > (wrap > 0 ? std::min(wrap, space) : space) + 0.005f) wrap = space;
         // A word longer than the room cannot wrap: it grows only as far as the room lets it.
         float k = 1;
         const float word = TextMetrics::widestWord(l.text, l.bold, l.fontSize * factor_) / kPointsPerUnit;
         // A little to spare: the painter's pixels round otherwise than the points measured here.
         const float limit = 0.96f * (wrap > 0 ? wrap : (l.maxWidth > 0 ? 1e9f : space));
         if (word > limit) k = std::max(1 / factor_, limit / word);
-        if (wrap != l.wrapWidth || k != 1 || factor_ != global_) {
+        const float cut = l.maxWidth > 0 ? std::max(0.5f, std::min(l.maxWidth, open)) : 0;
+        if (l.oneLine && wrap <= 0 && wide * k > limit) k = std::max(1 / factor_, limit / wide);
+        if (wrap != l.wrapWidth || k != 1 || factor_ != global_ || cut != l.maxWidth) {
             designOf(*b.object);
             l.wrapWidth = wrap;
+            l.maxWidth = cut;
             l.fontSize *= k * factor_ / global_;
         }
         return std::max(0.0f, unitsOf(l, global_).y - before);
@@ -396,14 +436,15 @@ void TextFit::layout() {
     touched_ = global != 1;
     effective_ = global;
     if (!touched_) return;
+    // Without a picture the content keeps to the screen.
     Sprite* panel = frame ? frame : root.getComponent<Sprite>();
-    if (!panel) return;
-    GameObject& panelObject = panel->gameObject();
-    const Vec2 size = panel->size;
+    GameObject& panelObject = panel ? panel->gameObject() : root;
+    const Vec2 size = panel ? panel->size : Vec2{1e6f, 0};
     const float py = &panelObject == &root ? 0 : panelObject.transform().localPosition.y;
     const float px = &panelObject == &root ? 0 : panelObject.transform().localPosition.x;
     LocalRect inner{px - size.x / 2 + padding, py - size.y / 2 + padding, px + size.x / 2 - padding,
                     py + size.y / 2 - padding};
+    if (!panel) inner = {-1e6f, -1e6f, 1e6f, 1e6f};
     // The tallest the panel may grow: the screen's height less the margins (a full-screen
     // backdrop does not grow). What lies past the screen's sides is no room for a text.
     float tallest = 1e9f;
@@ -435,7 +476,7 @@ void TextFit::layout() {
         effective_ = lo;
         g = attempt(lo);
     }
-    if (g > 0) {
+    if (g > 0 && panel) {
         designOf(panelObject);
         panel->size.y = size.y + g;
     }

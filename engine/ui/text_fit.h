@@ -60,6 +60,8 @@ public:
     float screenMargin = 0.4f;  // a grown frame keeps this far from the screen's edges
 
     void awake() override;
+    // Laid out as it shows, so that nothing sees it at its old places.
+    void onEnable() override { layoutIfChanged(); }
     void onDestroy() override;
     // Lays the content out now, whatever changed.
     void layout();

@@ -175,6 +175,7 @@ TEST_P(TextSizeWalk, EveryDialogKeepsItsTextsInsideAndApart) {
 TEST_P(TextSizeWalk, TheLoginFormsKeepTheirTextsInsideAndApart) {
     launchAt(false);
     walkLoginForms(visit);
+    check("the logo", find("Title"), nullptr);
     for (const char* name : {"lblFormTitle", "lblCaption"})
         EXPECT_TRUE(seen.count(name)) << name << " was never checked";
 }
