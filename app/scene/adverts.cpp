@@ -48,7 +48,7 @@ void installAdverts(GameSceneParts& parts) {
     auto& presenter = holder.addComponent<AdvertOverlay>();
     presenter.overlay = &overlay;
     auto& countdown = node(overlay, "lblCountdown", {0, -6.4f});
-    picture(countdown, "pill", {4.2f, 0.7f}, {0, 0, 0, 0.45f}, 5);
+    picture(countdown, "pill", {6.2f, 0.7f}, {0, 0, 0, 0.45f}, 5);  // room for "Close for your reward"
     presenter.lblCountdown = &text(countdown, "", 20, palette::white, true);
     presenter.lblCountdown->sortingOrder = 6;
     auto& top = node(overlay, "CloseLayer", {0, 0});

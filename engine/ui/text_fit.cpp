@@ -215,6 +215,18 @@ bool cuttable(const Block& b) {
     return l && l->maxWidth > 0 && b.object->childCount() == 0;
 }
 
+// What a box keeps free inside its edges.
+float padOf(const Sprite& s) { return std::min(0.15f, std::min(s.size.x, s.size.y) / 6); }
+
+// The box's picture, and its hit area where it has one of its own, taller by `g`.
+void grown(GameObject& o, Sprite& s, float g) {
+    if (g <= 0) return;
+    designOf(o);
+    s.size.y += g;
+    if (auto* i = o.getComponent<Interactable>(); i && i->hitSize.y > 0)
+        i->hitSize.y = std::max(i->hitSize.y, s.size.y);
+}
+
 class Flow {
 public:
     Flow(float factor, float global) : factor_(factor), global_(global) {}
@@ -315,10 +327,11 @@ private:
         return r;
     }
 
-    float growLabel(Block& b, Label& l, const std::vector<Block>& blocks, LocalRect inner) {
+    float growLabel(Block& b, Label& l, const std::vector<Block>& blocks, LocalRect inner, float cap = 1e9f) {
         const float before = unitsOf(l, 1).y;
         // Never less room than the text had at 100 %, but for one that may be cut short.
-        const float open = room(b, l, blocks, inner), space = std::max(open, b.box.width());
+        const float open = std::min(cap, room(b, l, blocks, inner));
+        const float space = std::max(open, placed(l, unitsOf(l, 1)).width());
         float wrap = l.wrapWidth;
         const float wide = unitsOf(l, factor_).x;
         if (l.maxWidth <= 0 && !l.oneLine && wide > (wrap > 0 ? std::min(wrap, space) : space) + 0.005f) wrap = space;
@@ -366,8 +379,14 @@ private:
             return 0;
         }
         if (rigid(o)) return 0;
-        if (auto* l = o.getComponent<Label>(); l && l->enabled() && !l->text.empty())
-            return growLabel(b, *l, blocks, inner);
+        if (auto* l = o.getComponent<Label>(); l && l->enabled() && !l->text.empty()) {
+            auto* s = o.getComponent<Sprite>();
+            if (!s) return growLabel(b, *l, blocks, inner);
+            // A text on its own picture (a pill and its caption) keeps to it, and it grows with the text.
+            const float g = growLabel(b, *l, blocks, inner, s->size.x - 2 * padOf(*s));
+            grown(o, *s, g);
+            return g;
+        }
         return o.childCount() > 0 && o.getComponent<Sprite>() ? box(o) : 0;
     }
 
@@ -381,17 +400,12 @@ public:
             const Vec3 p = o.transform().localPosition;
             return Flow(factor_, global_).run(o, {r.left - p.x, r.bottom - p.y, r.right - p.x, r.top - p.y}, nullptr);
         }
-        const float pad = std::min(0.15f, std::min(s->size.x, s->size.y) / 6);
+        const float pad = padOf(*s);
         const float g =
             Flow(factor_, global_)
                 .run(o, {-s->size.x / 2 + pad, -s->size.y / 2 + pad, s->size.x / 2 - pad, s->size.y / 2 - pad},
                      nullptr);
-        if (g > 0) {
-            designOf(o);
-            s->size.y += g;
-            if (auto* i = o.getComponent<Interactable>(); i && i->hitSize.y > 0)
-                i->hitSize.y = std::max(i->hitSize.y, s->size.y);
-        }
+        grown(o, *s, g);
         return g;
     }
 };

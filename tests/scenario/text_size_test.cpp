@@ -131,6 +131,15 @@ protected:
         EXPECT_TRUE(holds(screen, frame.intersect(screen))) << view << ": the panel leaves the screen";
         for (const auto& t : found) {
             seen.insert(t.object->name);
+            // A caption on its own picture, or on a button's, stays on it.
+            const engine::GameObject* bearer = t.object->getComponent<engine::Sprite>() ? t.object : t.object->parent();
+            if (bearer && bearer->getComponent<engine::Sprite>() &&
+                (bearer == t.object || bearer->getComponent<engine::Interactable>()) &&
+                bearer->transform().localRotation == 0) {
+                EXPECT_TRUE(holds(frameOf(bearer->getComponent<engine::Sprite>()), t.rect))
+                    << view << " at " << GetParam() << " %: \"" << t.text << "\" (" << t.object->name
+                    << ") leaves its button " << bearer->name;
+            }
             EXPECT_TRUE(holds(frame, t.rect))
                 << view << " at " << GetParam() << " %: \"" << t.text << "\" (" << t.object->name
                 << ") leaves its panel: " << t.rect.left << "," << t.rect.top << " to " << t.rect.right << ","
