@@ -176,8 +176,15 @@ TEST_P(TextSizeWalk, EveryDialogKeepsItsTextsInsideAndApart) {
     toast->getComponent<ToastMessage>()->show("Your game could not be saved to the server. Log out again to leave.");
     run(0.5);
     check("the toast", *toast, toast->getComponent<engine::Sprite>());
+    // The level-up ribbon, at the longest level's words.
+    engine::GameObject& levelUp = find("DialogLevelUp");
+    levelUp.findChild("lblLevelUp")->getComponent<engine::Label>()->text = "Level 30!";
+    levelUp.setActive(true);
+    run(0.6);
+    check("DialogLevelUp", levelUp, levelUp.findChild("Ribbon")->getComponent<engine::Sprite>());
+    levelUp.setActive(false);
     EXPECT_GE(views, 20);
-    for (const char* name : {"lblTitle", "lblTextSize", "lblCaption", "lblHelp1", "lblCarName", "msg"})
+    for (const char* name : {"lblTitle", "lblTextSize", "lblCaption", "lblHelp1", "lblCarName", "msg", "lblLevelUp"})
         EXPECT_TRUE(seen.count(name)) << name << " was never checked";
 }
 
