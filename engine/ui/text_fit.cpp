@@ -186,13 +186,14 @@ bool boxOf(const GameObject& o, LocalRect& out) {
     return true;
 }
 
-// Something in it turns (a wheel), or clips what it holds (a text field): it keeps its own layout.
+// Something in it turns (a wheel's words).
 bool turns(const GameObject& o) {
     if (o.transform().localRotation != 0) return true;
     for (const auto& c : o.children())
         if (shows(*c) && turns(*c)) return true;
     return false;
 }
+// It keeps its own layout: it turns, or it clips what it holds (a text field).
 bool rigid(const GameObject& o) { return o.getComponent<ClipRect>() || turns(o); }
 
 // A lies above b: wholly, or but for a sliver of each (two lines set close together).
@@ -437,7 +438,9 @@ std::uint64_t textsDigest(const GameObject& o, std::uint64_t h) {
 void TextFit::layoutIfChanged() {
     if (TextScale::factor() == 1 && !touched_) return;
     std::uint64_t key = textsDigest(gameObject(), TextScale::version() * 1469598103934665603ull);
-    if (const auto* cam = Camera::main(world())) key ^= std::hash<float>{}(cam->orthographicSize);
+    // The screen's shape too: the camera fits its width, so the height a panel may take follows it.
+    key = (key ^ static_cast<std::uint64_t>(world().screen().width)) * 1099511628211ull;
+    key = (key ^ static_cast<std::uint64_t>(world().screen().height)) * 1099511628211ull;
     if (key == seen_) return;
     seen_ = key;
     layout();
