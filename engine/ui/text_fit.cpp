@@ -493,6 +493,7 @@ void TextFit::layout() {
         effective_ = lo;
         g = attempt(lo);
     }
+    if (g > 0 && keepBottom) moveY(root, g / 2);
     if (g > 0 && panel) {
         designOf(panelObject);
         panel->size.y = size.y + g;

@@ -58,6 +58,7 @@ public:
     Sprite* frame = nullptr;
     float padding = 0.15f;      // kept free inside every box
     float screenMargin = 0.4f;  // a grown frame keeps this far from the screen's edges
+    bool keepBottom = false;    // it grows upwards from its bottom edge (a bubble over the board), not about its middle
 
     void awake() override;
     // Laid out as it shows, so that nothing sees it at its old places.

@@ -18,6 +18,7 @@
 #include "engine/ui/render.h"
 #include "engine/ui/scroll_list.h"
 #include "shell/dialog_tutorial.h"
+#include "shell/text_size.h"
 #include "shell/ui_scale_animation.h"
 #include "tests/scenario/dialog_walk.h"
 #include "tests/support/fixed_seed.h"
@@ -33,9 +34,14 @@ struct Control {
     engine::ScreenRect rect;  // the hit area in points
 };
 
-class TouchTargets : public testsupport::DialogWalk {
+// At each text size: larger texts grow buttons and rows, never into another control.
+class TouchTargets : public testsupport::DialogWalk, public ::testing::WithParamInterface<int> {
 protected:
     std::set<std::string> checked;
+
+    void launchAt(bool gameScene, std::int32_t tutorialStep = DialogTutorial::kFinished) {
+        launch(gameScene, tutorialStep, [] { TextSize::set(GetParam()); });
+    }
 
     engine::ScreenRect onScreen(const engine::GameObject& o, engine::Vec2 size) {
         const auto* cam = engine::Camera::main(app->world());
@@ -89,8 +95,8 @@ protected:
 
 }  // namespace
 
-TEST_F(TouchTargets, EveryControlOfTheGameSceneTakesAFinger) {
-    launch(true);
+TEST_P(TouchTargets, EveryControlOfTheGameSceneTakesAFinger) {
+    launchAt(true);
     check("the board", find("Scene"));
     const Visit visit = [this](const std::string& view, engine::GameObject& root) { check(view, root); };
     walkDialogs(visit);
@@ -101,16 +107,19 @@ TEST_F(TouchTargets, EveryControlOfTheGameSceneTakesAFinger) {
         EXPECT_TRUE(checked.count(name)) << name << " was never walked";
 }
 
-TEST_F(TouchTargets, TheTutorialsControlsTakeAFinger) {
-    launch(true, 3);  // "Tap the button to buy your first car": the bubble and the tutorial's own purchase button
+TEST_P(TouchTargets, TheTutorialsControlsTakeAFinger) {
+    launchAt(true, 3);  // "Tap the button to buy your first car": the bubble and the tutorial's own purchase button
     check("the tutorial", find("Scene"));
     for (const char* name : {"btnTutorialNext", "TutorialPurchaseCar", "btnSettings"})
         EXPECT_TRUE(checked.count(name)) << name << " was never walked";
 }
 
-TEST_F(TouchTargets, EveryControlOfTheLoginFormsTakesAFinger) {
-    launch(false);
+TEST_P(TouchTargets, EveryControlOfTheLoginFormsTakesAFinger) {
+    launchAt(false);
     walkLoginForms([this](const std::string& view, engine::GameObject& root) { check(view, root); });
     for (const char* name : {"btnPlayAsGuest", "btnRetry", "btnUseForms"})
         EXPECT_TRUE(checked.count(name)) << name << " was never walked";
 }
+
+INSTANTIATE_TEST_SUITE_P(TextSizes, TouchTargets, ::testing::Values(100, 150),
+                         [](const auto& p) { return "At" + std::to_string(p.param); });
