@@ -23,6 +23,7 @@
 #include "engine/ui/label.h"
 #include "engine/ui/render.h"
 #include "engine/ui/sprite.h"
+#include "engine/ui/text_fit.h"
 #include "engine/ui/tween.h"
 #include "shell/award_exp.h"
 
@@ -232,6 +233,7 @@ GameObject& buildPurchaseButton(World& world, GameObject& root, const BoardLayou
     purchase.lblCarPrice = &addLabel(price, "", 36);
     purchase.lblCarPrice->bold = true;
     purchase.lblCarPrice->sortingOrder = 3;
+    obj.addComponent<engine::TextFit>();  // a long price at a larger text size stays clear of the car
     return obj;
 }
 

@@ -466,15 +466,25 @@ void TextFit::layout() {
     // backdrop does not grow). What lies past the screen's sides is no room for a text.
     float tallest = 1e9f;
     if (const auto* cam = Camera::main(world()); cam && cam->orthographicSize > 0) {
-        tallest = std::max(size.y, 2 * cam->orthographicSize - 2 * screenMargin);
+        // In the container's own units: a board's pieces sit under its scale. Its own scale
+        // (a pop-in on its way) is left out, as everywhere in the layout.
+        const Transform* parent = root.transform().parent();
+        const Vec3 at = root.transform().position();
+        float ux = 1, uy = 1;
+        if (parent) {
+            const Vec3 o = parent->transformPoint({0, 0, 0}), x = parent->transformPoint({1, 0, 0}),
+                       y = parent->transformPoint({0, 1, 0});
+            ux = std::max(1e-6f, std::hypot(x.x - o.x, x.y - o.y));
+            uy = std::max(1e-6f, std::hypot(y.x - o.x, y.y - o.y));
+        }
+        tallest = std::max(size.y, (2 * cam->orthographicSize - 2 * screenMargin) / uy);
         const auto& screen = world().screen();
         const float halfWidth =
             cam->orthographicSize * static_cast<float>(screen.width) / static_cast<float>(std::max(1, screen.height)) -
             screenMargin;
         const float halfHeight = cam->orthographicSize - screenMargin;
-        const Vec3 at = root.transform().position();
-        inner = {std::max(inner.left, -halfWidth - at.x), std::max(inner.bottom, -halfHeight - at.y),
-                 std::min(inner.right, halfWidth - at.x), std::min(inner.top, halfHeight - at.y)};
+        inner = {std::max(inner.left, (-halfWidth - at.x) / ux), std::max(inner.bottom, (-halfHeight - at.y) / uy),
+                 std::min(inner.right, (halfWidth - at.x) / ux), std::min(inner.top, (halfHeight - at.y) / uy)};
     }
     const GameObject* skip = &panelObject == &root ? nullptr : &panelObject;
     auto attempt = [&](float f) {
