@@ -220,7 +220,7 @@ void GameController::logoutFailed(const std::string& message) {
     logoutStep_ = LogoutStep::None;
     if (uiController) {
         uiController->closeDialogLoading();
-        if (uiController->toastMessage) uiController->toastMessage->show(message);
+        if (uiController->toastMessage) uiController->toastMessage->show(message, ToastTone::Bad);
     }
     if (auto failed = std::move(onLogoutFailed_)) failed();
 }
@@ -333,7 +333,8 @@ void GameController::announceExpiredVipCars(const std::vector<std::int32_t>& lev
     if (levels.empty() || !uiController || !uiController->toastMessage) return;
     uiController->toastMessage->show(levels.size() == 1
                                          ? "Your level " + std::to_string(levels.front()) + " VIP car has expired."
-                                         : std::to_string(levels.size()) + " of your VIP cars have expired.");
+                                         : std::to_string(levels.size()) + " of your VIP cars have expired.",
+                                     ToastTone::Note);
 }
 
 void GameController::verifyVipCarLifeTime() {
@@ -389,7 +390,7 @@ void GameController::onTransferDEder(const std::string& msg, bool success) {
     if (!ServerComunication::serverTellsBalance) playerData->totalDEder += amount;
     char text[64];
     std::snprintf(text, sizeof text, "You've received %.6f DEder", static_cast<double>(amount));
-    if (uiController && uiController->toastMessage) uiController->toastMessage->show(text);
+    if (uiController && uiController->toastMessage) uiController->toastMessage->show(text, ToastTone::Good);
     updatePlayerCurrentDEder();
 }
 

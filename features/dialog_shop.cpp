@@ -31,7 +31,7 @@ void DialogShop::purchaseCarWithAd(std::int32_t carID) {
     if (!gameController) return;
     AdManager* ads = gameController->adManager;
     if (!ads || !ads->isLoaded()) {
-        if (gameController->uiController) gameController->uiController->howMessage("No ads avaiable.");
+        if (gameController->uiController) gameController->uiController->howMessage("No ads avaiable.", ToastTone::Bad);
         return;
     }
     ads->rewardType = AdManager::REWARD_TYPE::SHOP_PURCHASE;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine/core/object.h"
+#include "shell/toast_message.h"
 
 class GameController;
 class PopupReward;
@@ -83,7 +84,7 @@ public:
     static constexpr float kLongestRetrySeconds = 8;
 
 private:
-    void toast(const std::string& text);
+    void toast(const std::string& text, ToastTone tone);
     void startTurns();
     void sendPending();
     void keepPending();

@@ -32,7 +32,7 @@ void WalletSubMenu::clickTransfer() {
     const auto amount = static_cast<float>(readDEderAmount(ipDEder->text).value_or(0));
     if (transfer.address.empty()) return;
     auto toast = [this](const std::string& text) {
-        if (gamecontroller->uiController) gamecontroller->uiController->howMessage(text);
+        if (gamecontroller->uiController) gamecontroller->uiController->howMessage(text, ToastTone::Bad);
     };
     if (gamecontroller->playerLevel < kTransferLevel) {
         toast("You must reach level 15.");
