@@ -173,7 +173,7 @@ TEST_P(TextSizeWalk, EveryDialogKeepsItsTextsInsideAndApart) {
     walkOverlays(visit);
     // A message of two lines at 100 %: the toast grows for the lines it takes at a larger size.
     auto* toast = &find("ToastMessage");
-    toast->getComponent<ToastMessage>()->show("Your game could not be saved to the server. Log out again to leave.");
+    toast->getComponent<ToastMessage>()->show("No connection: your spin is kept and tries again.", ToastTone::Bad);
     run(0.5);
     check("the toast", *toast, toast->getComponent<engine::Sprite>());
     // The level-up ribbon, at the longest level's words.
