@@ -53,6 +53,7 @@ void DialogSpin::onEnable() {
     if (gameController->adManager)
         gameController->adManager->OnUserEarnedRewardEvent.subscribe(this, [this] { onGetFreeSpin(); });
     updateWatchTimeLabel();
+    gameController->onBalanceChanged.subscribe(this, [this](const Balances& b) { showBalances(b); });
     gameController->updatePlayerCurrentDEder();
     if (!serverDraws()) return;
     ServerComunication::onSpin.subscribe(this, [this](const SpinAnswer& a) { onSpinAnswer(a); });
@@ -75,6 +76,7 @@ void DialogSpin::onEnable() {
 }
 
 void DialogSpin::onDisable() {
+    if (gameController) gameController->onBalanceChanged.unsubscribe(this);
     if (gameController && gameController->adManager)
         gameController->adManager->OnUserEarnedRewardEvent.unsubscribe(this);
     ServerComunication::onSpin.unsubscribe(this);
@@ -91,6 +93,10 @@ bool DialogSpin::serverDraws() const { return gameController && gameController->
 void DialogSpin::updateWatchTimeLabel() {
     if (lblDEderWatchTime) lblDEderWatchTime->text = std::to_string(MyConstant::getDEderSpinCount()) + "/5";
     if (lblFreeSpinWatchTime) lblFreeSpinWatchTime->text = std::to_string(MyConstant::getFreeSpinWatchAdCount()) + "/5";
+}
+
+void DialogSpin::showBalances(const Balances& balances) {
+    if (lblTotalDEderInSpin) lblTotalDEderInSpin->text = MyConstant::convertDisplayDEder(balances.deder);
 }
 
 std::string DialogSpin::refillText() const {

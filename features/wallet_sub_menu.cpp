@@ -1,8 +1,7 @@
 #include "features/wallet_sub_menu.h"
 
-#include <cstdio>
-
 #include "core/game_controller.h"
+#include "core/my_constant.h"
 #include "engine/ui/label.h"
 #include "engine/ui/text_input.h"
 #include "features/dialog_menu.h"
@@ -14,8 +13,7 @@ void WalletSubMenu::onEnable() { showBalance(); }
 
 void WalletSubMenu::showBalance() {
     if (lblDEder && gamecontroller && gamecontroller->playerData) {
-        char text[48];
-        std::snprintf(text, sizeof text, "%.5f", static_cast<double>(gamecontroller->playerData->totalDEder));
+        const std::string text = MyConstant::convertDisplayDEder(gamecontroller->playerData->totalDEder);
         if (lblDEder->text != text) lblDEder->text = text;
     }
 }
