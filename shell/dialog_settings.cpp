@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "engine/ui/button.h"
+#include "engine/ui/label.h"
 #include "engine/ui/slider.h"
 #include "shell/battery_saver.h"
 #include "shell/reduce_motion.h"
 #include "shell/sound_manager.h"
+#include "shell/text_size.h"
 
 float DialogSettings::volumeAt(float position) {
     if (!(position > 0)) return 0;
@@ -32,6 +35,16 @@ void DialogSettings::awake() {
         listening_ += toggleBatterySaver->onValueChanged.subscribe([](bool on) { BatterySaver::set(on); });
     if (toggleReduceMotion)
         listening_ += toggleReduceMotion->onValueChanged.subscribe([](bool on) { ReduceMotion::set(on); });
+    if (sliderTextSize)
+        listening_ += sliderTextSize->onValueChanged.subscribe([this](float p) {
+            TextSize::set(TextSize::percentAt(p));
+            sliderTextSize->set(TextSize::positionOf(TextSize::percent()), false);  // on its step
+            showTextSize();
+        });
+}
+
+void DialogSettings::showTextSize() {
+    if (lblTextSize) lblTextSize->text = std::to_string(TextSize::percent()) + " %";
 }
 
 void DialogSettings::onEnable() { refresh(); }
@@ -43,4 +56,6 @@ void DialogSettings::refresh() {
     if (toggleSoundMute) toggleSoundMute->set(!SoundManager::GetSoundMuted(), false);
     if (toggleBatterySaver) toggleBatterySaver->set(BatterySaver::isOn(), false);
     if (toggleReduceMotion) toggleReduceMotion->set(ReduceMotion::isOn(), false);
+    if (sliderTextSize) sliderTextSize->set(TextSize::positionOf(TextSize::percent()), false);
+    showTextSize();
 }
