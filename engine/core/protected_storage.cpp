@@ -90,4 +90,10 @@ void ProtectedStorage::commit() const {
     static_cast<void>(writeFileAtomic(dataFile_, sealed, /*ownerOnly=*/true));
 }
 
+std::vector<std::string> ProtectedStorage::keys() const {
+    std::vector<std::string> names;
+    for (const auto& [key, value] : values_) names.push_back(key);
+    return names;
+}
+
 }  // namespace engine
