@@ -16,6 +16,7 @@ public:
     GameController* gameController = nullptr;
     engine::Label* lblCarPrice = nullptr;
     engine::Sprite* imgCarImage = nullptr;
+    MERGEROAD_REQUIRES(lblCarPrice, imgCarImage)
     std::int32_t purchaseCarID = 1;
     std::int64_t carPrice = 0;
 

@@ -70,6 +70,7 @@ public:
     engine::Label* lblTotalGoldPerSec = nullptr;
     engine::Label* lblGoldAdded = nullptr;
     engine::Label* lblGoldInShop = nullptr;
+    MERGEROAD_REQUIRES(startingPoint, gridCarInSlot, unlockNewCarScreen, buttonPurchaseCar, adManager, dialogLoading, uiController, dialogTutorial, lblTotalGold, lblTotalDEder, lblTotalDEderInSpin, lblTotalDEderInShop, lblTotalGoldPerSec, lblGoldAdded, lblGoldInShop)
     std::string unixTimeString;
     // The server's time at the time service's last answer, on the monotonic
     // clock. Class-level, so a new game scene in the same run keeps it.

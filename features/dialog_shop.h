@@ -14,6 +14,7 @@ class DialogShop : public engine::Component {
 public:
     engine::ScrollList* gridListCarInShop = nullptr;
     GameController* gameController = nullptr;
+    MERGEROAD_REQUIRES(gridListCarInShop, gameController)
     std::int32_t rewardCarID = 0;
 
     // Shown: the rows recomputed and the advert reward listened to.

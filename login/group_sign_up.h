@@ -24,6 +24,7 @@ public:
     LoginSceneManager* loginSceneManager = nullptr;
     GroupSignin* groupSignin = nullptr;
     engine::GameObject* btReSend = nullptr;
+    MERGEROAD_REQUIRES(inputEmail, inputPassword, inputConfirmPassword, inputReferral, dialogLoading, groupSignIn, loginSceneManager, groupSignin, btReSend)
 
     void start() override;
     void onEnable() override;

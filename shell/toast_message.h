@@ -9,6 +9,7 @@
 class ToastMessage : public engine::Component {
 public:
     engine::GameObject* msg = nullptr;  // carries the text label
+    MERGEROAD_REQUIRES(msg)
 
     void show(const std::string& text);
     void closeToast();

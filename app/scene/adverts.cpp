@@ -58,8 +58,4 @@ void installAdverts(GameSceneParts& parts) {
     overlay.addComponent<engine::Modal>().cancel = &close;
     overlay.setActive(false);
 
-    checkWiring("installAdverts", {{"GameController", "adManager", gc.adManager},
-                                   {"AdvertOverlay", "overlay", presenter.overlay},
-                                   {"AdvertOverlay", "lblCountdown", presenter.lblCountdown},
-                                   {"AdvertOverlay", "btnAdClose", presenter.btnAdClose}});
 }

@@ -27,9 +27,4 @@ void installGoldOffline(GameSceneParts& parts) {
     popup.lblDEderAmount = &text(deder, "", 22, palette::blue, true);
     deder.setActive(false);  // only when VIP cars earned something
 
-    checkWiring("installGoldOffline", {{"UIController", "dialogGoldOffline", ui.dialogGoldOffline},
-                                       {"DialogGoldOffline", "lblCoinAmount", popup.lblCoinAmount},
-                                       {"DialogGoldOffline", "lblDEderAmount", popup.lblDEderAmount},
-                                       {"DialogGoldOffline", "iconEarned", popup.iconEarned},
-                                       {"DialogGoldOffline", "lblEarned", popup.lblEarned}});
 }

@@ -22,6 +22,4 @@ void installLevelUp(GameSceneParts& parts) {
     popup.lblLevelUp = &text(node(dialog, "lblLevelUp", {0, 0.04f}), "Level 2!", 34, palette::white, true);
     popup.dialogLevelUp = &dialog;
     dialog.setActive(false);
-    checkWiring("installLevelUp", {{"LevelUpPopup", "dialogLevelUp", popup.dialogLevelUp},
-                                   {"LevelUpPopup", "lblLevelUp", popup.lblLevelUp}});
 }

@@ -8,7 +8,6 @@ using namespace scenekit;
 
 void installToast(GameSceneParts& parts) {
     parts.uiController.toastMessage = &toast(parts.root, -5.45f);
-    checkWiring("installToast", {{"UIController", "toastMessage", parts.uiController.toastMessage}});
 }
 
 void installGameOverlays(GameSceneParts& parts) {
@@ -18,7 +17,4 @@ void installGameOverlays(GameSceneParts& parts) {
     ui.dialogLoading = &loading;
     parts.gameController.dialogLoading = &loading;
     ui.fadeInObject = &fadeIn(parts.root);
-    checkWiring("installGameOverlays", {{"UIController", "dialogLoading", ui.dialogLoading},
-                                        {"GameController", "dialogLoading", parts.gameController.dialogLoading},
-                                        {"UIController", "fadeInObject", ui.fadeInObject}});
 }

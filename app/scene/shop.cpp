@@ -82,8 +82,4 @@ void installShop(GameSceneParts& parts) {
     for (int level = 1; level <= kRows; ++level) buildRow(list, level, shop, gc);
     shop.gridListCarInShop = &list;
 
-    checkWiring("installShop", {{"UIController", "dialogShop", ui.dialogShop},
-                                {"DialogShop", "gridListCarInShop", shop.gridListCarInShop},
-                                {"GameController", "lblGoldInShop", gc.lblGoldInShop},
-                                {"GameController", "lblTotalDEderInShop", gc.lblTotalDEderInShop}});
 }

@@ -180,15 +180,4 @@ void installSpin(GameSceneParts& parts) {
     spin.lblRefill->wrapWidth = 7.6f;  // a spin waiting for the network says so in two lines
     spin.popupReward = &buildPopup(d, spin);
 
-    checkWiring("installSpin", {{"UIController", "dialogSpin", ui.dialogSpin},
-                                {"GameController", "lblTotalDEderInSpin", gc.lblTotalDEderInSpin},
-                                {"DialogSpin", "spinWheel", spin.spinWheel},
-                                {"DialogSpin", "rotationTurns", spin.rotationTurns},
-                                {"DialogSpin", "rotationStop", spin.rotationStop},
-                                {"DialogSpin", "popupReward", spin.popupReward},
-                                {"DialogSpin", "lblFreeSpinWatchTime", spin.lblFreeSpinWatchTime},
-                                {"DialogSpin", "lblDEderWatchTime", spin.lblDEderWatchTime},
-                                {"DialogSpin", "lblRefill", spin.lblRefill},
-                                {"PopupReward", "lblAmountOrCarLevel", spin.popupReward->lblAmountOrCarLevel},
-                                {"PopupReward", "iconCar", spin.popupReward->iconCar}});
 }

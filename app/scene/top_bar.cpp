@@ -45,10 +45,4 @@ void installTopBar(GameSceneParts& parts) {
     gc.lblTotalDEder = &dederLabel;
     ui.lblTotalDEder = &dederLabel;
 
-    checkWiring("installTopBar", {{"UIController", "lblLevel", ui.lblLevel},
-                                  {"UIController", "lblUserName", ui.lblUserName},
-                                  {"UIController", "imgLevelBar", ui.imgLevelBar},
-                                  {"UIController", "lblTotalDEder", ui.lblTotalDEder},
-                                  {"GameController", "lblTotalGold", gc.lblTotalGold},
-                                  {"GameController", "lblTotalDEder", gc.lblTotalDEder}});
 }

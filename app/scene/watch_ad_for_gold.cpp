@@ -26,8 +26,4 @@ void installWatchAdForGold(GameSceneParts& parts) {
     watch.lblRefill = &text(node(d, "lblRefill", {0, -1.5f}), "", 17, palette::ink);
     watch.lblRefill->gameObject().setActive(false);
 
-    checkWiring("installWatchAdForGold", {{"UIController", "dialogWatchAdForGold", ui.dialogWatchAdForGold},
-                                          {"DialogWatchAdForGold", "lblWatchTime", watch.lblWatchTime},
-                                          {"DialogWatchAdForGold", "btnWatchAdActive", watch.btnWatchAdActive},
-                                          {"DialogWatchAdForGold", "lblRefill", watch.lblRefill}});
 }

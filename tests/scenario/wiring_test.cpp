@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/game_app.h"
-#include "app/scene/parts.h"
+#include "features/dialog_shop.h"
 #include "engine/core/clock.h"
 #include "engine/core/log.h"
 #include "tests/support/fixed_seed.h"
@@ -35,15 +35,28 @@ TEST(Wiring, BothScenesBuildWithEveryReferenceBound) {
     EXPECT_EQ(wiringErrors(log), std::vector<std::string>{});
 }
 
-TEST(Wiring, AnUnboundReferenceIsOneLineNamingItsComponentAndField) {
+// A reference an installer forgets is named: the shop's game controller, which the shop used to
+// hide behind a silent return.
+TEST(Wiring, ABindingAnInstallerForgetsIsNamedWhenTheSceneIsBuilt) {
+    GameApp::resetClassLevelState();
+    testsupport::TempFolder folder;
+    engine::ManualClock clock;
     engine::LogCapture log;
-    int bound = 1;
-    EXPECT_FALSE(
-        checkWiring("installExample",
-                    {{"Example", "label", &bound}, {"Example", "dialogThing", nullptr}, {"Other", "button", nullptr}}));
-    EXPECT_EQ(wiringErrors(log), (std::vector<std::string>{"Wiring: installExample left Example.dialogThing unbound",
-                                                           "Wiring: installExample left Other.button unbound"}));
-    EXPECT_TRUE(checkWiring("installExample", {{"Example", "label", &bound}}));
+    {
+        GameApp app(GameOptions{folder.path(), &clock, testsupport::kFixedSeed});
+        app.startOnLocalRecord();
+        auto* shop = app.world().find("DialogShop");
+        ASSERT_NE(shop, nullptr);
+        auto* dialog = shop->getComponent<DialogShop>();
+        ASSERT_NE(dialog, nullptr);
+        std::vector<engine::Component::Required> required;
+        dialog->requiredReferences(required);
+        ASSERT_FALSE(required.empty());
+        dialog->gameController = nullptr;  // as an installer that forgot it would leave it
+        EXPECT_EQ(engine::Component::unboundReferences({dialog}),
+                  std::vector<std::string>{"DialogShop.gameController unbound (on DialogShop)"});
+    }
+    GameApp::resetClassLevelState();
 }
 
 }  // namespace
