@@ -16,7 +16,8 @@ public:
     GameController* gameController = nullptr;
     engine::Label* lblCarPrice = nullptr;
     engine::Sprite* imgCarImage = nullptr;
-    MERGEROAD_REQUIRES(lblCarPrice, imgCarImage)
+    engine::GameObject* imgLocked = nullptr;  // the lock shown beside the grey while the gold is short
+    MERGEROAD_REQUIRES(lblCarPrice, imgCarImage, imgLocked)
     std::int32_t purchaseCarID = 1;
     std::int64_t carPrice = 0;
 
@@ -25,7 +26,7 @@ public:
 
     void start() override;
     void setCurrentCar(std::int32_t carID);
-    // The present price; grey while the gold does not cover it.
+    // The present price; grey and locked while the gold does not cover it.
     void checkAvailable();
     // A tap on the button.
     void purchaseCar();

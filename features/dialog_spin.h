@@ -9,7 +9,9 @@
 #include <span>
 #include <string>
 
+#include "core/balances.h"
 #include "engine/core/object.h"
+#include "shell/toast_message.h"
 
 class GameController;
 class PopupReward;
@@ -34,6 +36,7 @@ public:
     UIController* uiController = nullptr;
     engine::Label* lblDEderWatchTime = nullptr;
     engine::Label* lblFreeSpinWatchTime = nullptr;
+    engine::Label* lblTotalDEderInSpin = nullptr;  // the DEder balance, kept by the dialog while it shows
     // The line under the buttons: `spinHint` while both kinds of spin last,
     // otherwise when the used-up ones come back (the server's next day).
     engine::Label* lblRefill = nullptr;
@@ -41,7 +44,8 @@ public:
     // The wheel's two rotations: the fast turns, then the stop on the result.
     engine::TweenRotation* rotationTurns = nullptr;
     engine::TweenRotation* rotationStop = nullptr;
-    MERGEROAD_REQUIRES(gameController, spinWheel, popupReward, uiController, lblDEderWatchTime, lblFreeSpinWatchTime, lblRefill, rotationTurns, rotationStop)
+    MERGEROAD_REQUIRES(gameController, spinWheel, popupReward, uiController, lblDEderWatchTime, lblFreeSpinWatchTime, lblRefill,
+                       rotationTurns, rotationStop, lblTotalDEderInSpin)
 
     // The 0-based entry that a draw r in 0 … sum − 1 lands on: the first whose
     // running sum is greater than r, so each entry has exactly its weight's
@@ -58,6 +62,7 @@ public:
     void update() override;
 
     void updateWatchTimeLabel();
+    void showBalances(const Balances& balances);
     // What the refill line says now: the hint, or when the used-up spins come back.
     std::string refillText() const;
     void getSpinWithAds();
@@ -84,7 +89,7 @@ public:
     static constexpr float kLongestRetrySeconds = 8;
 
 private:
-    void toast(const std::string& text);
+    void toast(const std::string& text, ToastTone tone);
     void startTurns();
     void sendPending();
     void keepPending();

@@ -123,7 +123,7 @@ public:
     static void listRequired(std::vector<Required>& out, std::string_view names, const T&... refs) {
         (out.push_back({nextName(names), refs != nullptr}), ...);
     }
-    // "Class.field" of every required reference of the components under `root` left unbound, with the object.
+    // "Class.field unbound (on object)" for each required reference of `components` left unbound.
     static std::vector<std::string> unboundReferences(const std::vector<Component*>& components);
 
 private:
