@@ -17,7 +17,7 @@ public:
     enum Form : std::int32_t { CAR = 0, GOLD = 1, DEDER = 2, MORE_TURN = 3 };
 
     engine::GameObject* iconCar = nullptr;
-    engine::GameObject* iconGold = nullptr;     // these three: the spin's popup only
+    engine::GameObject* iconGold = nullptr;  // these three: the spin's popup only
     engine::GameObject* iconDEder = nullptr;
     engine::GameObject* lblMoreTurn = nullptr;
     engine::Label* lblAmountOrCarLevel = nullptr;

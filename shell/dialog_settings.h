@@ -20,7 +20,8 @@ public:
     engine::Toggle* toggleSoundMute = nullptr;
     engine::Toggle* toggleBatterySaver = nullptr;
     engine::Toggle* toggleReduceMotion = nullptr;
-    MERGEROAD_REQUIRES(sliderMusic, sliderSound, toggleMusicMute, toggleSoundMute, toggleBatterySaver, toggleReduceMotion)
+    MERGEROAD_REQUIRES(sliderMusic, sliderSound, toggleMusicMute, toggleSoundMute, toggleBatterySaver,
+                       toggleReduceMotion)
 
     // The volume range a slider spans; its left end is silence.
     static constexpr float kSliderRangeDb = 40.0f;

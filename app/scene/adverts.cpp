@@ -57,5 +57,4 @@ void installAdverts(GameSceneParts& parts) {
     // The keyboard too stays on the advert; Escape is its close control, once that shows.
     overlay.addComponent<engine::Modal>().cancel = &close;
     overlay.setActive(false);
-
 }

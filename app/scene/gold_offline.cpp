@@ -26,5 +26,4 @@ void installGoldOffline(GameSceneParts& parts) {
     auto& deder = node(offline, "lblDEderAmount", {0, -2.45f});
     popup.lblDEderAmount = &text(deder, "", 22, palette::blue, true);
     deder.setActive(false);  // only when VIP cars earned something
-
 }

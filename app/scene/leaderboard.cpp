@@ -105,5 +105,4 @@ void installLeaderboard(GameSceneParts& parts) {
     };
     tabTop.onValueChanged.subscribe(&top, select(tabTop, tabStatistic));
     tabStatistic.onValueChanged.subscribe(&top, select(tabStatistic, tabTop));
-
 }

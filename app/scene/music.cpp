@@ -4,13 +4,9 @@
 #include "shell/scene_music.h"
 
 namespace {
-void installMusic(engine::GameObject& root, const std::string& track) {
-    root.addComponent<SceneMusic>().track = track;
-}
+void installMusic(engine::GameObject& root, const std::string& track) { root.addComponent<SceneMusic>().track = track; }
 }  // namespace
 
 void installGameMusic(GameSceneParts& parts) { installMusic(parts.root, GameSounds::MusicGame); }
 
-void installLoginMusic(LoginSceneParts& parts) {
-    installMusic(parts.root, GameSounds::MusicLogin);
-}
+void installLoginMusic(LoginSceneParts& parts) { installMusic(parts.root, GameSounds::MusicLogin); }

@@ -30,4 +30,3 @@ struct LoginSceneParts {
     GroupSignin* signin = nullptr;                // set by the sign-in installer
     engine::GameObject* signinForm = nullptr;
 };
-

@@ -6,9 +6,7 @@
 
 using namespace scenekit;
 
-void installToast(GameSceneParts& parts) {
-    parts.uiController.toastMessage = &toast(parts.root, -5.45f);
-}
+void installToast(GameSceneParts& parts) { parts.uiController.toastMessage = &toast(parts.root, -5.45f); }
 
 void installGameOverlays(GameSceneParts& parts) {
     auto& ui = parts.uiController;

@@ -81,5 +81,4 @@ void installShop(GameSceneParts& parts) {
     list.rowHeight = kRowHeight;
     for (int level = 1; level <= kRows; ++level) buildRow(list, level, shop, gc);
     shop.gridListCarInShop = &list;
-
 }

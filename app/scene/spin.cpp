@@ -179,5 +179,4 @@ void installSpin(GameSceneParts& parts) {
     spin.lblRefill = &text(node(d, "lblHint", {0, -5.2f}), spin.spinHint, 16, palette::ink);
     spin.lblRefill->wrapWidth = 7.6f;  // a spin waiting for the network says so in two lines
     spin.popupReward = &buildPopup(d, spin);
-
 }

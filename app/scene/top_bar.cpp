@@ -44,5 +44,4 @@ void installTopBar(GameSceneParts& parts) {
     auto& dederLabel = text(node(dederPill, "lblTotalDEder", {0.15f, 0}), "0.00000", 22, palette::diamond, true);
     gc.lblTotalDEder = &dederLabel;
     ui.lblTotalDEder = &dederLabel;
-
 }

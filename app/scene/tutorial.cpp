@@ -250,5 +250,4 @@ void installTutorial(GameSceneParts& parts) {
     next.gameObject().getComponent<engine::Sprite>()->sortingOrder = 2;
     next.gameObject().findChild("lblCaption")->getComponent<engine::Label>()->sortingOrder = 3;
     root.setActive(false);
-
 }

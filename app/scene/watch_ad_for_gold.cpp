@@ -25,5 +25,4 @@ void installWatchAdForGold(GameSceneParts& parts) {
     watch.btnWatchAdActive = &b.gameObject();
     watch.lblRefill = &text(node(d, "lblRefill", {0, -1.5f}), "", 17, palette::ink);
     watch.lblRefill->gameObject().setActive(false);
-
 }

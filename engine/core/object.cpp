@@ -215,7 +215,8 @@ std::vector<std::string> Component::unboundReferences(const std::vector<Componen
         required.clear();
         c->requiredReferences(required);
         for (const auto& r : required)
-            if (!r.bound) out.push_back(typeName(*c) + "." + std::string(r.field) + " unbound (on " + c->object_->name + ")");
+            if (!r.bound)
+                out.push_back(typeName(*c) + "." + std::string(r.field) + " unbound (on " + c->object_->name + ")");
     }
     return out;
 }

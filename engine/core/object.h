@@ -144,9 +144,9 @@ private:
 
 // Declares the references a component needs bound, beside its fields:
 //   MERGEROAD_REQUIRES(gameController, lblTitle)
-#define MERGEROAD_REQUIRES(...)                                                                \
+#define MERGEROAD_REQUIRES(...)                                                               \
     void requiredReferences(std::vector<::engine::Component::Required>& out) const override { \
-        listRequired(out, #__VA_ARGS__, __VA_ARGS__);                                          \
+        listRequired(out, #__VA_ARGS__, __VA_ARGS__);                                         \
     }
 
 class GameObject {

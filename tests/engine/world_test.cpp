@@ -91,8 +91,8 @@ TEST_F(WorldTest, AReferenceABuildLeavesUnboundIsOneLineBeforeTheComponentWakes)
     });
     EXPECT_TRUE(seen->awoken);
     EXPECT_EQ(wiringLines(log), (std::vector<std::string>{"Wiring: Panel.owner unbound (on panelA)",
-                                                         "Wiring: Panel.title unbound (on panelB)",
-                                                         "Wiring: Panel.owner unbound (on panelB)"}));
+                                                          "Wiring: Panel.title unbound (on panelB)",
+                                                          "Wiring: Panel.owner unbound (on panelB)"}));
     // A template is a build too; one that binds everything says nothing.
     const World::Template full = [](World& w, GameObject* parent) -> GameObject& {
         auto& obj = w.createObject("row", parent);

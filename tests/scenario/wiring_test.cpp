@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "app/game_app.h"
-#include "features/dialog_shop.h"
 #include "engine/core/clock.h"
 #include "engine/core/log.h"
+#include "features/dialog_shop.h"
 #include "tests/support/fixed_seed.h"
 #include "tests/support/temp_folder.h"
 
@@ -45,16 +45,17 @@ TEST(Wiring, ABindingAnInstallerForgetsIsNamedWhenTheSceneIsBuilt) {
     {
         GameApp app(GameOptions{folder.path(), &clock, testsupport::kFixedSeed});
         app.startOnLocalRecord();
-        auto* shop = app.world().find("DialogShop");
-        ASSERT_NE(shop, nullptr);
-        auto* dialog = shop->getComponent<DialogShop>();
+        DialogShop* dialog = nullptr;
+        app.world().forEachObject([&](engine::GameObject& o) {
+            if (auto* d = o.getComponent<DialogShop>()) dialog = d;
+        });
         ASSERT_NE(dialog, nullptr);
         std::vector<engine::Component::Required> required;
         dialog->requiredReferences(required);
         ASSERT_FALSE(required.empty());
         dialog->gameController = nullptr;  // as an installer that forgot it would leave it
         EXPECT_EQ(engine::Component::unboundReferences({dialog}),
-                  std::vector<std::string>{"DialogShop.gameController unbound (on DialogShop)"});
+                  std::vector<std::string>{"DialogShop.gameController unbound (on " + dialog->gameObject().name + ")"});
     }
     GameApp::resetClassLevelState();
 }
