@@ -124,8 +124,9 @@ TEST_F(Keyboard, AScreenReaderHearsTheOpenDialogAndEveryToastAndPressesByName) {
     EXPECT_EQ(settings["title"], "SETTINGS");
     EXPECT_EQ(names(settings),
               (std::vector<std::string>{"btnClose", "toggleMusicMute", "sliderMusic", "toggleSoundMute", "sliderSound",
-                                        "toggleBatterySaver", "toggleReduceMotion"}));
+                                        "toggleBatterySaver", "toggleReduceMotion", "sliderTextSize"}));
     EXPECT_EQ(labelOf(settings, "toggleBatterySaver"), "Battery saver");
+    EXPECT_EQ(labelOf(settings, "sliderTextSize"), "Text size");
     EXPECT_EQ(settings["controls"][5]["state"], "off");
     ASSERT_TRUE(pressByName(app->world(), "toggleBatterySaver"));
     EXPECT_EQ(described()["controls"][5]["state"], "on");
