@@ -86,7 +86,7 @@ GameApp::GameApp(GameOptions options) {
     http_ = std::make_unique<engine::http::Client>(options.http);
     http_->attach(*world_);
     ServerComunication::bindHttp(http_.get());
-    ads_ = std::make_unique<engine::AdSdk>(*world_, options.ads);
+    ads_ = std::make_unique<engine::AdSdk>(*world_, *platform_.clock, options.ads);
 #if MERGEROAD_EMBEDDED_SERVER
     if (options.serverURL.empty() && options.embeddedServer) {
         server_ = backend::EmbeddedServer::start(platform_.dataFolder, *options.embeddedServer);

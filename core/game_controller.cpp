@@ -185,7 +185,6 @@ void GameController::showLogoutWait() {
 }
 
 void GameController::closeLogoutWait(const std::string& message) {
-    if (!uiController) return;
     uiController->closeDialogLoading();
     if (uiController->toastMessage) uiController->toastMessage->show(message, ToastTone::Bad);
 }
@@ -218,7 +217,6 @@ void GameController::updatePlayerCurrentDEder() {
 }
 
 void GameController::updateSavedCarInSlotList() {
-    if (!gridCarInSlot) return;
     std::size_t i = 0;
     for (const auto& child : gridCarInSlot->children()) {
         if (child->name.find("CarInSlotPrefab") == std::string::npos) continue;

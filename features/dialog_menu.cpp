@@ -113,7 +113,6 @@ void DialogMenu::clickClose() {
 }
 
 void DialogMenu::logOut() {
-    if (!uiController) return;
     if (!MyConstant::getGuestEmail().empty()) {
         uiController->openDialogLogoutGuest();
         return;
@@ -204,7 +203,6 @@ void DialogMenu::changePassword(const std::string& body, const std::string& newP
 }
 
 void DialogMenu::onGetUserDetail(const std::string&, bool) {
-    if (!profileMenu) return;
     if (auto* profile = profileMenu->getComponent<ProfileSubMenu>()) profile->updateUserInfoUI();
 }
 

@@ -15,7 +15,6 @@ std::string watchesLeft() { return std::to_string(MyConstant::getNoGoldWatchAdCo
 }  // namespace
 
 void DialogWatchAdForGold::onEnable() {
-    if (!gameController) return;
     AdManager* ads = gameController->adManager;
     if (!ads) return;
     listening_ += ads->OnUserEarnedRewardEvent.subscribe([this] { earnedReward(); });
@@ -41,7 +40,6 @@ void DialogWatchAdForGold::update() {
 }
 
 void DialogWatchAdForGold::watchAds() {
-    if (!gameController) return;
     AdManager* ads = gameController->adManager;
     const std::int32_t left = MyConstant::getNoGoldWatchAdCount();
     if (!ads || !ads->isLoaded() || left <= 0) return;
@@ -52,7 +50,6 @@ void DialogWatchAdForGold::watchAds() {
 }
 
 void DialogWatchAdForGold::earnedReward() {
-    if (!gameController) return;
     if (lblWatchTime) lblWatchTime->text = watchesLeft();
     const std::int64_t gold = gameController->getHighestCarPower() * GameController::rewardRate;
     gameController->playerData->addGold(gold);

@@ -36,7 +36,9 @@ protected:
         app.reset();
         GameApp::resetClassLevelState();
         if (!record.empty()) std::ofstream(folder.path() / "PlayerData.json") << record;
-        app = std::make_unique<GameApp>(GameOptions{folder.path(), &clock, testsupport::kFixedSeed});
+        GameOptions options{folder.path(), &clock, testsupport::kFixedSeed};
+        options.ads.fillDelaySeconds = 0;  // the clock stands still here: a fill with a delay would never come
+        app = std::make_unique<GameApp>(options);
         MyConstant::setTutorialStep(DialogTutorial::kFinished);
         app->startOnLocalRecord();
         play("wait 0.5");
