@@ -245,8 +245,13 @@ def main():
         proc.wait(timeout=60)
         term_seconds = time.monotonic() - term_at
         stopping.set()
+        # Threads of an attacker can hang on in its exit; what they do no longer counts.
+        time.sleep(1)
         for p in attackers:
-            p.join(timeout=10)
+            if p.is_alive():
+                p.terminate()
+        for p in attackers:
+            p.join()
 
         print("# %d cores, load average %s, %d addresses x %d connections for %.0f s, %d bystanders" % (
             os.cpu_count(), " ".join(open("/proc/loadavg").read().split()[:3]), args.addresses,
@@ -262,11 +267,11 @@ def main():
             return values[min(len(values) - 1, int(len(values) * q))]
 
         ratio = statistics.median(attacked["bystanders"]) / statistics.median(idle["bystanders"])
-        print("bystanders under attack / idle: median %.2f, p90 %.2f (goal <= 2)" % (
-            ratio, quantile(attacked["bystanders"], 0.9) / quantile(idle["bystanders"], 0.9)))
+        tail = quantile(attacked["bystanders"], 0.9) / quantile(idle["bystanders"], 0.9)
+        print("bystanders under attack / idle: median %.2f, p90 %.2f (goal <= 2)" % (ratio, tail))
         print("SIGTERM with %d attack logins in flight: exit status %d after %.2f s (goal <= 5)" % (
             waiting, proc.returncode, term_seconds))
-        ok = ratio <= 2 and not refused and term_seconds <= 5 and float("inf") not in attacked["bystanders"]
+        ok = ratio <= 2 and tail <= 2 and not refused and term_seconds <= 5 and float("inf") not in attacked["bystanders"]
         sys.exit(0 if ok else 1)
     finally:
         if proc.poll() is None:
