@@ -299,7 +299,7 @@ std::optional<LongQueue> GameApi::longQueue(const HttpRequest& http) {
     tReadsRequests = true;
     if (!hashesPassword(http)) return std::nullopt;
     // Each address waits in a flow of its own, so a crowd of addresses holds up a player by
-    // one hash each at most; and an address's hashes share its few places on the threads.
+    // one hash each at most; and an address's hashes run one at a time.
     const std::string client = clientOf(http);
     LongQueue queue{"address:" + client, "address:" + client};
     if (http.path != "/api/login" && http.path != "/api/resetpassword") return queue;
@@ -312,11 +312,11 @@ std::optional<LongQueue> GameApi::longQueue(const HttpRequest& http) {
         // A login its limits refuse needs no hash: answered at once here, an attacker's refused
         // logins never queue before everyone else's on the hashing threads.
         if (loginLimited(r, keys, account)) return std::nullopt;
-        // Every address trying one account shares that account's places, so a brute force from
-        // many addresses holds only those; the owner's own session never waits behind it.
+        // The tries on one account run one at a time whatever their addresses, so a brute force
+        // from many addresses holds one hashing thread; the owner's own session never waits behind it.
         const auto session = authorise(r);
         queue.share =
-            session && account && *session == account->id ? "session:" + std::to_string(*session) : keys.account;
+            session && account && *session == account->id ? "owner:" + std::to_string(*session) : keys.account;
         return queue;
     } catch (const std::exception&) {
         return queue;  // the handler meets the same fault and answers it

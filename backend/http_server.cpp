@@ -111,8 +111,7 @@ struct HttpServer::Impl {
         : limits(l),
           handler(std::move(h)),
           takesLong(std::move(p)),
-          longThreads(l.longThreads, l.longWaitingPerFlow,
-                      l.longRunningPerShare > 0 ? l.longRunningPerShare : std::max(1, l.longThreads / 4)) {
+          longThreads(l.longThreads, l.longWaitingPerFlow, l.longRunningPerShare) {
         for (int i = 0; i < std::max(1, l.threads); ++i) {
             loops.push_back(std::make_unique<asio::io_context>(1));
             keepRunning.push_back(asio::make_work_guard(*loops.back()));

@@ -65,7 +65,9 @@ struct HttpLimits {
     int threads = 8;
     int longThreads = 2;  // for the requests the handler says take long (see HttpServer)
     int longWaitingPerFlow = 16;
-    int longRunningPerShare = 0;  // 0: a quarter of the long threads, at least one
+    // Long requests slow each other (password hashes share the memory bus): a share's run one
+    // at a time, and the other threads stay everyone else's.
+    int longRunningPerShare = 1;
     std::size_t bodyLimit = 64 * 1024;
     std::size_t headerLimit = 16 * 1024;
     int keepAliveMaxCount = 100;

@@ -173,14 +173,17 @@ def main():
             holds) and a login from a new device, every half second; a guest registration every
             half second, each from a fresh address (an address makes only so many accounts)."""
             until = time.monotonic() + seconds
-            got = {"bystanders": [], "guests": [], "owner session": [], "owner new device": [], "refused": []}
+            got = {"bystanders": [], "guests": [], "owner session": [], "owner new device": [], "refused": [],
+                   "bystanders by time": []}
 
             def bystander(i):
                 email, password = players[1 + i]
                 c = Client(port, "127.0.1.%d" % (i + 1))
                 while time.monotonic() < until:
+                    sent = time.monotonic() - (until - seconds)
                     took, token, msg = login(c, email, password)
                     got["bystanders"].append(took if token else float("inf"))
+                    got["bystanders by time"].append((sent, took if token else float("inf")))
                     time.sleep(random.uniform(0.1, 0.5))
 
             def guests():
@@ -259,6 +262,10 @@ def main():
         for name in ("bystanders", "guests", "owner session", "owner new device"):
             print(summary(name + ", idle", idle[name]))
             print(summary(name + ", under attack", attacked[name]))
+        # The attack's first seconds, when its first wrong passwords are hashed, apart from the rest.
+        for start in range(0, int(args.seconds), 2):
+            print(summary("  sent %2d-%2d s after the attack began" % (start, start + 2),
+                          [t for at, t in attacked["bystanders by time"] if start <= at < start + 2]))
         refused = idle["refused"] + attacked["refused"]
         print("owner refused: %d %s" % (len(refused), sorted(set(refused))))
         print("attack answers: %s" % json.dumps(attack_answers, sort_keys=True))

@@ -11,6 +11,8 @@
 #include <optional>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <latch>
 #include <memory>
 #include <mutex>
@@ -95,8 +97,9 @@ TEST(FairQueueTest, AShareRunsAtMostItsPlacesAndOthersGoPastItsWaitingJobs) {
     constexpr int kThreads = 4, kPlaces = 2, kCrowd = 6;
     FairQueue queue(kThreads, /*waitingPerFlow=*/16, kPlaces);
     std::mutex m;
-    int inside = 0, most = 0, entered = 0;
-    std::latch crowdIn(kPlaces), releaseCrowd(1), othersRan(2), crowdDone(kCrowd);
+    std::condition_variable changed;
+    int inside = 0, most = 0, entered = 0, othersRan = 0;
+    std::latch crowdIn(kPlaces), releaseCrowd(1), crowdDone(kCrowd);
     for (int i = 0; i < kCrowd; ++i)
         ASSERT_TRUE(queue.push("address " + std::to_string(i), "account", [&] {
             bool first;
@@ -117,8 +120,16 @@ TEST(FairQueueTest, AShareRunsAtMostItsPlacesAndOthersGoPastItsWaitingJobs) {
     // Two threads run the crowd and hold there; the other two take these, though the crowd's
     // four waiting jobs came first.
     for (const char* flow : {"player 1", "player 2"})
-        ASSERT_TRUE(queue.push(flow, std::string("account of ") + flow, [&] { othersRan.count_down(); }));
-    othersRan.wait();
+        ASSERT_TRUE(queue.push(flow, std::string("account of ") + flow, [&] {
+            std::lock_guard lock(m);
+            ++othersRan;
+            changed.notify_all();
+        }));
+    {
+        // Only a crowd on every thread keeps them waiting.
+        std::unique_lock lock(m);
+        EXPECT_TRUE(changed.wait_for(lock, std::chrono::seconds(5), [&] { return othersRan == 2; }));
+    }
     EXPECT_EQ(queue.waiting(), kCrowd - kPlaces);
     releaseCrowd.count_down();
     crowdDone.wait();

@@ -249,8 +249,6 @@ TEST_F(HttpServerTest, LongRequestsTakeTurnsByFlowAndAFullFlowIsAnsweredAtOnce) 
     limits.longWaitingPerFlow = 2;
     std::latch holding(1), release(1);
     std::mutex m;
-    std::condition_variable classified;
-    int asked = 0;
     std::vector<std::string> order, full;
     server = std::make_unique<HttpServer>(
         limits,
@@ -270,34 +268,34 @@ TEST_F(HttpServerTest, LongRequestsTakeTurnsByFlowAndAFullFlowIsAnsweredAtOnce) 
             return echo(r);
         },
         [&](const HttpRequest& r) {
-            std::lock_guard lock(m);
-            ++asked;
-            classified.notify_all();
             return std::optional<LongQueue>(LongQueue{r.peerAddress, ""});
         });
     port = server->bind("127.0.0.1", 0);
     ASSERT_GT(port, 0);
     server->start();
-    // Sends one request from `from` and waits until the loop has read it and queued it (or not).
+    // Sends one request from `from` and waits until the loop has queued it, or answered it as full.
     std::vector<std::unique_ptr<RawClient>> clients;
-    auto send = [&](const char* from, const char* path, const std::string& body) {
+    auto send = [&](const char* from, const char* path, const std::string& body, int waiting, std::size_t refused) {
         clients.push_back(std::make_unique<RawClient>(from, port));
-        const int before = [&] {
-            std::lock_guard lock(m);
-            return asked;
-        }();
         ASSERT_TRUE(clients.back()->send(std::string("POST ") + path +
                                          " HTTP/1.1\r\nHost: x\r\nConnection: close\r\nContent-Length: " +
                                          std::to_string(body.size()) + "\r\n\r\n" + body));
-        std::unique_lock lock(m);
-        ASSERT_TRUE(classified.wait_for(lock, 5s, [&] { return asked == before + 1; }));
+        const auto until = std::chrono::steady_clock::now() + 5s;
+        for (;;) {
+            {
+                std::lock_guard lock(m);
+                if (server->longWaiting() == waiting && full.size() == refused) break;
+            }
+            ASSERT_LT(std::chrono::steady_clock::now(), until) << body << " was neither queued nor refused";
+            std::this_thread::yield();
+        }
     };
-    send("127.0.0.5", "/hold", "held");
+    send("127.0.0.5", "/hold", "held", 0, 0);
     holding.wait();
-    send("127.0.0.6", "/long", "a1");
-    send("127.0.0.6", "/long", "a2");
-    send("127.0.0.6", "/long", "a3");
-    send("127.0.0.7", "/long", "b1");
+    send("127.0.0.6", "/long", "a1", 1, 0);
+    send("127.0.0.6", "/long", "a2", 2, 0);
+    send("127.0.0.6", "/long", "a3", 2, 1);
+    send("127.0.0.7", "/long", "b1", 3, 1);
     ASSERT_TRUE(clients[3]->closedWithin(5s)) << "the request beyond its flow's bound waited";
     EXPECT_EQ(clients[3]->received().substr(0, 12), "HTTP/1.1 503") << clients[3]->received();
     EXPECT_EQ(server->longWaiting(), 3);
