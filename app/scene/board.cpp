@@ -23,6 +23,7 @@
 #include "engine/ui/label.h"
 #include "engine/ui/render.h"
 #include "engine/ui/sprite.h"
+#include "engine/ui/text_fit.h"
 #include "engine/ui/tween.h"
 #include "shell/award_exp.h"
 
@@ -250,6 +251,7 @@ GameObject& buildPurchaseButton(World& world, GameObject& root, const BoardLayou
     addSprite(locked, "badge_lock", {62, 62}, 4);
     locked.setActive(false);
     purchase.imgLocked = &locked;
+    obj.addComponent<engine::TextFit>();  // a long price at a larger text size stays clear of the car
     return obj;
 }
 

@@ -17,6 +17,7 @@
 #include "core/my_constant.h"
 #include "engine/anim/skeleton_animation.h"
 #include "engine/ui/render.h"
+#include "engine/ui/text_fit.h"
 #include "engine/ui/tween.h"
 #include "shell/dialog_tutorial.h"
 #include "shell/reduce_motion.h"
@@ -233,6 +234,8 @@ void installTutorial(GameSceneParts& parts) {
     auto& bubble = node(root, "chatBubble", {0.72f, kChatY});
     auto& face = picture(bubble, "tutorial_bubble", {7.3f, 1.74f}, palette::white, 1);
     face.raycastTarget = true;  // a tap on the bubble is not a tap on the road beneath
+    // A larger text size makes the bubble taller, upwards: the board beneath stays free.
+    bubble.addComponent<engine::TextFit>().keepBottom = true;
     picture(node(bubble, "Tail", {-3.82f, -0.3f}), "tutorial_tail", {0.45f, 0.4f}, palette::white, 1);
     auto& pop = bubble.addComponent<engine::TweenScale>();
     pop.from = {0.8f, 0.8f, 1};
