@@ -24,6 +24,8 @@ public:
     engine::Toggle* toggleReduceMotion = nullptr;
     engine::Slider* sliderTextSize = nullptr;
     engine::Label* lblTextSize = nullptr;
+    MERGEROAD_REQUIRES(sliderMusic, sliderSound, toggleMusicMute, toggleSoundMute, toggleBatterySaver,
+                       toggleReduceMotion, sliderTextSize, lblTextSize)
 
     // The volume range a slider spans; its left end is silence.
     static constexpr float kSliderRangeDb = 40.0f;

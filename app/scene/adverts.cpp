@@ -60,9 +60,4 @@ void installAdverts(GameSceneParts& parts) {
     // The keyboard too stays on the advert; Escape is its close control, once that shows.
     overlay.addComponent<engine::Modal>().cancel = &close;
     overlay.setActive(false);
-
-    checkWiring("installAdverts", {{"GameController", "adManager", gc.adManager},
-                                   {"AdvertOverlay", "overlay", presenter.overlay},
-                                   {"AdvertOverlay", "lblCountdown", presenter.lblCountdown},
-                                   {"AdvertOverlay", "btnAdClose", presenter.btnAdClose}});
 }

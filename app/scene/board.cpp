@@ -400,17 +400,4 @@ void installBoard(GameSceneParts& parts) {
         buildRoad(world, controller, board, layout, parent);
         buildGoldAdded(world, controller, root);
     });
-    auto* unlock = board.unlockScreen->getComponent<UnlockNewCar>();
-    checkWiring("installBoard", {{"UnlockNewCar", "gameController", unlock->gameController},
-                                 {"UnlockNewCar", "lightEffect", unlock->lightEffect},
-                                 {"UnlockNewCar", "tapToContinue", unlock->tapToContinue},
-                                 {"UnlockNewCar", "lblCarPower", unlock->lblCarPower},
-                                 {"UnlockNewCar", "unlockNewCarAnimation", unlock->unlockNewCarAnimation},
-                                 {"GameController", "gridCarInSlot", controller.gridCarInSlot},
-                                 {"GameController", "buttonPurchaseCar", controller.buttonPurchaseCar},
-                                 {"GameController", "unlockNewCarScreen", controller.unlockNewCarScreen},
-                                 {"GameController", "startingPoint", controller.startingPoint},
-                                 {"GameController", "lblGoldAdded", controller.lblGoldAdded},
-                                 {"Route", "StartPoint", board.startPoint},
-                                 {"Route", "Route", board.route}});
 }

@@ -25,6 +25,4 @@ void installLevelUp(GameSceneParts& parts) {
     popup.lblLevelUp->oneLine = true;  // between the stars at any text size
     popup.dialogLevelUp = &dialog;
     dialog.setActive(false);
-    checkWiring("installLevelUp", {{"LevelUpPopup", "dialogLevelUp", popup.dialogLevelUp},
-                                   {"LevelUpPopup", "lblLevelUp", popup.lblLevelUp}});
 }

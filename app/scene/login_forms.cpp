@@ -81,9 +81,6 @@ void installLoginManager(LoginSceneParts& parts) {
     manager.dialogConnecting = &waitingOverlay(parts.root, "dialogConnecting", "Connecting...");
     manager.fadeInObject = &fadeIn(parts.root);
     parts.dialogLoading = &waitingOverlay(parts.root, "dialogLoading", "Loading...");
-    checkWiring("installLoginManager", {{"LoginSceneManager", "toastMessage", manager.toastMessage},
-                                        {"LoginSceneManager", "dialogConnecting", manager.dialogConnecting},
-                                        {"LoginSceneManager", "fadeInObject", manager.fadeInObject}});
 }
 
 // Shown first, since it hears the automatic login's answer.
@@ -107,10 +104,6 @@ void installSignIn(LoginSceneParts& parts) {
     signin.btnResend = &smallLink(form, "btnResend", {0, -3.88f}, "Send the confirmation e-mail again",
                                   [&signin] { signin.resendEmail(); });
     signin.btnResend->setActive(false);
-    checkWiring("installSignIn", {{"GroupSignin", "dialogLoading", signin.dialogLoading},
-                                  {"GroupSignin", "inputEmail", signin.inputEmail},
-                                  {"GroupSignin", "inputPassword", signin.inputPassword},
-                                  {"GroupSignin", "btnResend", signin.btnResend}});
 }
 
 void installSignUp(LoginSceneParts& parts) {
@@ -135,8 +128,4 @@ void installSignUp(LoginSceneParts& parts) {
     signup.btReSend->setActive(false);
     form.setActive(false);
     if (parts.signin) parts.signin->groupSignUp = &form;
-    checkWiring("installSignUp", {{"GroupSignUp", "groupSignin", signup.groupSignin},
-                                  {"GroupSignUp", "groupSignIn", signup.groupSignIn},
-                                  {"GroupSignUp", "dialogLoading", signup.dialogLoading},
-                                  {"GroupSignin", "groupSignUp", parts.signin ? parts.signin->groupSignUp : nullptr}});
 }

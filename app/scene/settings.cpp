@@ -4,6 +4,7 @@
 
 #include "app/scene/installers.h"
 #include "app/scene_kit.h"
+#include "engine/core/log.h"
 #include "engine/ui/button.h"
 #include "engine/ui/slider.h"
 #include "shell/dialog_settings.h"
@@ -80,14 +81,7 @@ void installSettings(GameSceneParts& parts) {
         gear = &button(*bar, "btnSettings", {2.75f, 0.42f}, {0.85f, 0.85f}, "button_round", palette::blue,
                        [&d] { UIScaleAnimation::openDialog(&d); });
         icon(gear->gameObject(), "icon_gear", {0, 0.02f}, 0.55f);
+    } else {
+        engine::Log::error("Wiring: installSettings found no top bar for btnSettings");
     }
-    checkWiring("installSettings", {{"TopBar", "btnSettings", gear},
-                                    {"DialogSettings", "sliderMusic", settings.sliderMusic},
-                                    {"DialogSettings", "sliderSound", settings.sliderSound},
-                                    {"DialogSettings", "toggleMusicMute", settings.toggleMusicMute},
-                                    {"DialogSettings", "toggleSoundMute", settings.toggleSoundMute},
-                                    {"DialogSettings", "toggleBatterySaver", settings.toggleBatterySaver},
-                                    {"DialogSettings", "toggleReduceMotion", settings.toggleReduceMotion},
-                                    {"DialogSettings", "sliderTextSize", settings.sliderTextSize},
-                                    {"DialogSettings", "lblTextSize", settings.lblTextSize}});
 }

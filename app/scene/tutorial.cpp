@@ -253,17 +253,4 @@ void installTutorial(GameSceneParts& parts) {
     next.gameObject().getComponent<engine::Sprite>()->sortingOrder = 2;
     next.gameObject().findChild("lblCaption")->getComponent<engine::Label>()->sortingOrder = 3;
     root.setActive(false);
-
-    checkWiring("installTutorial", {{"GameController", "dialogTutorial", gc.dialogTutorial},
-                                    {"DialogTutorial", "tutorialScreen1", tutorial.tutorialScreen1},
-                                    {"DialogTutorial", "tutorialScreen2", tutorial.tutorialScreen2},
-                                    {"DialogTutorial", "tutorialScreen3", tutorial.tutorialScreen3},
-                                    {"DialogTutorial", "tutorialNPC", tutorial.tutorialNPC},
-                                    {"DialogTutorial", "chatBubble", tutorial.chatBubble},
-                                    {"DialogTutorial", "chatText", tutorial.chatText},
-                                    {"DialogTutorial", "background", tutorial.background},
-                                    {"DialogTutorial", "roadEntry", tutorial.roadEntry},
-                                    {"TutorialPurchaseCar", "buttonPurchase", purchase.buttonPurchase},
-                                    {"TutorialPurchaseCar", "lblCarRealPrice", purchase.lblCarRealPrice},
-                                    {"TutorialPurchaseCar", "lblCarPriceTutorial", purchase.lblCarPriceTutorial}});
 }
