@@ -17,8 +17,9 @@ game server serving the page from its own origin.
   5. a letter typed from outside the cut-down fonts brings the whole font, and the field draws it;
      a link naming a game server the build does not allow starts no game;
   6. a download that fails says so and offers to try again; a phone on its side shows a hint to turn it;
-  7. the page is installable and, once played, opens with the network off and plays on the device's
-     save, whose saves reach the server when the network is back; a newer build replaces its cache.
+  7. the page is installable; installed, it opens standalone and, once played, opens with the network off
+     and plays on the device's save, whose saves reach the server when the network is back; a newer build
+     replaces its cache.
 
   tests/web/smoke_test.py --server build/debug/backend/mergeroad-server --web-root build/web [--screenshots DIR]
 """
@@ -228,17 +229,20 @@ def honest_loading(browser, url):
 
 
 def installed_offline(browser, url, db, web_root, shots):
-    """The page is installable (manifest, icons, worker); once a guest played
-    on it, it opens with the network off, and logs in when the network is back.
-    It runs from the manifest's start address, as the installed app opens it
-    (headless Chromium can neither install an app nor show its display mode)."""
-    page = browser.new_page(own_storage=False)
-    open_game(page, url)
-    page.wait_for("navigator.serviceWorker.controller !== null", 30, "the service worker to take the page")
-    errors = page.call("Page.getInstallabilityErrors")["installabilityErrors"]
+    """The page is installable (manifest, icons, worker) and installed opens in
+    a window of its own (standalone); once a guest played on it, it opens with
+    the network off, and logs in when the network is back."""
+    browsing = browser.new_page(own_storage=False)
+    open_game(browsing, url)
+    browsing.wait_for("navigator.serviceWorker.controller !== null", 30, "the service worker to take the page")
+    errors = browsing.call("Page.getInstallabilityErrors")["installabilityErrors"]
     assert errors == [], f"not installable: {errors}"
-    start = page.call("Page.getAppManifest")["manifest"]["startUrl"]
-    open_game(page, start)
+    start = browsing.call("Page.getAppManifest")["manifest"]["startUrl"]
+    page = browser.install(browsing)
+    browser.call("Target.closeTarget", targetId=browsing.target)  # installing moves the game into its own window
+    page.wait_for("window.Module && Module.calledRun", 60, "the installed game to start")
+    opened = page.evaluate("[location.href, matchMedia('(display-mode: standalone)').matches]")
+    assert opened == [start, True], f"the installed app opened {opened}, not {start} standalone"
     caches = page.evaluate("caches.keys()")
     assert len([c for c in caches if c.startswith("mergeroad-")]) == 1, f"caches {caches}"
     page.tap("btnPlayAsGuest")
@@ -256,6 +260,9 @@ def installed_offline(browser, url, db, web_root, shots):
     page.wait_for("!window.beforeReload && window.Module && Module.calledRun", 60, "the game to open offline")
     # The login cannot reach the server: it says so, offers to try again, and to play on the device's save.
     page.find("btnRetry", 30)
+    # Its check for a newer build ends first: with one still going as the game played on offline, the next
+    # start's check was seen never to run in this Chromium, nor the newer build's worker to come.
+    page.wait_for("Module.mrWorkerChecked", 30, "the check for a newer build")
 
     def on_the_board():
         # The failed state goes for a moment at each retry of the login: a tap then may miss it.
@@ -292,8 +299,9 @@ def installed_offline(browser, url, db, web_root, shots):
         page.find("ButtonPurchaseCar", 30)
         time.sleep(2)
         page.screenshot(os.path.join(shots, "web-installed.png"))
-    print("installed: no installability errors; from the start address it opens with the network off and plays on the "
-          "device's save, whose saves reach the server once it is back; a newer build's cache replaces the older one")
+    print("installed: no installability errors; the app opens standalone at its start address, with the network off "
+          "too, and plays on the device's save, whose saves reach the server once it is back; a newer build's cache "
+          "replaces the older one")
 
 
 def landscape(browser, url):
@@ -398,6 +406,21 @@ def typing_session(browser, url, db, base):
     return password
 
 
+def served_coding(base, web_root):
+    """The packed build's Brotli copies are what a browser reading Brotli gets
+    (a copy that reads as older than its file is never served)."""
+    page = os.path.join(web_root, "mergeroad.html")
+    with open(page, encoding="utf-8") as f:
+        files = json.loads(re.search(r"/\*files\*/(.*?)/\*files\*/", f.read(), re.S).group(1))
+    for name in ["mergeroad.html", "sw.js"] + [f["name"] for f in files.values()]:
+        for accepted, coding in (("gzip, deflate, br, zstd", "br"), ("gzip, deflate", "gzip")):
+            request = urllib.request.Request(base + name, headers={"Accept-Encoding": accepted})
+            with urllib.request.urlopen(request, timeout=30) as answer:
+                sent = answer.headers.get("Content-Encoding")
+            assert sent == coding, f"{name} went out as {sent!r} to a browser taking {accepted!r}"
+    print("coding: every packed file goes out as Brotli, or gzip where Brotli is not taken")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--server", required=True)
@@ -419,6 +442,7 @@ def main():
         browser = None
         try:
             wait_until("the server to answer", lambda: _answers(base + "mergeroad.html"), 20)
+            served_coding(base, web_root)
             browser = Browser(args.chromium)
             guest_session(browser, base + "mergeroad.html", db, args.screenshots)
             password = typing_session(browser, base + "mergeroad.html", db, base)
