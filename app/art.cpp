@@ -61,6 +61,20 @@ Shape bar(float angleDeg, float length, float thickness, Color c) {
                           c);
 }
 
+// A straight stroke from a to b, `thickness` wide, as a polygon (for ticks).
+Shape stroke(Vec2 a, Vec2 b, float thickness, Color c) {
+    const float dx = b.x - a.x, dy = b.y - a.y, len = std::sqrt(dx * dx + dy * dy);
+    const float nx = -dy / len * thickness / 2, ny = dx / len * thickness / 2;
+    // Each end reaches half a thickness further, so that two strokes meet without a notch.
+    const float ex = dx / len * thickness / 2, ey = dy / len * thickness / 2;
+    return Shape::polygon({{a.x - ex + nx, a.y - ey + ny},
+                           {b.x + ex + nx, b.y + ey + ny},
+                           {b.x + ex - nx, b.y + ey - ny},
+                           {a.x - ex - nx, a.y - ey - ny}},
+                          c)
+        .untinted();
+}
+
 // ---- the cars ----
 
 // Level 1 to 40: the body family changes every five levels (31 to 40, the VIP
@@ -354,6 +368,23 @@ void defineGameArt(engine::SpriteRegistry& sprites) {
                                   Shape::roundRect(0.36f, 0.16f, 0.28f, 0.4f, 0.5f, Color::hex(0x2B3350)).untinted(),
                                   Shape::roundRect(0.14f, 0.4f, 0.72f, 0.54f, 0.16f, kWhite)}});
     sprites.define("icon_close", {{bar(45, 0.8f, 0.18f, kWhite), bar(-45, 0.8f, 0.18f, kWhite)}});
+    // The toasts' marks: a tick for good news, "!" for a refusal, "i" for a note, each on its own disc (the
+    // shape tells them apart, the colour only helps).
+    const Color markInk = palette::white;
+    sprites.define("toast_good", {{Shape::ellipse(0, 0, 1, 1, Color::hex(0x2A9D5C)).untinted(),
+                                   stroke({0.24f, 0.52f}, {0.43f, 0.71f}, 0.15f, markInk),
+                                   stroke({0.43f, 0.71f}, {0.77f, 0.31f}, 0.15f, markInk)}});
+    sprites.define("toast_bad", {{Shape::ellipse(0, 0, 1, 1, Color::hex(0xD64045)).untinted(),
+                                  Shape::roundRect(0.42f, 0.16f, 0.16f, 0.46f, 0.5f, markInk).untinted(),
+                                  Shape::ellipse(0.41f, 0.68f, 0.18f, 0.18f, markInk).untinted()}});
+    sprites.define("toast_note", {{Shape::ellipse(0, 0, 1, 1, palette::blue).untinted(),
+                                   Shape::ellipse(0.41f, 0.14f, 0.18f, 0.18f, markInk).untinted(),
+                                   Shape::roundRect(0.42f, 0.38f, 0.16f, 0.46f, 0.5f, markInk).untinted()}});
+    // The purchase button's lock while the gold does not reach the price: a dark disc round a white lock.
+    sprites.define("badge_lock", {{Shape::ellipse(0, 0, 1, 1, Color::hex(0x2B3350)).untinted(),
+                                   Shape::roundRect(0.35f, 0.18f, 0.3f, 0.36f, 0.5f, kWhite).untinted(),
+                                   Shape::roundRect(0.41f, 0.24f, 0.18f, 0.26f, 0.5f, Color::hex(0x2B3350)).untinted(),
+                                   Shape::roundRect(0.27f, 0.42f, 0.46f, 0.36f, 0.16f, kWhite).untinted()}});
     sprites.define("icon_star", {{Shape::polygon(regular(0.5f, 0.55f, 0.46f, 5, -kPi / 2), kWhite),
                                   Shape::polygon(regular(0.5f, 0.55f, 0.22f, 5, kPi / 2), kWhite)}});
     // A gear: eight teeth round a wheel with a hole.

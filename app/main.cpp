@@ -1,6 +1,7 @@
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <utility>
@@ -10,6 +11,7 @@
 #include "app/game_app.h"
 #include "app/headless.h"
 #include "app/palette.h"
+#include "app/recorded_run.h"
 #include "app/settings.h"
 #include "app/sounds.h"
 #include "core/game_controller.h"
@@ -22,7 +24,7 @@
 
 namespace {
 
-int playInWindow(GameApp& app, bool skipLogin) {
+int playInWindow(GameApp& app, bool skipLogin, RunRecorder* recorder) {
     engine::sdl::SdlClipboard clipboard;
     std::string error;
     auto window =
@@ -46,8 +48,50 @@ int playInWindow(GameApp& app, bool skipLogin) {
     const auto& stats = window->stats();
     engine::Log::info("Frames: " + std::to_string(stats.frames) + " run, " + std::to_string(stats.painted) +
                       " painted, " + std::to_string(stats.idleWaits) + " idle waits");
+    if (recorder) recorder->exiting();
     app.saveBeforeExit();
     return 0;
+}
+
+// Plays a recording back headless to the saved record it ended with.
+int replay(const std::filesystem::path& file, std::filesystem::path folder, const std::string& screenshotPath) {
+    std::string error;
+    auto run = readRecordedRun(file, &error);
+    if (!run) {
+        engine::Log::error("Replay: " + error);
+        return 2;
+    }
+    if (folder.empty()) {
+        std::string pattern = (std::filesystem::temp_directory_path() / "mergeroad-replay-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) {
+            engine::Log::error("Replay: cannot make a data folder in " +
+                               std::filesystem::temp_directory_path().string());
+            return 2;
+        }
+        folder = pattern;
+    }
+    RunReplayer replayer(std::move(*run));
+    if (!replayer.prepare(folder, &error)) {
+        engine::Log::error("Replay: " + error);
+        return 2;
+    }
+    GameOptions options{folder};
+    options.clock = &replayer.clock();
+    options.seed = replayer.run().seed;
+    // The recording answers every request: nothing leaves the machine (port 9 discards).
+    options.serverURL = options.timeServiceURL = "http://127.0.0.1:9/";
+    GameApp app(options);
+    replayer.attach(app);
+    replayer.run().skipLogin ? app.startOnLocalRecord() : app.start();
+    const auto differences = replayer.play(app);
+    for (const auto& d : differences) engine::Log::error("Replay: " + d);
+    if (!screenshotPath.empty() && !app.screenshot(screenshotPath, &error)) {
+        engine::Log::error(error);
+        return 4;
+    }
+    std::printf("Replayed %zu frames; the saved record is in %s\n", replayer.run().frames.size(),
+                (folder / "PlayerData.json").string().c_str());
+    return differences.empty() ? 0 : 5;
 }
 
 // For listening to the sounds and measuring them outside the game.
@@ -147,7 +191,11 @@ int main(int argc, char** argv) {
     cli.add_option("--write-icons", iconsFolder, "Write the web game's icons as PNG files here");
     cli.add_option("--write-desktop-icons", desktopIconsFolder,
                    "Write the desktop icon theme's icons (PNG sizes and an SVG) into this hicolor folder");
+    std::string recordFile, replayFile;
+    cli.add_option("--record", recordFile, "Write this run down to FILE (input, frames, network answers; no secrets)");
+    cli.add_option("--replay", replayFile, "Play a recorded run back headless and end with its saved record");
     CLI11_PARSE(cli, argc, argv);
+    if (!replayFile.empty()) return replay(replayFile, dataFolder, screenshotPath);
 
     GameOptions options{dataFolder};
     if (*seedOption) options.seed = seed;
@@ -173,8 +221,23 @@ int main(int argc, char** argv) {
     if (!soundsFolder.empty()) return writeSounds(soundsFolder);
     if (!iconsFolder.empty()) return writeIcons(iconsFolder);
     if (!desktopIconsFolder.empty()) return writeDesktopIcons(desktopIconsFolder);
+    std::unique_ptr<RunRecorder> recorder;
+    if (!recordFile.empty()) {
+        std::string error;
+        recorder = RunRecorder::create(recordFile, &error);
+        if (!recorder) {
+            engine::Log::error(error);
+            return 2;
+        }
+        options.clock = &recorder->clock();
+    }
     GameApp app(options);
-    if (!headless) return playInWindow(app, skipLogin);
+    if (recorder) recorder->attach(app, skipLogin);
+    if (!headless) {
+        const int status = playInWindow(app, skipLogin, recorder.get());
+        if (recorder && !recorder->close()) engine::Log::error("Cannot write the recording " + recordFile);
+        return status;
+    }
     if (!scriptFile.empty()) {
         std::ifstream in(scriptFile);
         if (!in) {
@@ -205,7 +268,12 @@ int main(int argc, char** argv) {
         engine::Log::error(error);
         status = 4;
     }
+    if (recorder) recorder->exiting();
     app.saveBeforeExit();
+    if (recorder && !recorder->close()) {
+        engine::Log::error("Cannot write the recording " + recordFile);
+        status = 2;
+    }
     if (auto* hub = app.world().findWithTag(MyConstant::TAG_GAME_CONTROLLER))
         if (auto* gc = hub->getComponent<GameController>())
             std::printf("Gold: %s\n", MyConstant::convertDisplayGold(gc->playerData->totalGold).c_str());

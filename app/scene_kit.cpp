@@ -9,6 +9,7 @@
 #include "shell/camera_script.h"
 #include "shell/fade_in_scripp.h"
 #include "shell/loading_dialog.h"
+#include "shell/reduce_motion.h"
 #include "shell/toast_message.h"
 #include "shell/ui_scale_animation.h"
 
@@ -165,7 +166,7 @@ void turning(GameObject& o, float secondsPerTurn) {
     turn.to = -360;
     turn.duration = secondsPerTurn;
     turn.style = engine::Tweener::Style::Loop;
-    turn.playOnEnable = true;
+    ReduceMotion::holdStillWhenReduced(turn, 0);
 }
 
 GameObject& waitingOverlay(GameObject& root, const std::string& name, const std::string& caption) {
@@ -194,9 +195,12 @@ ToastMessage& toast(GameObject& root, float y) {
     t.layer = engine::SortingLayers::value("Toast");
     picture(t, "round", {7.6f, 1.1f}, {0.12f, 0.14f, 0.22f, 0.92f});  // room for two lines
     t.addComponent<UIScaleAnimation>().animatedObject = &t;
-    auto& msg = node(t, "msg", {0, 0});
-    text(msg, "", 18, palette::white, true).wrapWidth = 7.0f;
     auto& tm = t.addComponent<ToastMessage>();
+    // The tone's mark at the left, the words beside it.
+    tm.mark = &picture(node(t, "ToastMark", {-3.25f, 0}), ToastMessage::markPicture(ToastTone::Note), {0.72f, 0.72f},
+                       palette::white, 1);
+    auto& msg = node(t, "msg", {0.38f, 0});
+    text(msg, "", 18, palette::white, true).wrapWidth = 6.3f;
     tm.msg = &msg;
     t.setActive(false);
     return tm;

@@ -28,6 +28,9 @@ public:
 
     // The same numbering as the SQLite schema: one version means the same tables.
     static constexpr int kSchemaVersion = 12;
+    // The SQL that brings the schema from `version` - 1 to `version` (tests of the upgrades); nullptr outside
+    // 1…kSchemaVersion.
+    static const char* migrationTo(int version);
     static constexpr int kHistorySlack = 8;
 
     CreateResult createAccount(const NewAccount& account, std::int64_t now, std::int64_t& id) override;
@@ -94,6 +97,8 @@ public:
 private:
     class Lease;
     Lease lease();
+    // Brings the schema of the database `t` is in to kSchemaVersion, inside t's transaction.
+    static void upgradeSchema(Connection& t);
     // Runs `work` in a transaction of its own; a deadlock between processes runs it again.
     void transaction(const std::function<void(Connection&)>& work);
 

@@ -278,6 +278,10 @@ void makePrivate(const std::string& path) {
 
 }  // namespace
 
+const char* SqliteStorage::migrationTo(int version) {
+    return version >= 1 && version <= kSchemaVersion ? kMigrations[version - 1] : nullptr;
+}
+
 class SqliteStorage::Connection {
 public:
     Connection(const std::filesystem::path& file, std::int64_t walLimitBytes) {

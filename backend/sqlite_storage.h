@@ -34,6 +34,8 @@ public:
     ~SqliteStorage() override;
 
     static constexpr int kSchemaVersion = 12;
+    // The SQL that brings the schema from `version` - 1 to `version` (tests of the upgrades); nullptr outside 1…kSchemaVersion.
+    static const char* migrationTo(int version);
     // Saves beyond the kept history that may wait for the next pruning.
     static constexpr int kHistorySlack = 8;
 

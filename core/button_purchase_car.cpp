@@ -52,7 +52,9 @@ void ButtonPurchaseCar::checkAvailable() {
     auto* gc = controller();
     if (!gc) return;
     updatePrice(*gc);
-    const engine::Color colour = gc->playerData->totalGold < carPrice ? kGrey : kWhite;
+    const bool goldShort = gc->playerData->totalGold < carPrice;
+    const engine::Color colour = goldShort ? kGrey : kWhite;
+    if (imgLocked) imgLocked->setActive(goldShort);
     if (auto* button = gameObject().getComponent<engine::Button>()) button->defaultColor = colour;
     // The default colour is the colour the button shows.
     if (auto* face = gameObject().getComponent<engine::Sprite>())

@@ -16,6 +16,7 @@ public:
     GameController* gameController = nullptr;
     engine::Label* lblCarPrice = nullptr;
     engine::Sprite* imgCarImage = nullptr;
+    engine::GameObject* imgLocked = nullptr;  // the lock shown beside the grey while the gold is short
     std::int32_t purchaseCarID = 1;
     std::int64_t carPrice = 0;
 
@@ -24,7 +25,7 @@ public:
 
     void start() override;
     void setCurrentCar(std::int32_t carID);
-    // The present price; grey while the gold does not cover it.
+    // The present price; grey and locked while the gold does not cover it.
     void checkAvailable();
     // A tap on the button.
     void purchaseCar();

@@ -1,7 +1,6 @@
 #include "core/game_controller.h"
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <numeric>
 
@@ -17,7 +16,6 @@
 #include "engine/core/world.h"
 #include "engine/ui/label.h"
 #include "features/your_car_sub_menu.h"
-#include "records/tick_stamp.h"
 #include "server/server_comunication.h"
 #include "shell/ad_manager.h"
 #include "shell/dialog_tutorial.h"
@@ -181,77 +179,53 @@ void GameController::onApplicationPause(bool pauseStatus) {
 }
 
 void GameController::logout(std::function<void()> onFailed) {
-    if (logoutStep_ != LogoutStep::None) return;
-    onLogoutFailed_ = std::move(onFailed);
-    if (uiController) uiController->showDialogLoading();
-    if (!serverComunication) {
-        logoutFailed(ServerComunication::kNetworkError);
-        return;
-    }
-    if (logoutWithoutSave_) {
-        sendLogout();
-        return;
-    }
-    // The logout revokes the token, so the last save must land before it goes.
-    logoutStep_ = LogoutStep::Saving;
-    saveData("Logout");
-    const double deadline = world().time() + kLogoutSaveWaitSeconds;
-    startRoutine([this, deadline] {
-        if (logoutStep_ != LogoutStep::Saving) return false;
-        if (ServerComunication::cloudSavesWaiting() || world().time() > deadline) {
-            logoutWithoutSave_ = true;  // the next logout() is the second confirmation
-            logoutFailed("Your game could not be saved to the server. Log out again to leave without saving.");
-            return false;
-        }
-        if (!ServerComunication::cloudSaveIdle()) return true;
-        // A refused save has ended the session already (its handler goes to the login).
-        if (MyConstant::getSecure(MyConstant::KEY_TOKEN).empty()) return false;
-        sendLogout();
-        return false;
+    const bool waits = logout_.start(world().time(), serverComunication != nullptr, ServerComunication::kNetworkError,
+                                     std::move(onFailed));
+    if (!waits) return;
+    startRoutine([this] {
+        using CloudSave = LogoutFlow::CloudSave;
+        const CloudSave save = ServerComunication::cloudSavesWaiting() ? CloudSave::Unsent
+                               : ServerComunication::cloudSaveIdle()   ? CloudSave::Idle
+                                                                       : CloudSave::Busy;
+        return logout_.poll(world().time(), save, MyConstant::getSecure(MyConstant::KEY_TOKEN).empty());
     });
 }
 
-void GameController::sendLogout() {
-    logoutStep_ = LogoutStep::Revoking;
-    serverComunication->logout().start(*this);
+void GameController::showLogoutWait() {
+    if (uiController) uiController->showDialogLoading();
 }
 
-void GameController::logoutFailed(const std::string& message) {
-    logoutStep_ = LogoutStep::None;
-    if (uiController) {
-        uiController->closeDialogLoading();
-        if (uiController->toastMessage) uiController->toastMessage->show(message);
-    }
-    if (auto failed = std::move(onLogoutFailed_)) failed();
+void GameController::closeLogoutWait(const std::string& message) {
+    if (!uiController) return;
+    uiController->closeDialogLoading();
+    if (uiController->toastMessage) uiController->toastMessage->show(message, ToastTone::Bad);
 }
 
-void GameController::onLogout(const std::string& msg, bool success) {
-    if (!success) {
-        if (logoutStep_ == LogoutStep::Revoking) logoutFailed(msg);
-        return;
-    }
-    // The last record was saved before the logout; the token is gone now, so
-    // nothing more goes to the server. The local file keeps the game too.
-    logoutStep_ = LogoutStep::None;
+void GameController::saveBeforeLogout() { saveData("Logout"); }
+
+void GameController::sendLogout() { serverComunication->logout().start(*this); }
+
+void GameController::finishLogout() {
+    // Nothing more goes to the server; the local file keeps the game too.
     SaveData::SaveIntoJson(playerData);
     if (dialogLoading) dialogLoading->setActive(false);
     if (uiController) uiController->closeDialogLoading();
     world().loadScene("Login");
 }
 
+void GameController::onLogout(const std::string& msg, bool success) { logout_.answered(success, msg); }
+
 void GameController::updatePlayerCurrentGold() {
     const std::string text = MyConstant::convertDisplayGold(playerData->totalGold);
     if (lblTotalGold) lblTotalGold->text = text;
-    if (lblGoldInShop) lblGoldInShop->text = text;
+    onBalanceChanged.raise(balances());
     if (buttonPurchaseCar)
         if (auto* button = buttonPurchaseCar->getComponent<ButtonPurchaseCar>()) button->checkAvailable();
 }
 
 void GameController::updatePlayerCurrentDEder() {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.5f", static_cast<double>(playerData->totalDEder));
-    for (auto* label : {lblTotalDEder, lblTotalDEderInSpin, lblTotalDEderInShop})
-        if (label) label->text = buf;
+    if (lblTotalDEder) lblTotalDEder->text = MyConstant::convertDisplayDEder(playerData->totalDEder);
+    onBalanceChanged.raise(balances());
 }
 
 void GameController::updateSavedCarInSlotList() {
@@ -307,23 +281,13 @@ void GameController::addGoldSchedule() {
         SoundManager::PlaySound(GameSounds::Coin);
         updatePlayerCurrentGold();
     }
-    stampGoldTick(perSecond);
+    timeAway_.stampGoldTick(*playerData, perSecond, gameClock());
     if (!playerData->listVIPCar.empty()) checkDEderSchedule();
     saveData("Add Gold");
 }
 
-float GameController::sixDecimalRate(float dederPerSecond) {
-    // Halves go to the even neighbour: the default rounding mode.
-    return std::nearbyint(dederPerSecond * 1'000'000.0f) / 1'000'000.0f;
-}
-
 void GameController::checkDEderSchedule() {
-    float perCar = 0;
-    for (auto& car : playerData->listVIPCar) {
-        perCar = sixDecimalRate(car.dederPerSecond) * dederTickSeconds(car);
-        playerData->totalDEder += perCar;
-        stampDEderTick(car);
-    }
+    const float perCar = VipCarTicks::tick(*playerData, gameClock(), timeAway_.awaiting());
     Log::info("*ADD DEder: " + MyConstant::formatFloat(perCar));
     verifyVipCarLifeTime();
     updatePlayerCurrentDEder();
@@ -333,24 +297,12 @@ void GameController::announceExpiredVipCars(const std::vector<std::int32_t>& lev
     if (levels.empty() || !uiController || !uiController->toastMessage) return;
     uiController->toastMessage->show(levels.size() == 1
                                          ? "Your level " + std::to_string(levels.front()) + " VIP car has expired."
-                                         : std::to_string(levels.size()) + " of your VIP cars have expired.");
+                                         : std::to_string(levels.size()) + " of your VIP cars have expired.",
+                                     ToastTone::Note);
 }
 
 void GameController::verifyVipCarLifeTime() {
-    const auto& clock = world().clock();
-    const DateTime now{gameClock().nowUnixMicros(), DateTimeKind::Local};
-    std::vector<std::int32_t> expired;
-    std::erase_if(playerData->listVIPCar, [&](const VipCarAttribute& car) {
-        const auto created = tickstamp::read(car.createdTime, clock);
-        const double seconds = created ? tickstamp::secondsBetween(*created, now) : 0;
-        const auto elapsed = static_cast<std::int32_t>(
-            std::clamp(std::trunc(seconds), static_cast<double>(INT32_MIN), static_cast<double>(INT32_MAX)));
-        if (elapsed < car.lifeTimeInSeconds) return false;
-        Log::info("***Remove Expired Vip Car: " + car.uniqueID);
-        expired.push_back(car.carID);
-        return true;
-    });
-    announceExpiredVipCars(expired);
+    announceExpiredVipCars(VipCarTicks::dropExpired(playerData->listVIPCar, gameClock()));
     // The account menu's list counts down with the tick while it is shown.
     if (uiController && uiController->yourCarSubMenu && uiController->yourCarSubMenu->isActiveAndEnabled())
         uiController->yourCarSubMenu->updateRowTimes();
@@ -389,7 +341,7 @@ void GameController::onTransferDEder(const std::string& msg, bool success) {
     if (!ServerComunication::serverTellsBalance) playerData->totalDEder += amount;
     char text[64];
     std::snprintf(text, sizeof text, "You've received %.6f DEder", static_cast<double>(amount));
-    if (uiController && uiController->toastMessage) uiController->toastMessage->show(text);
+    if (uiController && uiController->toastMessage) uiController->toastMessage->show(text, ToastTone::Good);
     updatePlayerCurrentDEder();
 }
 
@@ -400,10 +352,6 @@ void GameController::onDEderBalance(double balance, double reported) {
     const double since = playerData->totalDEder - reported;
     playerData->totalDEder = static_cast<float>(std::max(0.0, balance + since));
     updatePlayerCurrentDEder();
-}
-
-std::int64_t GameController::vipLifeTimeInSeconds(std::int32_t carID) {
-    return carID >= 31 && carID <= 40 ? balance::vipLifeTimeInSeconds[static_cast<std::size_t>(carID - 31)] : 0;
 }
 
 std::string GameController::GetUniqueID() const {
@@ -427,11 +375,6 @@ std::string GameController::GetUniqueID() const {
 }
 
 void GameController::addVipCarToInventory(std::int32_t carID) {
-    VipCarAttribute car;
-    car.uniqueID = GetUniqueID();
-    car.carID = carID;
-    car.dederPerSecond = 0.00009f;
-    car.lifeTimeInSeconds = vipLifeTimeInSeconds(carID);
-    stampNewVipCar(car);
-    playerData->listVIPCar.push_back(car);  // the next tick saves it
+    // The next tick saves it.
+    playerData->listVIPCar.push_back(vipCars_.make(GetUniqueID(), carID, gameClock(), timeAway_.awaiting()));
 }

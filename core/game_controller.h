@@ -1,6 +1,8 @@
 #pragma once
 // The hub of the game scene: the live record, the board, the road, the gold
-// tick and the balance tables every other part reads.
+// tick and the balance tables every other part reads. The rules of the time
+// away, the VIP cars, the server's time and the logout are classes of their
+// own that it calls; the dialogs show the balances from onBalanceChanged.
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -9,6 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "core/balances.h"
+#include "core/logout_flow.h"
+#include "core/offline_settlement.h"
+#include "core/server_time_anchor.h"
+#include "core/vip_car_ticks.h"
 #include "engine/core/clock.h"
 #include "engine/core/event.h"
 #include "engine/core/object.h"
@@ -27,7 +34,7 @@ namespace engine {
 class Label;
 }
 
-class GameController : public engine::Component {
+class GameController : public engine::Component, private LogoutFlow::Host {
 public:
     // ---- balance tables (class-level; only spinRate is ever rewritten) ----
     static constexpr std::int32_t carPriceRate = balance::carPriceRate;
@@ -65,11 +72,8 @@ public:
     DialogTutorial* dialogTutorial = nullptr;
     engine::Label* lblTotalGold = nullptr;
     engine::Label* lblTotalDEder = nullptr;
-    engine::Label* lblTotalDEderInSpin = nullptr;
-    engine::Label* lblTotalDEderInShop = nullptr;
     engine::Label* lblTotalGoldPerSec = nullptr;
     engine::Label* lblGoldAdded = nullptr;
-    engine::Label* lblGoldInShop = nullptr;
     std::string unixTimeString;
     // The server's time at the time service's last answer, on the monotonic
     // clock. Class-level, so a new game scene in the same run keeps it.
@@ -94,8 +98,12 @@ public:
     // then goes ahead without it. `onFailed` runs when the logout does not
     // happen (the guest logout puts the guest's credentials back).
     void logout(std::function<void()> onFailed = {});
-    bool loggingOut() const { return logoutStep_ != LogoutStep::None; }
-    static constexpr float kLogoutSaveWaitSeconds = 10;
+    bool loggingOut() const { return logout_.step() != LogoutFlow::Step::None; }
+    static constexpr float kLogoutSaveWaitSeconds = static_cast<float>(LogoutFlow::kSaveWaitSeconds);
+    // The balances as the record holds them, raised by onBalanceChanged whenever
+    // they are shown anew: every dialog that shows one sets its own label.
+    Balances balances() const { return {playerData->totalGold, playerData->totalDEder}; }
+    engine::Event<const Balances&> onBalanceChanged;
     void updatePlayerCurrentGold();
     void updateSavedCarInSlotList();
     void saveData(const std::string& msg);
@@ -122,9 +130,9 @@ public:
     // From every start and return from pause until a trusted time settles the
     // time away: the ticks then move the paid-up-to stamps only by the seconds
     // they pay, so the settlement pays the time away once.
-    bool awaitingTrustedTime() const { return awaitingTime_; }
+    bool awaitingTrustedTime() const { return timeAway_.awaiting(); }
     static constexpr float kLongestTimeBackoff = 60;
-    static constexpr std::int64_t kEarliestServerTime = 1'704'067'200;  // 2024-01-01: before it, no answer is a time
+    static constexpr std::int64_t kEarliestServerTime = ServerTimeAnchor::kEarliestServerTime;
     void onCarMerge(int carID, bool success);
     void onTransferDEder(const std::string& msg, bool success);
     // The server's balance, with what the board earned (or spent) since the
@@ -133,21 +141,18 @@ public:
     // VIP cars: a new one of level carID (31 to 40), its identifier and lifetime.
     void addVipCarToInventory(std::int32_t carID);
     std::string GetUniqueID() const;
-    static std::int64_t vipLifeTimeInSeconds(std::int32_t carID);
+    static std::int64_t vipLifeTimeInSeconds(std::int32_t carID) { return VipCarTicks::lifeTimeInSeconds(carID); }
     // The DEder tick of the VIP cars, run by the gold tick, and their lifetime check.
     void checkDEderSchedule();
     void verifyVipCarLifeTime();
     // Pays every VIP car its DEder for the time away.
-    struct OfflineDEder {
-        float paid = 0;
-        double longestAwaySeconds = 0;
-    };
+    using OfflineDEder = VipCarTicks::OfflineDEder;
     OfflineDEder addOfflineDEder();
     void removeExpiredVipCar(const std::string& carUniqueID);
     // A toast for the VIP cars (their levels) whose time ran out, so that none leaves without a word.
     void announceExpiredVipCars(const std::vector<std::int32_t>& levels);
     void refreshVipCarList();
-    static float sixDecimalRate(float dederPerSecond);
+    static float sixDecimalRate(float dederPerSecond) { return VipCarTicks::sixDecimalRate(dederPerSecond); }
 
     // ---- board (game_controller_board.cpp) ----
     bool addCarToInventory(std::int32_t carID);
@@ -179,41 +184,23 @@ private:
     // unixTimeString as whole seconds; nothing when it is not a whole number.
     std::optional<std::int64_t> serverSeconds() const;
     // ---- the time away (game_controller_time.cpp) ----
-    // The stamps a tick leaves, and a new VIP car's.
-    void stampGoldTick(std::int64_t goldPerSecond);
-    void stampDEderTick(VipCarAttribute& car);
-    float dederTickSeconds(const VipCarAttribute& car) const;
-    void stampNewVipCar(VipCarAttribute& car);
     void beginTimeAway();
     void askForTime();
     void askForTimeLater(bool networkDown);
     void onRequestAnswered();
-    // The answer as trusted seconds; nothing (and the reason logged) when it is not one.
-    std::optional<std::int64_t> trustedSeconds(const std::string& timeString) const;
-    // The newest paid-up-to stamp of the record: the gold's and every VIP car's.
-    std::optional<std::int64_t> newestStampMicros() const;
-    // Cars made while no trusted time was known: their creation moves by what
-    // the clock they were stamped on was off.
-    void placeCarsMadeWhileAwaiting(std::int64_t correctionMicros);
-    enum class LogoutStep { None, Saving, Revoking };
-    void sendLogout();
-    void logoutFailed(const std::string& message);
+    // ---- the logout flow's doings ----
+    void showLogoutWait() override;
+    void closeLogoutWait(const std::string& message) override;
+    void saveBeforeLogout() override;
+    void sendLogout() override;
+    void finishLogout() override;
 
     bool gameLoaded_ = false;
-    LogoutStep logoutStep_ = LogoutStep::None;
-    bool logoutWithoutSave_ = false;
-    bool unsentSaveMarked_ = false;  // the player confirmed leaving an unsaved game
-    std::function<void()> onLogoutFailed_;
-
-    bool awaitingTime_ = true;
-    // The road's gold per second since lastTimeGetGold: what the time away earns.
-    std::int64_t goldPerSecSinceStamp_ = 0;
-    std::optional<engine::AnchoredClock::Anchor> provisionalAnchor_;
-    struct MadeWhileAwaiting {
-        std::string uniqueID;
-        std::string createdTime;
-    };
-    std::vector<MadeWhileAwaiting> carsMadeWhileAwaiting_;
+    bool unsentSaveMarked_ = false;  // the unsent-save mark of the preferences, as last written
+    LogoutFlow logout_{*this};
+    ServerTimeAnchor timeAnchor_{serverTimeAnchor};
+    OfflineSettlement timeAway_;
+    VipCarTicks vipCars_;
     std::optional<ServerComunication::RequestTask> timeRequest_;
     float timeBackoff_ = 0;
     std::uint64_t timeRetry_ = 0;

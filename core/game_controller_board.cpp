@@ -28,7 +28,7 @@ bool GameController::addCarToInventory(std::int32_t carID) {
             playerData->purchasedCarCount += 1;
             return true;
         }
-    if (uiController && uiController->toastMessage) uiController->toastMessage->show("No slot left.");
+    if (uiController && uiController->toastMessage) uiController->toastMessage->show("No slot left.", ToastTone::Bad);
     Log::info("Full hom xe");
     return false;
 }

@@ -9,6 +9,7 @@
 #include "engine/ui/label.h"
 #include "engine/ui/tween.h"
 #include "shell/dialog_tutorial.h"
+#include "shell/reduce_motion.h"
 
 using engine::Log;
 
@@ -87,7 +88,7 @@ void GameController::playAddGoldAnimation(std::int64_t amount) {
     if (auto* rise = obj.getComponent<engine::TweenPosition>()) {
         rise->resetToBeginning();
         rise->from = {-25, 462, 0};
-        rise->to = {-25, 535, 0};
+        rise->to = ReduceMotion::isOn() ? rise->from : engine::Vec3{-25, 535, 0};  // reduced: fades in place
         rise->playForward();
     }
     if (auto* fade = obj.getComponent<engine::TweenAlpha>()) {

@@ -2,6 +2,11 @@
 
 #include "engine/core/log.h"
 #include "engine/ui/sprite.h"
+#include "shell/reduce_motion.h"
+
+std::string mergeClip(const std::string& animation, bool faded) { return faded ? animation + " faded" : animation; }
+
+std::string mergeClip(const std::string& animation) { return mergeClip(animation, ReduceMotion::isOn()); }
 
 engine::SkeletonAnimation* MergePictures::attachPictures() {
     if (!regionAttacher) return nullptr;
@@ -20,7 +25,7 @@ void MergeCarAnimation::mergeCar(std::int32_t carID) {
     oldCarImageName = "xe_" + std::to_string(carID);
     newCarImageName = carID + 1 > 30 ? "xe_30" : "xe_" + std::to_string(carID + 1);
     auto* skeleton = attachPictures();
-    auto* entry = skeleton ? skeleton->setAnimation(0, "light_merge_car", false) : nullptr;
+    auto* entry = skeleton ? skeleton->setAnimation(0, mergeClip("light_merge_car"), false) : nullptr;
     if (!entry) return;
     entry->complete.push_back([this](engine::TrackEntry&) {
         engine::Log::info("An animation ended!");

@@ -6,6 +6,12 @@
 
 #include "engine/anim/skeleton_animation.h"
 
+// The clip a merge plays: `animation` (the flight), or its fade of the same
+// length when `faded` (reduced motion; the skeletons carry both).
+std::string mergeClip(const std::string& animation, bool faded);
+// The same for the present reduced-motion setting.
+std::string mergeClip(const std::string& animation);
+
 // The pictures of both merge animations: the skeleton's slot "xe_1" (left
 // car), "xe_2" (right car) and "xe_3" (the result).
 struct MergePictures {

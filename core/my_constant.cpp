@@ -86,6 +86,12 @@ std::string MyConstant::convertDisplayGold(std::int64_t gold) {
     return formatN0(gold / 1'000'000'000) + "B";
 }
 
+std::string MyConstant::convertDisplayDEder(float deder) {
+    char text[48];
+    std::snprintf(text, sizeof text, "%.5f", static_cast<double>(deder));
+    return text;
+}
+
 void MyConstant::CopyToClipboard(const std::string& str) {
     if (auto* clipboard = platform().clipboard) clipboard->setText(str);
     engine::Log::info("CopyToClipboard:  " + str);

@@ -69,6 +69,8 @@ public:
 
     // Short display form of a gold amount: plain up to 1000, then truncated K, M, B.
     static std::string convertDisplayGold(std::int64_t gold);
+    // The display form of a DEder amount: five decimals.
+    static std::string convertDisplayDEder(float deder);
     // Digits grouped in threes with the device's group separator ("," when it has none).
     static std::string formatN0(std::int64_t value);
     // The general text form of a float: at most 7 significant digits without

@@ -26,7 +26,7 @@ void UnlockNewCar::mergeCar(std::int32_t carID) {
         lblCarPower->text =
             MyConstant::convertDisplayGold(GameController::carPowerTable[static_cast<std::size_t>(carID)]) + "/s";
     auto* skeleton = attachPictures();
-    auto* entry = skeleton ? skeleton->setAnimation(0, "animation", false) : nullptr;
+    auto* entry = skeleton ? skeleton->setAnimation(0, mergeClip("animation"), false) : nullptr;
     if (!entry) return;
     entry->complete.push_back([this](engine::TrackEntry&) {
         lightEffect->setActive(true);

@@ -136,8 +136,8 @@ void DialogMenu::openFAQ() { openAddress(links.helpURL); }
 void DialogMenu::showDialogLoading() { loading_.show(dialogLoading, *this); }
 void DialogMenu::closeDialogLoading() { loading_.close(dialogLoading); }
 
-void DialogMenu::toast(const std::string& text) {
-    if (uiController) uiController->howMessage(text);
+void DialogMenu::toast(const std::string& text, ToastTone tone) {
+    if (uiController) uiController->howMessage(text, tone);
 }
 
 void DialogMenu::transferDEder(const TransferInfo& transfer, float amount) {
@@ -149,7 +149,7 @@ void DialogMenu::transferDEder(const TransferInfo& transfer, float amount) {
                       transfer_->info.coin == transfer.coin;
     if (transfer_ && !same) {
         // The last one may have been made: no other goes before its outcome is known.
-        toast("The last transfer is still being checked.");
+        toast("The last transfer is still being checked.", ToastTone::Note);
         return;
     }
     if (!same) {
@@ -216,7 +216,7 @@ void DialogMenu::onTransferDEder(const std::string& msg, bool success) {
     if (!transfer_) return;
     if (!success && msg == ServerComunication::kNetworkError) {
         // The server may have made it: ask again with the same key until it says.
-        if (checkDelay_ == 0) toast("Checking…");
+        if (checkDelay_ == 0) toast("Checking…", ToastTone::Note);
         checkTransferLater();
         return;
     }
@@ -237,13 +237,13 @@ void DialogMenu::onTransferDEder(const std::string& msg, bool success) {
         if (walletMenu)
             if (auto* wallet = walletMenu->getComponent<WalletSubMenu>()) wallet->showBalance();
     }
-    toast(outcome);
+    toast(outcome, success ? ToastTone::Good : ToastTone::Bad);
     showTransferState(outcome);
 }
 
 void DialogMenu::onChangePassword(const std::string& msg, bool success) {
     closeDialogLoading();
-    toast(msg);
+    toast(msg, success ? ToastTone::Good : ToastTone::Bad);
     // The automatic login of the next start must send the new password, or
     // the server refuses it and the player has to sign in by hand. Without an
     // answer it stays pending.

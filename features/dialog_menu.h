@@ -9,6 +9,7 @@
 #include "engine/core/object.h"
 #include "records/server_records.h"
 #include "shell/loading_cover.h"
+#include "shell/toast_message.h"
 
 class ServerComunication;
 class UIController;
@@ -78,7 +79,7 @@ public:
 
 private:
     void openSubmenu(engine::GameObject* submenu);
-    void toast(const std::string& text);
+    void toast(const std::string& text, ToastTone tone);
     void sendTransfer();
     void stopCheckingTransfer();
     void checkTransferLater();

@@ -1,6 +1,8 @@
 #include "features/dialog_shop.h"
 
 #include "core/game_controller.h"
+#include "core/my_constant.h"
+#include "engine/ui/label.h"
 #include "engine/ui/scroll_list.h"
 #include "features/shop_car_row.h"
 #include "shell/ad_manager.h"
@@ -10,14 +12,21 @@ void DialogShop::onEnable() {
     if (!gameController) return;
     if (gameController->adManager)
         gameController->adManager->OnUserEarnedRewardEvent.subscribe(this, [this] { earnedCarWithAd(); });
+    gameController->onBalanceChanged.subscribe(this, [this](const Balances& b) { showBalances(b); });
     refreshShopList();
     gameController->updatePlayerCurrentGold();
     gameController->updatePlayerCurrentDEder();
 }
 
 void DialogShop::onDisable() {
-    if (gameController && gameController->adManager)
-        gameController->adManager->OnUserEarnedRewardEvent.unsubscribe(this);
+    if (!gameController) return;
+    gameController->onBalanceChanged.unsubscribe(this);
+    if (gameController->adManager) gameController->adManager->OnUserEarnedRewardEvent.unsubscribe(this);
+}
+
+void DialogShop::showBalances(const Balances& balances) {
+    if (lblGoldInShop) lblGoldInShop->text = MyConstant::convertDisplayGold(balances.gold);
+    if (lblTotalDEderInShop) lblTotalDEderInShop->text = MyConstant::convertDisplayDEder(balances.deder);
 }
 
 void DialogShop::refreshShopList() {
@@ -31,7 +40,7 @@ void DialogShop::purchaseCarWithAd(std::int32_t carID) {
     if (!gameController) return;
     AdManager* ads = gameController->adManager;
     if (!ads || !ads->isLoaded()) {
-        if (gameController->uiController) gameController->uiController->howMessage("No ads avaiable.");
+        if (gameController->uiController) gameController->uiController->howMessage("No ads avaiable.", ToastTone::Bad);
         return;
     }
     ads->rewardType = AdManager::REWARD_TYPE::SHOP_PURCHASE;

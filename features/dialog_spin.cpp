@@ -53,6 +53,7 @@ void DialogSpin::onEnable() {
     if (gameController->adManager)
         gameController->adManager->OnUserEarnedRewardEvent.subscribe(this, [this] { onGetFreeSpin(); });
     updateWatchTimeLabel();
+    gameController->onBalanceChanged.subscribe(this, [this](const Balances& b) { showBalances(b); });
     gameController->updatePlayerCurrentDEder();
     if (!serverDraws()) return;
     ServerComunication::onSpin.subscribe(this, [this](const SpinAnswer& a) { onSpinAnswer(a); });
@@ -75,6 +76,7 @@ void DialogSpin::onEnable() {
 }
 
 void DialogSpin::onDisable() {
+    if (gameController) gameController->onBalanceChanged.unsubscribe(this);
     if (gameController && gameController->adManager)
         gameController->adManager->OnUserEarnedRewardEvent.unsubscribe(this);
     ServerComunication::onSpin.unsubscribe(this);
@@ -91,6 +93,10 @@ bool DialogSpin::serverDraws() const { return gameController && gameController->
 void DialogSpin::updateWatchTimeLabel() {
     if (lblDEderWatchTime) lblDEderWatchTime->text = std::to_string(MyConstant::getDEderSpinCount()) + "/5";
     if (lblFreeSpinWatchTime) lblFreeSpinWatchTime->text = std::to_string(MyConstant::getFreeSpinWatchAdCount()) + "/5";
+}
+
+void DialogSpin::showBalances(const Balances& balances) {
+    if (lblTotalDEderInSpin) lblTotalDEderInSpin->text = MyConstant::convertDisplayDEder(balances.deder);
 }
 
 std::string DialogSpin::refillText() const {
@@ -114,21 +120,21 @@ void DialogSpin::update() {
     lblRefill->text = refillText();
 }
 
-void DialogSpin::toast(const std::string& text) {
-    if (uiController) uiController->howMessage(text);
+void DialogSpin::toast(const std::string& text, ToastTone tone) {
+    if (uiController) uiController->howMessage(text, tone);
 }
 
 void DialogSpin::getSpinWithAds() {
     if (isSprinning || !gameController) return;
     AdManager* ads = gameController->adManager;
     if (!ads || !ads->isLoaded()) {
-        toast("No Ads available.");
+        toast("No Ads available.", ToastTone::Bad);
         if (ads) ads->RequestAndLoadRewardedAd();
         return;
     }
     const std::int32_t left = MyConstant::getFreeSpinWatchAdCount();
     if (left <= 0) {
-        toast(refillText());  // used up: it says when they come back
+        toast(refillText(), ToastTone::Note);  // used up: it says when they come back
         return;
     }
     MyConstant::setFreeSpinWatchAdCount(left - 1);
@@ -141,12 +147,12 @@ void DialogSpin::getSpinWithDEder() {
     if (isSprinning || !gameController) return;
     auto& record = *gameController->playerData;
     if (record.totalDEder < kDEderSpinPrice) {
-        toast("You don't have enough DEder!");
+        toast("You don't have enough DEder!", ToastTone::Bad);
         return;
     }
     const std::int32_t left = MyConstant::getDEderSpinCount();
     if (left <= 0) {
-        toast(refillText());
+        toast(refillText(), ToastTone::Note);
         return;
     }
     // The spin's own request counts it on the server (and pays for it there).
@@ -256,7 +262,7 @@ void DialogSpin::onSpinAnswer(const SpinAnswer& answer) {
         isSprinning = false;
         turnsDone_ = false;
         if (rotationTurns) rotationTurns->stop();
-        toast(answer.message.empty() ? "The spin could not be made." : answer.message);
+        toast(answer.message.empty() ? "The spin could not be made." : answer.message, ToastTone::Bad);
         return;
     }
     pending_->segment = answer.resultIndex;

@@ -9,7 +9,9 @@
 #include <span>
 #include <string>
 
+#include "core/balances.h"
 #include "engine/core/object.h"
+#include "shell/toast_message.h"
 
 class GameController;
 class PopupReward;
@@ -34,6 +36,7 @@ public:
     UIController* uiController = nullptr;
     engine::Label* lblDEderWatchTime = nullptr;
     engine::Label* lblFreeSpinWatchTime = nullptr;
+    engine::Label* lblTotalDEderInSpin = nullptr;  // the DEder balance, kept by the dialog while it shows
     // The line under the buttons: `spinHint` while both kinds of spin last,
     // otherwise when the used-up ones come back (the server's next day).
     engine::Label* lblRefill = nullptr;
@@ -57,6 +60,7 @@ public:
     void update() override;
 
     void updateWatchTimeLabel();
+    void showBalances(const Balances& balances);
     // What the refill line says now: the hint, or when the used-up spins come back.
     std::string refillText() const;
     void getSpinWithAds();
@@ -83,7 +87,7 @@ public:
     static constexpr float kLongestRetrySeconds = 8;
 
 private:
-    void toast(const std::string& text);
+    void toast(const std::string& text, ToastTone tone);
     void startTurns();
     void sendPending();
     void keepPending();

@@ -63,7 +63,7 @@ void DialogTop::reloadStatisticData() {
 void DialogTop::finishRequest(const std::string& msg) {
     loading_.close(dialogLoading);
     // A failure in transport says why; a refused answer keeps the old rows quietly.
-    if (!msg.empty() && uiController) uiController->howMessage(msg);
+    if (!msg.empty() && uiController) uiController->howMessage(msg, ToastTone::Bad);
 }
 
 void DialogTop::onGetTop200(const std::string& msg, bool success) {

@@ -60,7 +60,8 @@ void DialogWatchAdForGold::earnedReward() {
     const std::int64_t gold = gameController->getHighestCarPower() * GameController::rewardRate;
     gameController->playerData->addGold(gold);
     if (gameController->uiController)
-        gameController->uiController->howMessage("You've got " + MyConstant::convertDisplayGold(gold) + " Gold");
+        gameController->uiController->howMessage("You've got " + MyConstant::convertDisplayGold(gold) + " Gold",
+                                                 ToastTone::Good);
     gameController->updatePlayerCurrentGold();
     if (gameController->adManager) gameController->adManager->RequestAndLoadRewardedAd();
 }

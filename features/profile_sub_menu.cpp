@@ -32,5 +32,6 @@ void ProfileSubMenu::clickCopy() {
     const auto& login = ServerComunication::loginInfo;
     if (!login || login->user.address.empty()) return;
     MyConstant::CopyToClipboard(login->user.address);
-    if (gameController && gameController->uiController) gameController->uiController->howMessage("Your ID is copied.");
+    if (gameController && gameController->uiController)
+        gameController->uiController->howMessage("Your ID is copied.", ToastTone::Good);
 }

@@ -1,8 +1,7 @@
 #include "features/wallet_sub_menu.h"
 
-#include <cstdio>
-
 #include "core/game_controller.h"
+#include "core/my_constant.h"
 #include "engine/ui/label.h"
 #include "engine/ui/text_input.h"
 #include "features/dialog_menu.h"
@@ -14,8 +13,7 @@ void WalletSubMenu::onEnable() { showBalance(); }
 
 void WalletSubMenu::showBalance() {
     if (lblDEder && gamecontroller && gamecontroller->playerData) {
-        char text[48];
-        std::snprintf(text, sizeof text, "%.5f", static_cast<double>(gamecontroller->playerData->totalDEder));
+        const std::string text = MyConstant::convertDisplayDEder(gamecontroller->playerData->totalDEder);
         if (lblDEder->text != text) lblDEder->text = text;
     }
 }
@@ -32,7 +30,7 @@ void WalletSubMenu::clickTransfer() {
     const auto amount = static_cast<float>(readDEderAmount(ipDEder->text).value_or(0));
     if (transfer.address.empty()) return;
     auto toast = [this](const std::string& text) {
-        if (gamecontroller->uiController) gamecontroller->uiController->howMessage(text);
+        if (gamecontroller->uiController) gamecontroller->uiController->howMessage(text, ToastTone::Bad);
     };
     if (gamecontroller->playerLevel < kTransferLevel) {
         toast("You must reach level 15.");

@@ -20,7 +20,8 @@ std::string ChangePasswordSubmenu::changeBody(const std::string& email, const st
 void ChangePasswordSubmenu::requestChangePassword() {
     if (!ipCurrentPass || !ipNewPass || !ipConfirmPass || !dialogMenu) return;
     auto toast = [this](const std::string& text) {
-        if (gamecontroller && gamecontroller->uiController) gamecontroller->uiController->howMessage(text);
+        if (gamecontroller && gamecontroller->uiController)
+            gamecontroller->uiController->howMessage(text, ToastTone::Bad);
     };
     if (ipCurrentPass->text.empty()) {
         toast("Enter your current password");

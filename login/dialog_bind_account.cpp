@@ -33,23 +33,23 @@ engine::GameObject* DialogBindAccount::loadingDialog() const {
     return uiController ? uiController->dialogLoading : nullptr;
 }
 
-void DialogBindAccount::toast(const std::string& text) {
-    if (uiController) uiController->howMessage(text);
+void DialogBindAccount::toast(const std::string& text, ToastTone tone) {
+    if (uiController) uiController->howMessage(text, tone);
 }
 
 void DialogBindAccount::requestBindAccount() {
     if (!ipEmail || !ipPassword || !ipConfirmPassword || !uiController) return;
     const std::string& email = ipEmail->text;
     if (email.empty()) {
-        toast("Enter your email.");
+        toast("Enter your email.", ToastTone::Bad);
         return;
     }
     if (email.find('@') == std::string::npos) {
-        toast("Wrong email format.");
+        toast("Wrong email format.", ToastTone::Bad);
         return;
     }
     if (ipPassword->text != ipConfirmPassword->text) {
-        toast("New password does not match.");
+        toast("New password does not match.", ToastTone::Bad);
         return;
     }
     auto* client = uiController->gameController ? uiController->gameController->serverComunication : nullptr;
@@ -68,13 +68,13 @@ void DialogBindAccount::onBindGuestAccount(const std::string& msg, bool success)
         // Without an answer the binding may have been made: it stays pending, and the player is told why.
         const bool lost = msg == ServerComunication::kNetworkError;
         if (!lost) PendingCredential::clear();
-        toast(lost ? msg : "Bind account failed!");
+        toast(lost ? msg : "Bind account failed!", ToastTone::Bad);
         return;
     }
     // Stored now, before the delayed logout: a quit within that second logs in
     // as the bound account next time.
     PendingCredential::adopt(emailSent_);
-    toast("Bind account success. Please login again.");
+    toast("Bind account success. Please login again.", ToastTone::Good);
     // On the screen controller, which stays: closing this dialog within the
     // second must not keep the player on a guest session that no longer exists.
     uiController->invoke([this] { delayLogout(); }, kLogoutDelaySeconds);

@@ -5,6 +5,7 @@
 
 #include "engine/core/object.h"
 #include "shell/loading_cover.h"
+#include "shell/toast_message.h"
 
 class UIController;
 namespace engine {
@@ -31,7 +32,7 @@ public:
     static std::string bindBody(const std::string& email, const std::string& password, const std::string& confirm);
 
 private:
-    void toast(const std::string& text);
+    void toast(const std::string& text, ToastTone tone);
     engine::GameObject* loadingDialog() const;
     LoadingCover loading_;
     std::string emailSent_;

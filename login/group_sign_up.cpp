@@ -30,19 +30,19 @@ void GroupSignUp::onDisable() {
     ServerComunication::onResendEmail.unsubscribe(this);
 }
 
-void GroupSignUp::showMessage(const std::string& msg) {
-    if (loginSceneManager) loginSceneManager->showMessage(msg);
+void GroupSignUp::showMessage(const std::string& msg, ToastTone tone) {
+    if (loginSceneManager) loginSceneManager->showMessage(msg, tone);
 }
 
 void GroupSignUp::Register() {
     if (inputEmail->text.empty() || inputPassword->text.empty()) {
         engine::Log::info("Email va MK khong dc trong");
-        showMessage("Email,Password can not be empty");
+        showMessage("Email,Password can not be empty", ToastTone::Bad);
         return;
     }
     if (inputPassword->text != inputConfirmPassword->text) {
         engine::Log::info("Password and Confirm Password does not match.");
-        showMessage("Password and Confirm Password does not match.");
+        showMessage("Password and Confirm Password does not match.", ToastTone::Bad);
         return;
     }
     ObjectUserRegister user;
@@ -69,20 +69,20 @@ void GroupSignUp::resendEmail() {
 void GroupSignUp::onRegister(const std::string& msg, bool success) {
     wait_.close(dialogLoading);
     if (success && msg.empty()) {
-        showMessage("Register Successfully!");
+        showMessage("Register Successfully!", ToastTone::Good);
         if (groupSignin) groupSignin->setRegisterSuccessEmail(inputEmail->text);
         openGroupSignIn();
         return;
     }
     if (success) {
-        showMessage(msg);
+        showMessage(msg, ToastTone::Good);
         return;
     }
     if (!ServerComunication::RESEND_TOKEN.empty() && btReSend) btReSend->setActive(true);
-    showMessage(msg);
+    showMessage(msg, ToastTone::Bad);
 }
 
-void GroupSignUp::onResendEmail(const std::string& msg, bool) {
+void GroupSignUp::onResendEmail(const std::string& msg, bool success) {
     wait_.close(dialogLoading);
-    showMessage(msg);
+    showMessage(msg, success ? ToastTone::Good : ToastTone::Bad);
 }

@@ -5,6 +5,7 @@
 
 #include "engine/core/object.h"
 #include "shell/loading_wait.h"
+#include "shell/toast_message.h"
 
 class ServerComunication;
 class LoginSceneManager;
@@ -38,7 +39,7 @@ public:
 
 private:
     ServerComunication* client();
-    void showMessage(const std::string& msg);
+    void showMessage(const std::string& msg, ToastTone tone);
 
     ServerComunication* serverComunication = nullptr;
     LoadingWait wait_;

@@ -48,8 +48,8 @@ void GroupSignin::onDisable() {
         event->unsubscribe(this);
 }
 
-void GroupSignin::showMessage(const std::string& msg) {
-    if (loginSceneManager) loginSceneManager->showMessage(msg);
+void GroupSignin::showMessage(const std::string& msg, ToastTone tone) {
+    if (loginSceneManager) loginSceneManager->showMessage(msg, tone);
 }
 
 void GroupSignin::signIn() {
@@ -73,11 +73,11 @@ void GroupSignin::sendLogin(const ObjectUserLogin& user) {
 void GroupSignin::forgotPassword() {
     const std::string& email = inputEmail->text;
     if (email.empty()) {
-        showMessage("Please enter your email.");
+        showMessage("Please enter your email.", ToastTone::Bad);
         return;
     }
     if (email.find('@') == std::string::npos) {
-        showMessage("Wrong email format.");
+        showMessage("Wrong email format.", ToastTone::Bad);
         return;
     }
     nlohmann::json body = {{"email", email}};
@@ -146,7 +146,7 @@ void GroupSignin::onFastLogin(const std::string& msg, bool success) {
         return;
     }
     if (loginSceneManager && loginSceneManager->tryStoredInstead()) return;
-    showMessage(msg.empty() ? "Login Failed." : msg);
+    showMessage(msg.empty() ? "Login Failed." : msg, ToastTone::Bad);
     if (loginSceneManager && loginSceneManager->dialogConnecting) loginSceneManager->dialogConnecting->setActive(false);
     MyConstant::setSecure(MyConstant::KEY_TOKEN, "");
 }
@@ -171,16 +171,16 @@ void GroupSignin::onNormalLogin(const std::string& msg, bool success) {
     if (guest && msg != ServerComunication::kNetworkError) {
         // The server no longer takes this device's guest: say so, and let the
         // player choose a new guest account rather than making one over it.
-        showMessage(msg.empty() ? "Login failed." : msg);
+        showMessage(msg.empty() ? "Login failed." : msg, ToastTone::Bad);
         if (btnResend) btnResend->setActive(false);  // the same place on the form
         if (btnNewGuest) btnNewGuest->setActive(true);
         return;
     }
     if (msg.empty()) {
-        showMessage("Login failed.");
+        showMessage("Login failed.", ToastTone::Bad);
         return;
     }
-    showMessage(msg);
+    showMessage(msg, ToastTone::Bad);
     if (!ServerComunication::RESEND_TOKEN.empty() && btnResend) btnResend->setActive(true);
 }
 
@@ -193,12 +193,12 @@ void GroupSignin::onRegisterAsGuest(const std::string& msg, bool success) {
         return;
     }
     wait_.close(dialogLoading);
-    showMessage(msg.empty() ? "The guest account could not be created." : msg);
+    showMessage(msg.empty() ? "The guest account could not be created." : msg, ToastTone::Bad);
 }
 
-void GroupSignin::onForgotPassword(const std::string& msg, bool) {
+void GroupSignin::onForgotPassword(const std::string& msg, bool success) {
     wait_.close(dialogLoading);
-    showMessage(msg);
+    showMessage(msg, success ? ToastTone::Good : ToastTone::Bad);
 }
 
 void GroupSignin::onGameLoaded(const std::string& msg, bool success) {
@@ -212,7 +212,7 @@ void GroupSignin::onGameLoaded(const std::string& msg, bool success) {
             loginSceneManager->automaticLoginFailed(reason);
         } else {
             if (loginSceneManager) loginSceneManager->showSignInForms();
-            showMessage(reason);
+            showMessage(reason, ToastTone::Bad);
         }
         isFastLogin = false;
         return;
@@ -260,7 +260,7 @@ bool GroupSignin::adoptRecordWithoutCloudSave() {
     return false;
 }
 
-void GroupSignin::onResendEmail(const std::string& msg, bool) {
+void GroupSignin::onResendEmail(const std::string& msg, bool success) {
     wait_.close(dialogLoading);
-    showMessage(msg);
+    showMessage(msg, success ? ToastTone::Good : ToastTone::Bad);
 }

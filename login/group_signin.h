@@ -7,6 +7,7 @@
 #include "engine/core/object.h"
 #include "records/server_records.h"
 #include "shell/loading_wait.h"
+#include "shell/toast_message.h"
 
 class ServerComunication;
 class LoginSceneManager;
@@ -53,7 +54,7 @@ public:
 
 private:
     ServerComunication* client();
-    void showMessage(const std::string& msg);
+    void showMessage(const std::string& msg, ToastTone tone);
     // What the game starts from when the server holds no save of the account:
     // this device's save of it when there is one (returns true), else a new record.
     static bool adoptRecordWithoutCloudSave();

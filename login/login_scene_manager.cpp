@@ -32,12 +32,12 @@ void LoginSceneManager::start() {
     if (fadeInObject) fadeInObject->setActive(true);
     if (showExtraServerMessage) {
         showExtraServerMessage = false;
-        showMessage(extraServerMessage);
+        showMessage(extraServerMessage, ToastTone::Note);
     }
 }
 
-void LoginSceneManager::showMessage(const std::string& msg) {
-    if (toastMessage) toastMessage->show(msg);
+void LoginSceneManager::showMessage(const std::string& msg, ToastTone tone) {
+    if (toastMessage) toastMessage->show(msg, tone);
 }
 
 void LoginSceneManager::startAutomaticLogin() {

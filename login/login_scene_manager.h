@@ -9,6 +9,7 @@
 #include "engine/core/object.h"
 #include "server/login_scene_messages.h"
 #include "server/server_comunication.h"
+#include "shell/toast_message.h"
 
 class ToastMessage;
 class GroupSignin;
@@ -29,7 +30,7 @@ public:
     engine::GameObject* btnPlayOffline = nullptr;
 
     void start() override;
-    void showMessage(const std::string& msg);
+    void showMessage(const std::string& msg, ToastTone tone);
 
     // The automatic login with the remembered (or guest) credentials; the
     // connecting overlay shows until it ends.

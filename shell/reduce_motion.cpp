@@ -38,3 +38,28 @@ void ReduceMotion::playPop(engine::GameObject& o) {
     (group ? *group : o.addComponent<engine::AlphaGroup>()).alpha = 0;
     engine::TweenAlpha::begin(o, pop->duration, 1);
 }
+
+void ReduceMotion::holdStillWhenReduced(engine::Tweener& loop, float restAt) {
+    loop.playOnEnable = false;
+    auto& holder = loop.gameObject().addComponent<StillWhenReduced>();
+    holder.loop = &loop;
+    holder.restAt = restAt;
+}
+
+void StillWhenReduced::onEnable() { follow(ReduceMotion::isOn()); }
+
+void StillWhenReduced::update() {
+    if (const bool still = ReduceMotion::isOn(); still != still_) follow(still);
+}
+
+void StillWhenReduced::follow(bool still) {
+    still_ = still;
+    if (!loop) return;
+    if (still) {
+        loop->stop();
+        loop->sample(restAt);
+        return;
+    }
+    loop->resetToBeginning();
+    loop->playForward();
+}

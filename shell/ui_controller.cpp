@@ -116,8 +116,8 @@ void UIController::openDialogBindAccount() {
 }
 void UIController::closeDialogBindAccount() { hide(dialogBindAccount); }
 
-void UIController::howMessage(const std::string& msg) {
-    if (toastMessage) toastMessage->show(msg);
+void UIController::howMessage(const std::string& msg, ToastTone tone) {
+    if (toastMessage) toastMessage->show(msg, tone);
 }
 
 void UIController::refreshVipCarList() {
@@ -174,5 +174,5 @@ void UIController::checkLevel6(std::int32_t addedExp) {
     std::snprintf(buf, sizeof buf, "%g", static_cast<double>(record.totalDEder));
     engine::Log::info(std::string("Add DEder By Level 6:") + buf);
     gameController->updatePlayerCurrentDEder();
-    howMessage(kLevel6BonusMessage);
+    howMessage(kLevel6BonusMessage, ToastTone::Good);
 }

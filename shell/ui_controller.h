@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/core/object.h"
+#include "shell/toast_message.h"
 
 class DialogGoldOffline;
 class GameController;
@@ -75,7 +76,7 @@ public:
     void showDialogDEderOffline(float amount);
     void openDialogBindAccount();
     void closeDialogBindAccount();
-    void howMessage(const std::string& msg);
+    void howMessage(const std::string& msg, ToastTone tone);
     void refreshVipCarList();
 
     // ---- levels: derived from the total experience and the per-level table ----

@@ -84,6 +84,18 @@ std::shared_ptr<const engine::SkeletonData> makeMergeSkeleton(const char* animat
                          SlotKey{flash + (duration - flash) * 0.4f, SlotPose{{0, 0}, carScale * 1.15f, 0, 1}},
                          SlotKey{duration, SlotPose{{0, 0}, carScale, 0, 1}}};
     data->animations.push_back(std::move(clip));
+    // With reduced motion: the same length, nothing moves. The pair fades where it stands, the flash glows and
+    // the result fades in at its size.
+    engine::SkeletonClip faded{mergeClip(animation, true), duration, {}};
+    for (auto [slot, side] : {std::pair{"xe_1", -1.0f}, std::pair{"xe_2", 1.0f}})
+        faded.keys[slot] = {SlotKey{0, SlotPose{{side * spread, 0}, carScale, 0, 1}},
+                            SlotKey{flash, SlotPose{{side * spread, 0}, carScale, 0, 0}}};
+    faded.keys["light"] = {SlotKey{meet * 0.9f, SlotPose{{0, 0}, carScale * 1.5f, 0, 0}},
+                           SlotKey{flash, SlotPose{{0, 0}, carScale * 1.5f, 0, 0.8f}},
+                           SlotKey{duration, SlotPose{{0, 0}, carScale * 1.5f, 0, 0}}};
+    faded.keys["xe_3"] = {SlotKey{meet, SlotPose{{0, 0}, carScale, 0, 0}},
+                          SlotKey{flash + (duration - flash) * 0.4f, SlotPose{{0, 0}, carScale, 0, 1}}};
+    data->animations.push_back(std::move(faded));
     return data;
 }
 
@@ -232,6 +244,12 @@ GameObject& buildPurchaseButton(World& world, GameObject& root, const BoardLayou
     purchase.lblCarPrice = &addLabel(price, "", 36);
     purchase.lblCarPrice->bold = true;
     purchase.lblCarPrice->sortingOrder = 3;
+    // Not by the grey alone: a lock on the button's corner while the gold is short.
+    auto& locked = obj.addChild("imgLocked");
+    locked.transform().localPosition = {116, 42, -0.6f};
+    addSprite(locked, "badge_lock", {62, 62}, 4);
+    locked.setActive(false);
+    purchase.imgLocked = &locked;
     return obj;
 }
 

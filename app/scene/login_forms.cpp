@@ -7,6 +7,7 @@
 #include "login/group_sign_up.h"
 #include "login/group_signin.h"
 #include "login/login_scene_manager.h"
+#include "shell/reduce_motion.h"
 #include "shell/toast_message.h"
 
 using namespace scenekit;
@@ -48,12 +49,13 @@ void installLoginBackdrop(GameObject& scene) {
     for (int i = -5; i <= 5; ++i)
         picture(node(road, "Dash", {0.9f * static_cast<float>(i), 0}), "pill", {0.45f, 0.08f}, {1, 1, 1, 0.7f}, 1);
     // Cars drive both ways across the screen, one lane each, and come round again.
+    // With reduced motion they stand on the road, each at its `rest` share of the way, all in sight.
     const struct {
         const char* picture;
-        float lane, from, to, seconds;
-    } cars[] = {{"road_xe_5", -0.24f, -5.5f, 5.5f, 6.5f},
-                {"road_xe_14", 0.24f, 5.5f, -5.5f, 4.5f},
-                {"road_xe_22", -0.24f, -9.0f, 5.5f, 9.0f}};
+        float lane, from, to, seconds, rest;
+    } cars[] = {{"road_xe_5", -0.24f, -5.5f, 5.5f, 6.5f, 0.25f},
+                {"road_xe_14", 0.24f, 5.5f, -5.5f, 4.5f, 0.5f},
+                {"road_xe_22", -0.24f, -9.0f, 5.5f, 9.0f, 0.75f}};
     for (const auto& c : cars) {
         auto& car = node(road, "CarOnRoad", {c.from, c.lane});
         if (c.to < c.from) car.transform().localRotation = 180;
@@ -63,7 +65,7 @@ void installLoginBackdrop(GameObject& scene) {
         drive.to = {c.to, c.lane, 0};
         drive.duration = c.seconds;
         drive.style = engine::Tweener::Style::Loop;
-        drive.playOnEnable = true;
+        ReduceMotion::holdStillWhenReduced(drive, c.rest);
     }
     buildTitle(scene);
 }

@@ -69,9 +69,9 @@ void installShop(GameSceneParts& parts) {
     auto& shop = d.addComponent<DialogShop>();
     shop.gameController = &gc;
 
-    gc.lblGoldInShop = &text(node(balancePill(d, "GoldBalance", -1.95f, "icon_coin"), "lblGoldInShop", {0.2f, 0}), "0",
-                             21, palette::gold, true);
-    gc.lblTotalDEderInShop =
+    shop.lblGoldInShop = &text(node(balancePill(d, "GoldBalance", -1.95f, "icon_coin"), "lblGoldInShop", {0.2f, 0}),
+                               "0", 21, palette::gold, true);
+    shop.lblTotalDEderInShop =
         &text(node(balancePill(d, "DEderBalance", 1.95f, "icon_diamond"), "lblTotalDEderInShop", {0.2f, 0}), "0.00000",
               21, palette::diamond, true);
 
@@ -84,6 +84,6 @@ void installShop(GameSceneParts& parts) {
 
     checkWiring("installShop", {{"UIController", "dialogShop", ui.dialogShop},
                                 {"DialogShop", "gridListCarInShop", shop.gridListCarInShop},
-                                {"GameController", "lblGoldInShop", gc.lblGoldInShop},
-                                {"GameController", "lblTotalDEderInShop", gc.lblTotalDEderInShop}});
+                                {"DialogShop", "lblGoldInShop", shop.lblGoldInShop},
+                                {"DialogShop", "lblTotalDEderInShop", shop.lblTotalDEderInShop}});
 }

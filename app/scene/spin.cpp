@@ -162,7 +162,7 @@ void installSpin(GameSceneParts& parts) {
     auto& balance = node(d, "DEderBalance", {0, 4.65f});
     picture(balance, "pill", {4.2f, 0.7f}, palette::navy);
     icon(balance, "icon_diamond", {-1.7f, 0}, 0.55f);
-    gc.lblTotalDEderInSpin =
+    spin.lblTotalDEderInSpin =
         &text(node(balance, "lblTotalDEderInSpin", {0.2f, 0}), "0.00000", 21, palette::diamond, true);
 
     auto& wheel = buildWheel(d, parts.sprites);
@@ -181,7 +181,7 @@ void installSpin(GameSceneParts& parts) {
     spin.popupReward = &buildPopup(d, spin);
 
     checkWiring("installSpin", {{"UIController", "dialogSpin", ui.dialogSpin},
-                                {"GameController", "lblTotalDEderInSpin", gc.lblTotalDEderInSpin},
+                                {"DialogSpin", "lblTotalDEderInSpin", spin.lblTotalDEderInSpin},
                                 {"DialogSpin", "spinWheel", spin.spinWheel},
                                 {"DialogSpin", "rotationTurns", spin.rotationTurns},
                                 {"DialogSpin", "rotationStop", spin.rotationStop},

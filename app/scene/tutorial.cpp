@@ -19,6 +19,7 @@
 #include "engine/ui/render.h"
 #include "engine/ui/tween.h"
 #include "shell/dialog_tutorial.h"
+#include "shell/reduce_motion.h"
 #include "shell/tutorial_hand.h"
 #include "shell/tutorial_purchase_car.h"
 
@@ -164,7 +165,7 @@ GameObject& overlayScreen(GameObject& dialog, const std::string& name) {
     beat.to = {1.15f, 1.15f, 1};
     beat.duration = 0.6f;
     beat.style = engine::Tweener::Style::PingPong;
-    beat.playOnEnable = true;
+    ReduceMotion::holdStillWhenReduced(beat, 0.5f);
     auto& hand = node(screen, "TutorialHand", {0, 0});
     auto& skeleton = hand.addComponent<engine::SkeletonAnimation>();
     skeleton.skeletonData = handSkeleton();

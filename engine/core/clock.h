@@ -70,6 +70,38 @@ private:
     std::int32_t offset_;
 };
 
+// A clock read once a frame and held there (recorded and replayed runs): every
+// reading within a frame is the same, so a replay that sets the recorded
+// readings frame by frame sees the same times as the recorded run did.
+class FrameClock final : public DeviceClock {
+public:
+    struct Reading {
+        std::int64_t unixMicros = 0;
+        std::int64_t monotonicMicros = 0;
+    };
+    FrameClock(Reading reading, std::int32_t offset) : reading_(reading), offset_(offset) {}
+    // The reading of `device` now.
+    static Reading readingOf(const DeviceClock& device) { return {device.nowUnixMicros(), device.monotonicMicros()}; }
+    std::int64_t nowUnixMicros() const override {
+        std::lock_guard l(m_);
+        return reading_.unixMicros;
+    }
+    std::int32_t utcOffsetSeconds(std::int64_t) const override { return offset_; }
+    std::int64_t monotonicMicros() const override {
+        std::lock_guard l(m_);
+        return reading_.monotonicMicros;
+    }
+    void set(Reading reading) {
+        std::lock_guard l(m_);
+        reading_ = reading;
+    }
+
+private:
+    mutable std::mutex m_;
+    Reading reading_;
+    std::int32_t offset_;
+};
+
 // The device clock put right by a trusted reading (a time server's answer):
 // from the reading on it runs forward on the monotonic clock, so turning the
 // device's clock afterwards does not move it. Without a reading it is the

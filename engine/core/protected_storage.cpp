@@ -85,4 +85,10 @@ void ProtectedStorage::commit() const {
     writeFileAtomic(dataFile_, sealed, /*ownerOnly=*/true);
 }
 
+std::vector<std::string> ProtectedStorage::keys() const {
+    std::vector<std::string> names;
+    for (const auto& [key, value] : values_) names.push_back(key);
+    return names;
+}
+
 }  // namespace engine

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace engine {
 
@@ -17,6 +18,7 @@ public:
     std::string get(const std::string& key) const;  // empty text when absent
     bool has(const std::string& key) const { return values_.count(key) != 0; }
     void set(const std::string& key, const std::string& value);  // commits at once
+    std::vector<std::string> keys() const;
 
     const std::filesystem::path& dataFile() const { return dataFile_; }
 

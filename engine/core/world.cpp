@@ -233,7 +233,10 @@ void World::frame(float unscaledDeltaSeconds) {
     unscaledMicros_ += std::llround(static_cast<double>(unscaledDeltaSeconds) * 1e6);
     ++frameCount_;
 
-    mainThread_.drain();
+    runHooks(Phase::FrameStart);
+    // A replay waits for the advert worker's callbacks its recording ran in this frame.
+    mainThreadRan_ =
+        mainThreadQuota ? mainThread_.drainExactly(mainThreadQuota(), std::chrono::seconds(10)) : mainThread_.drain();
     runHooks(Phase::MainThreadQueue);
     runHooks(Phase::Http);
     runHooks(Phase::Input);

@@ -23,7 +23,8 @@
 
 namespace engine {
 
-enum class Phase { MainThreadQueue, Http, Input, Update, Animation, Render };
+// FrameStart runs before anything else of a frame (a recorded run reads its clock there).
+enum class Phase { FrameStart, MainThreadQueue, Http, Input, Update, Animation, Render };
 
 // The screen in pixels (origin top-left, y down) and the one pointer that
 // mouse and touch are folded into. The input module keeps it current.
@@ -79,6 +80,12 @@ public:
     std::uint64_t frameCount() const { return frameCount_; }
     // How many times one repeating timer may fire in a single frame.
     int timerCatchUpCap = 100;
+
+    // How many posts of the main-thread queue a frame runs: a replayed run
+    // gives the recorded frame's count; unset, every post waiting runs.
+    std::function<std::size_t()> mainThreadQuota;
+    // How many posts the current (or last) frame ran.
+    std::size_t mainThreadRan() const { return mainThreadRan_; }
 
     // ---- application ----
     void setApplicationPaused(bool paused);
@@ -172,6 +179,7 @@ private:
     std::int64_t timeMicros_ = 0;
     std::int64_t unscaledMicros_ = 0;
     std::uint64_t frameCount_ = 0;
+    std::size_t mainThreadRan_ = 0;
 };
 
 }  // namespace engine

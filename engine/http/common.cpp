@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <limits>
 
 #include "engine/core/world.h"
 #include "engine/http/http_client.h"
@@ -85,6 +86,28 @@ void Client::detach() {
     if (world_) world_->removeHook(hook_);
     world_ = nullptr;
     hook_ = 0;
+}
+
+Client::Taped Client::tapeSend(const Request& request) {
+    Taped taped;
+    taped.number = ++sent_;
+    if (!tape_) return taped;
+    tape_->sent(taped.number, request);
+    if (!tape_->replaying()) return taped;
+    taped.replayed = true;
+    if (auto answer = tape_->replay(taped.number, request)) {
+        taped.answer = std::move(answer->response);
+        taped.dueFrame = answer->frame;
+    } else {
+        taped.dueFrame = std::numeric_limits<std::uint64_t>::max();
+    }
+    return taped;
+}
+
+bool Client::tapeDue(std::uint64_t dueFrame) const { return !world_ || world_->frameCount() >= dueFrame; }
+
+void Client::tapeAnswered(std::uint64_t number, const Response& response) {
+    if (tape_) tape_->answered(number, response);
 }
 
 }  // namespace engine::http

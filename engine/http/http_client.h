@@ -64,6 +64,25 @@ public:
     using Completion = std::function<void(const Response&)>;
     using Id = std::uint64_t;
 
+    // A recorded run's network (mergeroad --record / --replay). Requests are
+    // numbered from 1 in the order they are sent. Recording, it hears each
+    // request and each answer as it is handed over; replaying, it answers
+    // instead of the network, in the frame the recording handed the answer over.
+    class Tape {
+    public:
+        virtual ~Tape() = default;
+        virtual void sent(std::uint64_t number, const Request& request) = 0;
+        virtual void answered(std::uint64_t number, const Response& response) = 0;
+        // Replaying only: the answer to request `number` with its frame, or
+        // nothing when the recorded run never had one (cancelled, or still on its way).
+        struct Answer {
+            std::uint64_t frame = 0;
+            Response response;
+        };
+        virtual bool replaying() const { return false; }
+        virtual std::optional<Answer> replay(std::uint64_t, const Request&) { return std::nullopt; }
+    };
+
     explicit Client(Settings settings = {});
     ~Client();
     Client(const Client&) = delete;
@@ -85,6 +104,8 @@ public:
     // with nothing else to do); returns at once when nothing is in flight.
     void waitForActivity(int maxMs);
     std::size_t inFlight() const { return transfers_.size(); }
+    // Records or replays the network through `tape` (nullptr: neither); it outlives the client's use.
+    void setTape(Tape* tape) { tape_ = tape; }
 
     // Polls in Phase::Http of every frame of `world` until detach() or destruction.
     void attach(World& world);
@@ -99,6 +120,19 @@ private:
     void* share_ = nullptr;  // CURLSH*
     std::map<Id, std::unique_ptr<Transfer>> transfers_;
     Id nextId_ = 1;
+    Tape* tape_ = nullptr;
+    std::uint64_t sent_ = 0;
+    // What the tape says of a request being sent (shared by both transports).
+    struct Taped {
+        std::uint64_t number = 0;
+        bool replayed = false;       // answered by the tape, not the network
+        Response answer;             // the replayed answer
+        std::uint64_t dueFrame = 0;  // the frame it is handed over in (never: the largest)
+    };
+    Taped tapeSend(const Request& request);
+    // True once a transfer answered in advance may be handed over.
+    bool tapeDue(std::uint64_t dueFrame) const;
+    void tapeAnswered(std::uint64_t number, const Response& response);
     World* world_ = nullptr;
     std::uint64_t hook_ = 0;
 };

@@ -116,6 +116,7 @@ void Input::process() {
 
 void Input::handle(const Event& e) {
     ++handled_;
+    if (onHandled) onHandled(e);
     ScreenState& screen = world_.screen();
     auto* text = dynamic_cast<TextInput*>(focused());
     switch (e.kind) {

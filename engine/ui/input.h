@@ -39,6 +39,18 @@ public:
     void typeText(const std::string& utf8);
     void keyPress(Key key);
 
+    // One event as the window, a test or a script feeds it.
+    struct Event {
+        enum class Kind { Down, Move, Up, Wheel, Text, Key } kind;
+        Vec2 point{};
+        float notches = 0;
+        std::string text;
+        engine::Key key{};
+    };
+    void push(Event e) { queue_.push_back(std::move(e)); }
+    // Sees every event just before it is handled, in order (a recorded run writes them down).
+    std::function<void(const Event&)> onHandled;
+
     bool hasPendingEvents() const { return !queue_.empty(); }
     bool pressing() const { return pressed_ != nullptr; }
     std::uint64_t eventsHandled() const { return handled_; }
@@ -52,13 +64,6 @@ public:
     void focusNext();
 
 private:
-    struct Event {
-        enum class Kind { Down, Move, Up, Wheel, Text, Key } kind;
-        Vec2 point{};
-        float notches = 0;
-        std::string text;
-        engine::Key key{};
-    };
     void process();
     void handle(const Event& e);
     PointerEvent makeEvent(Vec2 screen);

@@ -83,15 +83,23 @@ void TestDatabase::exec(const std::string& sql) const {
 
 std::vector<std::string> TestDatabase::cells(const std::string& table) const {
     std::vector<std::string> out;
-    const std::string sql = "SELECT * FROM " + table;
+    for (auto& row : rows("SELECT * FROM " + table))
+        for (auto& cell : row) out.push_back(std::move(cell));
+    return out;
+}
+
+std::vector<std::vector<std::string>> TestDatabase::rows(const std::string& sql) const {
+    std::vector<std::vector<std::string>> out;
     if (kind_ == StorageKind::Postgres) {
         PGconn* c = PQconnectdb((postgresServer() + "/" + name_).c_str());
         // Binary results: bytes as stored, not their hex escapes.
         PGresult* r = PQexecParams(c, sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 1);
         const bool ok = PQresultStatus(r) == PGRES_TUPLES_OK;
-        for (int row = 0; ok && row < PQntuples(r); ++row)
+        for (int row = 0; ok && row < PQntuples(r); ++row) {
+            auto& cells = out.emplace_back();
             for (int col = 0; col < PQnfields(r); ++col)
-                out.emplace_back(PQgetvalue(r, row, col), static_cast<std::size_t>(PQgetlength(r, row, col)));
+                cells.emplace_back(PQgetvalue(r, row, col), static_cast<std::size_t>(PQgetlength(r, row, col)));
+        }
         std::string error = ok ? "" : PQerrorMessage(c);
         PQclear(r);
         PQfinish(c);
@@ -106,11 +114,13 @@ std::vector<std::string> TestDatabase::cells(const std::string& table) const {
         sqlite3_close(db);
         throw std::runtime_error("test SQLite: " + message);
     }
-    while (sqlite3_step(q) == SQLITE_ROW)
+    while (sqlite3_step(q) == SQLITE_ROW) {
+        auto& cells = out.emplace_back();
         for (int col = 0; col < sqlite3_column_count(q); ++col) {
             const auto* bytes = static_cast<const char*>(sqlite3_column_blob(q, col));
-            out.emplace_back(bytes ? bytes : "", static_cast<std::size_t>(sqlite3_column_bytes(q, col)));
+            cells.emplace_back(bytes ? bytes : "", static_cast<std::size_t>(sqlite3_column_bytes(q, col)));
         }
+    }
     sqlite3_finalize(q);
     sqlite3_close(db);
     return out;

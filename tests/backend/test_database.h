@@ -75,6 +75,9 @@ public:
     void exec(const std::string& sql) const;
     // Every value of every row of `table`, as the bytes stored (what a reader of the table sees).
     std::vector<std::string> cells(const std::string& table) const;
+    // The rows a query gives, each cell as the bytes stored (PostgreSQL's in its binary form:
+    // cast to text in the query where text is wanted).
+    std::vector<std::vector<std::string>> rows(const std::string& sql) const;
 
 private:
     StorageKind kind_;

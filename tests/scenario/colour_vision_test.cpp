@@ -11,13 +11,18 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "app/art.h"
 #include "core/game_controller.h"
+#include "core/my_constant.h"
 #include "engine/ui/button.h"
 #include "engine/ui/label.h"
 #include "engine/ui/render.h"
 #include "engine/ui/sprite.h"
+#include "engine/ui/sprite_registry.h"
+#include "shell/toast_message.h"
+#include "shell/ui_controller.h"
 #include "tests/scenario/board_session.h"
 
 namespace {
@@ -269,5 +274,105 @@ TEST(StatesBeyondColour, EverySwitchShowsItsStateByAShapeOrAWord) {
                 EXPECT_EQ(has(shown, c.offMark), !on);
             }
         }
+    }
+}
+
+namespace {
+
+// The picture names drawn with some opacity, the frame as the player sees it.
+std::vector<std::string> drawnPictures(BoardSession& s) {
+    std::vector<std::string> out;
+    for (const auto& item : engine::buildDrawList(s.world()))
+        if (item.kind == engine::DrawItem::Kind::Picture && item.color.a > 0.5f) out.push_back(item.name);
+    return out;
+}
+
+bool drawn(BoardSession& s, const std::string& picture) {
+    const auto pictures = drawnPictures(s);
+    return std::find(pictures.begin(), pictures.end(), picture) != pictures.end();
+}
+
+// A picture's outline without its colours: what is left on a grey screen for a viewer who cannot tell hues.
+std::vector<float> outline(const engine::Picture& p) {
+    std::vector<float> out;
+    for (const auto& shape : p.shapes) {
+        out.insert(out.end(), {static_cast<float>(shape.kind), shape.x, shape.y, shape.w, shape.h, shape.radius});
+        for (const auto& point : shape.points) out.insert(out.end(), {point.x, point.y});
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(StatesBeyondColour, ThePurchaseButtonShowsALockWhileTheGoldIsShort) {
+    PlayerData record = oneCarBoard();
+    record.highestCarUnlocked = 8;
+    record.totalGold = 0;
+    BoardSession s(record, 8);
+    s.step(0.5f);
+    engine::GameObject& lock = s.object("imgLocked");
+    EXPECT_TRUE(lock.activeInHierarchy());
+    EXPECT_TRUE(drawn(s, "badge_lock"));
+    // Gold arriving takes the lock away at once, and spending it below the price brings it back.
+    s.record().addGold(1'000'000'000);
+    s.gc().updatePlayerCurrentGold();
+    s.step(0.1f);
+    EXPECT_FALSE(drawn(s, "badge_lock"));
+    s.clickPurchase();
+    EXPECT_EQ(s.record().listCarInSlotID[2], 3);  // the offer: five levels below the best
+    s.record().addGold(-s.record().totalGold);
+    s.gc().updatePlayerCurrentGold();
+    s.step(0.1f);
+    EXPECT_TRUE(drawn(s, "badge_lock"));
+    s.clickPurchase();  // a press while locked buys nothing and says why
+    EXPECT_TRUE(s.notEnoughMoneyShown());
+    EXPECT_EQ(s.record().listCarInSlotID[3], 0);
+}
+
+TEST(StatesBeyondColour, EveryToastShowsAMarkWhoseShapeSaysItsTone) {
+    PlayerData full = oneCarBoard();
+    full.listCarInSlotID = {1, 2, 3, 4, 5, 6, 7, 8, 1, 2};
+    full.highestCarUnlocked = 8;
+    full.totalGold = 1'000'000'000;
+    BoardSession s(full, 8);
+    s.step(0.5f);
+
+    // The three marks differ in outline, not only in colour.
+    const ToastTone tones[] = {ToastTone::Good, ToastTone::Bad, ToastTone::Note};
+    const engine::SpriteRegistry& sprites = s.sprites();
+    for (ToastTone a : tones)
+        for (ToastTone b : tones) {
+            const engine::Picture* pa = sprites.find(ToastMessage::markPicture(a));
+            const engine::Picture* pb = sprites.find(ToastMessage::markPicture(b));
+            ASSERT_TRUE(pa && pb);
+            EXPECT_EQ(outline(*pa) == outline(*pb), a == b);
+        }
+
+    // A refusal, good news and a note, each from where the game makes it.
+    const struct {
+        const char* what;
+        std::function<void()> act;
+        const char* toast;
+        ToastTone tone;
+    } cases[] = {
+        {"a purchase on a full board", [&] { s.clickPurchase(); }, "No slot left.", ToastTone::Bad},
+        {"DEder received", [&] { s.gc().onTransferDEder("2.5", true); }, "You've received 2.500000 DEder",
+         ToastTone::Good},
+        {"the free spins used up",
+         [&] {
+             MyConstant::setFreeSpinWatchAdCount(0);
+             s.gc().uiController->openDialogSpin();
+             s.step(0.6f);
+             s.settleAdverts();
+             s.press(s.object("btnSpinAds"));
+         },
+         "Free spins are back in", ToastTone::Note},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.act();
+        s.step(0.4f);
+        EXPECT_EQ(s.toast().rfind(c.toast, 0), 0u) << s.toast();
+        for (ToastTone t : tones) EXPECT_EQ(drawn(s, ToastMessage::markPicture(t)), t == c.tone);
     }
 }

@@ -130,7 +130,7 @@ TEST_F(GameSceneTest, NotEnoughMoneyClosesWithItsAnimation) {
 }
 
 TEST_F(GameSceneTest, ToastShowsAndClosesItself) {
-    ui->howMessage("No slot left.");
+    ui->howMessage("No slot left.", ToastTone::Bad);
     auto* label = ui->toastMessage->msg->getComponentInChildren<engine::Label>();
     EXPECT_EQ(label->text, "No slot left.");
     play("wait 1");
@@ -261,7 +261,7 @@ TEST_F(GameSceneTest, HeadlessScreenshotIsARealPicture) {
 
 TEST_F(GameSceneTest, ReloadingTheSceneRebuildsItCleanly) {
     ui->openDialogShop();
-    ui->howMessage("Saved");
+    ui->howMessage("Saved", ToastTone::Good);
     play("wait 0.15");  // mid-animation
     const auto framesBefore = app->headlessRenderer().frames();
     app->world().loadScene("GamePlay");

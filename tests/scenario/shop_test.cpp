@@ -163,3 +163,46 @@ TEST_F(ShopScene, TheListScrollsAndItsRowsTakeClicksWhereTheyAre) {
 }
 
 }  // namespace
+
+namespace {
+
+// The dialogs keep their own balance labels from the hub's balance event: they
+// follow it while they show, and show the balance of the moment they open.
+TEST_F(ShopScene, TheDialogsBalancesAreTheRecordsWhenTheyOpenAndFollowItWhileTheyShow) {
+    struct Case {
+        const char* dialog;
+        void (UIController::*open)();
+        void (UIController::*close)();
+        const char* goldLabel;  // nullptr: the dialog shows no gold
+        const char* dederLabel;
+    };
+    const Case cases[] = {
+        {"DialogShop", &UIController::openDialogShop, &UIController::closeDialogShop, "lblGoldInShop",
+         "lblTotalDEderInShop"},
+        {"DialogSpin", &UIController::openDialogSpin, &UIController::closeDialogSpin, nullptr, "lblTotalDEderInSpin"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dialog);
+        // Changed while the dialog was closed, with no word to anyone.
+        s.record().totalGold = 4321;
+        s.record().totalDEder = 2.5f;
+        open(c.open);
+        if (c.goldLabel) {
+            EXPECT_EQ(label(c.goldLabel), "4K");
+        }
+        EXPECT_EQ(label(c.dederLabel), "2.50000");
+        s.record().totalGold = 1'500'000;
+        s.gc().updatePlayerCurrentGold();
+        s.record().totalDEder = 0.125f;
+        s.gc().updatePlayerCurrentDEder();
+        if (c.goldLabel) {
+            EXPECT_EQ(label(c.goldLabel), "1M");
+        }
+        EXPECT_EQ(label(c.dederLabel), "0.12500");
+        (ui().*c.close)();
+        s.step(0.5f);
+        EXPECT_FALSE(shown(c.dialog));
+    }
+}
+
+}  // namespace

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+
 #include "engine/ui/curve.h"
 #include "engine/ui/label.h"
+#include "engine/ui/sprite.h"
 #include "shell/toast_message.h"
 #include "shell/ui_scale_animation.h"
 #include "tests/shell/shell_fixture.h"
@@ -107,18 +111,19 @@ protected:
             label = &msg.addComponent<engine::Label>();
             message = &toast->addComponent<ToastMessage>();
             message->msg = &msg;
+            message->mark = &toast->addChild("ToastMark").addComponent<engine::Sprite>();
             toast->setActive(false);
         });
     }
 };
 
 TEST_F(ToastTest, NewestTextShowsAtOnceAndTheCloseCountsFromIt) {
-    message->show("Saved");
+    message->show("Saved", ToastTone::Good);
     EXPECT_EQ(label->text, "Saved");
     EXPECT_TRUE(toast->activeSelf());
     runUntil(1);
     EXPECT_FLOAT_EQ(toast->transform().localScale.x, 1);
-    message->show("No slot left.");
+    message->show("No slot left.", ToastTone::Bad);
     EXPECT_EQ(label->text, "No slot left.");
     EXPECT_FLOAT_EQ(toast->transform().localScale.x, 0);  // its open plays again
     runUntil(3.5);                                        // the first show's 3 s have passed
@@ -132,8 +137,21 @@ TEST_F(ToastTest, NewestTextShowsAtOnceAndTheCloseCountsFromIt) {
     EXPECT_FALSE(toast->activeSelf());
 }
 
+TEST_F(ToastTest, TheMarkSaysTheNewestToastsToneByItsPicture) {
+    // Three different pictures, so that a grey screen still tells good news from a refusal.
+    std::set<std::string> pictures;
+    for (ToastTone tone : {ToastTone::Good, ToastTone::Bad, ToastTone::Note, ToastTone::Good})
+        pictures.insert(ToastMessage::markPicture(tone));
+    EXPECT_EQ(pictures.size(), 3u);
+    message->show("Saved", ToastTone::Good);
+    EXPECT_EQ(message->mark->spriteName, ToastMessage::markPicture(ToastTone::Good));
+    message->show("No slot left.", ToastTone::Bad);  // replaces the showing one at once, mark included
+    EXPECT_EQ(message->mark->spriteName, ToastMessage::markPicture(ToastTone::Bad));
+    EXPECT_EQ(message->tone, ToastTone::Bad);
+}
+
 TEST_F(ToastTest, TextIsShownUnchanged) {
     const std::string longText(300, 'x');
-    message->show(longText);
+    message->show(longText, ToastTone::Note);
     EXPECT_EQ(label->text, longText);
 }

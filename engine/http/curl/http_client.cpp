@@ -43,7 +43,9 @@ struct Client::Transfer {
     Sink sink;
     char errorText[CURL_ERROR_SIZE] = {};
     Completion completion;
-    std::optional<Response> early;  // refused before it started
+    std::optional<Response> early;  // refused before it started, or replayed
+    std::uint64_t number = 0;       // in the order of sending
+    std::uint64_t dueFrame = 0;     // an early answer's frame
 
     ~Transfer() {
         if (easy) curl_easy_cleanup(easy);
@@ -74,6 +76,14 @@ Client::Id Client::send(Request request, Completion completion) {
     t->id = nextId_++;
     t->completion = std::move(completion);
     const Id id = t->id;
+    Taped taped = tapeSend(request);
+    t->number = taped.number;
+    if (taped.replayed) {
+        t->early = std::move(taped.answer);
+        t->dueFrame = taped.dueFrame;
+        transfers_.emplace(id, std::move(t));
+        return id;
+    }
 
     auto refuse = [&](std::string why) {
         Log::error("HTTP " + request.method + " " + request.url + " refused: " + why);
@@ -137,7 +147,7 @@ void Client::poll() {
 
     std::vector<std::pair<Id, CURLcode>> ended;
     for (auto& [id, t] : transfers_)
-        if (t->early) ended.emplace_back(id, CURLE_OK);
+        if (t->early && tapeDue(t->dueFrame)) ended.emplace_back(id, CURLE_OK);
     int left = 0;
     while (CURLMsg* msg = curl_multi_info_read(asMulti(multi_), &left)) {
         if (msg->msg != CURLMSG_DONE) continue;
@@ -174,6 +184,7 @@ void Client::finish(Transfer& t, int curlCode) {
         }
         if (!t.sink.overflowed) r.body = std::move(t.sink.received);
     }
+    tapeAnswered(t.number, r);
     if (t.completion) t.completion(r);
 }
 

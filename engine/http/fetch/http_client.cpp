@@ -59,7 +59,9 @@ struct Client::Transfer {
     std::vector<std::string> headerText;
     std::vector<const char*> headers;  // name, value, ..., nullptr
     Completion completion;
-    std::optional<Response> early;  // refused before it started
+    std::optional<Response> early;  // refused before it started, or replayed
+    std::uint64_t number = 0;       // in the order of sending
+    std::uint64_t dueFrame = 0;     // an early answer's frame
 };
 
 Client::Client(Settings settings) : settings_(std::move(settings)) {}
@@ -76,6 +78,14 @@ Client::Id Client::send(Request request, Completion completion) {
     t->id = nextId_++;
     t->completion = std::move(completion);
     const Id id = t->id;
+    Taped taped = tapeSend(request);
+    t->number = taped.number;
+    if (taped.replayed) {
+        t->early = std::move(taped.answer);
+        t->dueFrame = taped.dueFrame;
+        transfers_.emplace(id, std::move(t));
+        return id;
+    }
     if (std::string why = whyRefused(request, settings_); !why.empty()) {
         Log::error("HTTP " + request.method + " " + request.url + " refused: " + why);
         Response r;
@@ -130,6 +140,7 @@ void Client::poll() {
     std::vector<std::pair<Id, Response>> ended;
     for (auto& [id, t] : transfers_) {
         if (t->early) {
+            if (!tapeDue(t->dueFrame)) continue;
             ended.emplace_back(id, std::move(*t->early));
             continue;
         }
@@ -145,6 +156,7 @@ void Client::poll() {
         if (it == transfers_.end()) continue;
         std::unique_ptr<Transfer> t = std::move(it->second);
         transfers_.erase(it);
+        tapeAnswered(t->number, response);
         if (t->completion) t->completion(response);
     }
 }
