@@ -230,8 +230,9 @@ def honest_loading(browser, url):
 
 def installed_offline(browser, url, db, web_root, shots):
     """The page is installable (manifest, icons, worker) and installed opens in
-    a window of its own (standalone); once a guest played on it, it opens with
-    the network off, and logs in when the network is back."""
+    a window of its own (standalone); a newer build replaces its cache; once a
+    guest played on it, it opens with the network off, and logs in when the
+    network is back."""
     browsing = browser.new_page(own_storage=False)
     open_game(browsing, url)
     browsing.wait_for("navigator.serviceWorker.controller !== null", 30, "the service worker to take the page")
@@ -253,6 +254,24 @@ def installed_offline(browser, url, db, web_root, shots):
     guest = query(db, "SELECT id FROM accounts WHERE guest = 1 ORDER BY id DESC LIMIT 1")[0][0]
     wait_until("the server to hold the bought car",
                lambda: newest_save(db, guest).get("listCarInSlotID", [0])[0] == 1)
+    # A newer build on the server: its worker takes over and the older build's cache goes. (Before the
+    # network goes off: Chromium's check for a newer worker started under DevTools' offline emulation was
+    # seen never to end, and to hold back every later one.)
+    worker = os.path.join(web_root, "sw.js")
+    with open(worker, encoding="utf-8") as f:
+        text, found = re.subn(r"/\*build\*/.*?/\*build\*/", "/*build*/'0000000000000000'/*build*/", f.read())
+    assert found == 1, "sw.js names no build"
+    with open(worker, "w", encoding="utf-8") as f:
+        f.write(text)
+    page.evaluate("window.beforeReload = true")
+    page.call("Page.reload")
+    page.wait_for("!window.beforeReload && window.Module && Module.calledRun", 60, "the game to start again")
+    page.wait_for("caches.keys().then(k => JSON.stringify(k.filter(n => n.startsWith('mergeroad-'))) === "
+                  "'[\"mergeroad-0000000000000000\"]')", 30, "the newer build's cache to replace the older one")
+    page.find("CarInSlotPrefab1", 30)  # logged in again by itself, the board on the device
+    if shots:
+        time.sleep(2)
+        page.screenshot(os.path.join(shots, "web-installed.png"))
     page.wait_for("!Module.mrSyncPending()", 10, "the data folder to reach IndexedDB")
     page.set_offline(True)
     page.evaluate("window.beforeReload = true")
@@ -260,9 +279,6 @@ def installed_offline(browser, url, db, web_root, shots):
     page.wait_for("!window.beforeReload && window.Module && Module.calledRun", 60, "the game to open offline")
     # The login cannot reach the server: it says so, offers to try again, and to play on the device's save.
     page.find("btnRetry", 30)
-    # Its check for a newer build ends first: with one still going as the game played on offline, the next
-    # start's check was seen never to run in this Chromium, nor the newer build's worker to come.
-    page.wait_for("Module.mrWorkerChecked", 30, "the check for a newer build")
 
     def on_the_board():
         # The failed state goes for a moment at each retry of the login: a tap then may miss it.
@@ -283,22 +299,6 @@ def installed_offline(browser, url, db, web_root, shots):
     wait_until("the save made offline to reach the server",
                lambda: newest_save(db, guest).get("listCarOnRoadSlotNumber"), 30)
 
-    # A newer build on the server: its worker takes over and the older build's cache goes.
-    worker = os.path.join(web_root, "sw.js")
-    with open(worker, encoding="utf-8") as f:
-        text, found = re.subn(r"/\*build\*/.*?/\*build\*/", "/*build*/'0000000000000000'/*build*/", f.read())
-    assert found == 1, "sw.js names no build"
-    with open(worker, "w", encoding="utf-8") as f:
-        f.write(text)
-    page.evaluate("window.beforeReload = true")
-    page.call("Page.reload")
-    page.wait_for("!window.beforeReload && window.Module && Module.calledRun", 60, "the game to start again")
-    page.wait_for("caches.keys().then(k => JSON.stringify(k.filter(n => n.startsWith('mergeroad-'))) === "
-                  "'[\"mergeroad-0000000000000000\"]')", 30, "the newer build's cache to replace the older one")
-    if shots:
-        page.find("ButtonPurchaseCar", 30)
-        time.sleep(2)
-        page.screenshot(os.path.join(shots, "web-installed.png"))
     print("installed: no installability errors; the app opens standalone at its start address, with the network off "
           "too, and plays on the device's save, whose saves reach the server once it is back; a newer build's cache "
           "replaces the older one")
