@@ -22,11 +22,13 @@ class EmbeddedServer {};
 #include "engine/core/class_level_state.h"
 #include "engine/core/files.h"
 #include "engine/core/log.h"
+#include "engine/sdl/painter.h"
 #include "engine/sdl/screenshot.h"
 #include "engine/ui/button.h"
 #include "server/server_comunication.h"
 #include "shell/game_sounds.h"
 #include "shell/sound_manager.h"
+#include "shell/text_size.h"
 
 #ifndef MERGEROAD_VERSION_NUMBER
 #define MERGEROAD_VERSION_NUMBER 100
@@ -60,6 +62,9 @@ GameApp::GameApp(GameOptions options) {
     platform_.clipboard = &clipboard_;
     platform_.versionText = std::to_string(MERGEROAD_VERSION_NUMBER);
     MyConstant::bind(platform_);
+    // Texts are measured with the fonts they are drawn with, at the player's size from the first frame.
+    engine::sdl::installTextMetrics();
+    TextSize::apply();
     seed_ = options.seed ? *options.seed : entropySeed();
     engine::Log::info("Random seed: " + std::to_string(seed_) + " (--seed " + std::to_string(seed_) +
                       " repeats this run's draws)");
@@ -77,7 +82,7 @@ GameApp::GameApp(GameOptions options) {
     http_ = std::make_unique<engine::http::Client>(options.http);
     http_->attach(*world_);
     ServerComunication::bindHttp(http_.get());
-    ads_ = std::make_unique<engine::AdSdk>(*world_, options.ads);
+    ads_ = std::make_unique<engine::AdSdk>(*world_, *platform_.clock, options.ads);
 #if MERGEROAD_EMBEDDED_SERVER
     if (options.serverURL.empty() && options.embeddedServer) {
         server_ = backend::EmbeddedServer::start(platform_.dataFolder, *options.embeddedServer);

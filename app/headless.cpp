@@ -6,6 +6,7 @@
 #include "engine/core/number_text.h"
 #include "engine/core/physics.h"
 #include "engine/core/world.h"
+#include "engine/ui/slider.h"
 
 namespace {
 
@@ -89,6 +90,13 @@ std::optional<std::vector<ScriptStep>> parseScript(const std::string& script, st
                 if (args.size() == 1 && args[0] == name) step.key = key, found = true;
             if (!found) return fail("unknown key");
             step.kind = ScriptStep::Kind::Key;
+        } else if (command == "slide") {
+            float f = 0;
+            if (args.size() != 2 || !engine::parseFloat(args[1], f) || f < 0 || f > 1)
+                return fail("slide takes a slider's name and a fraction from 0 to 1");
+            step.kind = ScriptStep::Kind::Slide;
+            step.from = target(args[0]);
+            step.fraction = f;
         } else {
             return fail("unknown command \"" + command + "\"");
         }
@@ -111,6 +119,19 @@ std::optional<engine::Vec2> ScriptPlayer::resolve(const ScriptTarget& t) {
     return cam->worldToScreenPoint(obj->transform().position());
 }
 
+std::optional<engine::Vec2> ScriptPlayer::alongSlider(const ScriptTarget& t, float fraction) {
+    auto* obj = t.name.empty() ? nullptr : app_.world().find(t.name);
+    auto* slider = obj ? obj->getComponent<engine::Slider>() : nullptr;
+    auto* cam = engine::Camera::main(app_.world());
+    if (!slider || !cam) {
+        errors_.push_back("no active slider named \"" + t.name + "\"");
+        return std::nullopt;
+    }
+    // A tap at that place on the track, as a finger would make it.
+    const float width = slider->trackWidth > 0 ? slider->trackWidth : slider->hitRectSize().x;
+    return cam->worldToScreenPoint(obj->transform().transformPoint({(fraction - 0.5f) * width, 0, 0}));
+}
+
 void ScriptPlayer::next() {
     ++index_;
     phase_ = 0;
@@ -130,8 +151,9 @@ void ScriptPlayer::beforeFrame() {
                 }
                 return;
             case ScriptStep::Kind::Press:
+            case ScriptStep::Kind::Slide:
                 if (phase_ == 0) {
-                    auto p = resolve(s.from);
+                    auto p = s.kind == ScriptStep::Kind::Press ? resolve(s.from) : alongSlider(s.from, s.fraction);
                     if (!p) {
                         next();
                         continue;

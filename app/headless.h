@@ -26,10 +26,11 @@ struct ScriptTarget {
 };
 
 struct ScriptStep {
-    enum class Kind { Wait, Press, Drag, Wheel, Type, Key };
+    enum class Kind { Wait, Press, Drag, Wheel, Type, Key, Slide };
     Kind kind = Kind::Wait;
     double seconds = 0;
     float notches = 0;
+    float fraction = 0;  // Slide: where along the slider's track, 0 its left end and 1 its right
     ScriptTarget from, to;
     std::string text;
     engine::Key key{};
@@ -51,6 +52,8 @@ public:
 
 private:
     std::optional<engine::Vec2> resolve(const ScriptTarget& t);
+    // A point on the named slider's track, `fraction` of the way from its left end.
+    std::optional<engine::Vec2> alongSlider(const ScriptTarget& t, float fraction);
     void next();
 
     GameApp& app_;

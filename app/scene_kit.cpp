@@ -5,6 +5,7 @@
 #include "engine/core/physics.h"
 #include "engine/ui/modal.h"
 #include "engine/ui/render.h"
+#include "engine/ui/text_fit.h"
 #include "engine/ui/tween.h"
 #include "shell/camera_script.h"
 #include "shell/fade_in_scripp.h"
@@ -141,7 +142,9 @@ GameObject& dialog(GameObject& root, const DialogLook& look, std::function<void(
     auto& anim = d.addComponent<UIScaleAnimation>();
     anim.animatedObject = &d;
     picture(node(d, "Backdrop", {0, 0}), "rect", {12, 22}, {0, 0, 0, 0.55f}).raycastTarget = true;
-    picture(node(d, "Panel", {0, 0}), "dialog_panel", look.size, palette::cream).raycastTarget = true;
+    auto& panel = picture(node(d, "Panel", {0, 0}), "dialog_panel", look.size, palette::cream);
+    panel.raycastTarget = true;
+    d.addComponent<engine::TextFit>().frame = &panel;  // grown texts stay inside the panel
     const float top = look.size.y / 2;
     auto& header = node(d, "Header", {0, top - 0.55f});
     picture(header, "button", {look.size.x - 0.5f, 0.9f}, look.accent);
@@ -175,7 +178,9 @@ GameObject& waitingOverlay(GameObject& root, const std::string& name, const std:
     wait.addComponent<UIScaleAnimation>().animatedObject = &wait;
     wait.addComponent<engine::Modal>();
     picture(node(wait, "Backdrop", {0, 0}), "rect", {12, 22}, {0, 0, 0, 0.55f}).raycastTarget = true;
-    picture(node(wait, "Panel", {0, 0}), "dialog_panel", {4.2f, 2.8f}, palette::navy).raycastTarget = true;
+    auto& panel = picture(node(wait, "Panel", {0, 0}), "dialog_panel", {4.2f, 2.8f}, palette::navy);
+    panel.raycastTarget = true;
+    wait.addComponent<engine::TextFit>().frame = &panel;
     auto& spin = node(wait, "Spinner", {0, 0.35f});
     picture(spin, "spinner", {1.1f, 1.1f}, palette::white, 1);
     turning(spin, 1);
@@ -202,6 +207,7 @@ ToastMessage& toast(GameObject& root, float y) {
     auto& msg = node(t, "msg", {0.38f, 0});
     text(msg, "", 18, palette::white, true).wrapWidth = 6.3f;
     tm.msg = &msg;
+    t.addComponent<engine::TextFit>();  // a longer message at a larger size: the toast grows
     t.setActive(false);
     return tm;
 }

@@ -39,11 +39,12 @@ std::unique_ptr<EmbeddedServer> EmbeddedServer::start(const std::filesystem::pat
     state->http = std::make_unique<HttpServer>(
         state->settings.httpLimits(), [api](const HttpRequest& r) { return api->handle(r); },
         [api](const HttpRequest& r) { return api->takesLong(r); });
-    state->port = state->http->bind("127.0.0.1", 0);
-    if (state->port <= 0) {
-        engine::Log::error("Server: cannot listen on 127.0.0.1");
+    const auto bound = state->http->bind("127.0.0.1", 0);
+    if (!bound.ok()) {
+        engine::Log::error("Server: cannot listen on 127.0.0.1: " + bound.error);
         return nullptr;
     }
+    state->port = bound.port;
     state->http->start();
     engine::Log::info("Server: serving on " + std::to_string(state->port));
     return std::unique_ptr<EmbeddedServer>(new EmbeddedServer(std::move(state)));

@@ -450,13 +450,14 @@ bool HttpServer::useTls(const std::string& certFile, const std::string& keyFile,
     }
 }
 
-int HttpServer::bind(const std::string& host, int port) {
+HttpServer::Bound HttpServer::bind(const std::string& host, int port) {
     error_code ec;
     auto address = asio::ip::make_address(host, ec);
     if (ec) {
         tcp::resolver resolver(*impl_->loops.front());
         auto found = resolver.resolve(host, std::to_string(port), ec);
-        if (ec || found.empty()) return -1;
+        if (ec) return {-1, "cannot find the address " + host + ": " + ec.message()};
+        if (found.empty()) return {-1, "cannot find the address " + host};
         address = found.begin()->endpoint().address();
     }
     tcp::endpoint endpoint(address, static_cast<unsigned short>(port));
@@ -466,10 +467,11 @@ int HttpServer::bind(const std::string& host, int port) {
     if (!ec) acceptor.bind(endpoint, ec);
     if (!ec) acceptor.listen(asio::socket_base::max_listen_connections, ec);
     if (ec) {
+        Bound failed{-1, ec.message()};
         acceptor.close(ec);
-        return -1;
+        return failed;
     }
-    return acceptor.local_endpoint().port();
+    return {acceptor.local_endpoint().port(), {}};
 }
 
 void HttpServer::start() {

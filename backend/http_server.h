@@ -72,9 +72,15 @@ public:
     HttpServer& operator=(const HttpServer&) = delete;
 
     // Serves TLS with these PEM files; false (and `error` set) when they cannot be used.
-    bool useTls(const std::string& certFile, const std::string& keyFile, std::string& error);
-    // Listens on host:port (0: the system picks); the port, or -1 when it cannot.
-    int bind(const std::string& host, int port);
+    [[nodiscard]] bool useTls(const std::string& certFile, const std::string& keyFile, std::string& error);
+    // Where a bind ended: the port it listens on, or why it cannot listen.
+    struct Bound {
+        int port = -1;
+        std::string error;  // what the system said, when port is -1
+        bool ok() const { return port > 0; }
+    };
+    // Listens on host:port (0: the system picks).
+    [[nodiscard]] Bound bind(const std::string& host, int port);
     // Serves on the server's own threads until stop().
     void start();
     // Stops accepting, waits for the handlers running and closes every

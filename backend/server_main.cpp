@@ -196,8 +196,8 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    if (http.bind(host, port) <= 0) {
-        Log::error("Server: cannot listen on " + listen);
+    if (const auto bound = http.bind(host, port); !bound.ok()) {
+        Log::error("Server: cannot listen on " + listen + ": " + bound.error);
         return 1;
     }
     http.start();

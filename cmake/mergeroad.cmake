@@ -79,8 +79,9 @@ function(mergeroad_tests name dir)
     return()
   endif()
   # One variable only: a list would be split into property names on its way to set_tests_properties.
-  # The test presets set the audio driver for every test.
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=offscreen")
+  # The test presets set the audio driver for every test. The label is the binary, so that a
+  # run can pick suites (scripts/test --tsan).
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=offscreen" LABELS ${name})
 endfunction()
 
 # Engine modules register themselves here so the game library links them all.

@@ -17,6 +17,7 @@ public:
     engine::Label* lblCarPrice = nullptr;
     engine::Sprite* imgCarImage = nullptr;
     engine::GameObject* imgLocked = nullptr;  // the lock shown beside the grey while the gold is short
+    MERGEROAD_REQUIRES(lblCarPrice, imgCarImage, imgLocked)
     std::int32_t purchaseCarID = 1;
     std::int64_t carPrice = 0;
 

@@ -23,6 +23,7 @@ public:
     engine::GameObject* carLevelImage = nullptr;
     engine::Label* lvlCarLevel = nullptr;
     engine::GameObject* getBackImage = nullptr;
+    MERGEROAD_REQUIRES(mergeCarAnimation, carLevelImage, lvlCarLevel, getBackImage)
     engine::World::Template expPrefab;  // the floating experience label of a merge
 
     void start() override;

@@ -10,6 +10,7 @@ class Sprite;
 class CarOnRoad : public engine::Component {
 public:
     engine::Sprite* carOnRoadImage = nullptr;
+    MERGEROAD_REQUIRES(carOnRoadImage)
     CarInSlot* carInSlotRef = nullptr;
 
     // Picture and speed are taken from the board car once, here.

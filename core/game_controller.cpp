@@ -196,7 +196,6 @@ void GameController::showLogoutWait() {
 }
 
 void GameController::closeLogoutWait(const std::string& message) {
-    if (!uiController) return;
     uiController->closeDialogLoading();
     if (uiController->toastMessage) uiController->toastMessage->show(message, ToastTone::Bad);
 }
@@ -229,7 +228,6 @@ void GameController::updatePlayerCurrentDEder() {
 }
 
 void GameController::updateSavedCarInSlotList() {
-    if (!gridCarInSlot) return;
     std::size_t i = 0;
     for (const auto& child : gridCarInSlot->children()) {
         if (child->name.find("CarInSlotPrefab") == std::string::npos) continue;

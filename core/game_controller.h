@@ -74,6 +74,8 @@ public:
     engine::Label* lblTotalDEder = nullptr;
     engine::Label* lblTotalGoldPerSec = nullptr;
     engine::Label* lblGoldAdded = nullptr;
+    MERGEROAD_REQUIRES(startingPoint, gridCarInSlot, unlockNewCarScreen, buttonPurchaseCar, adManager, dialogLoading,
+                       uiController, dialogTutorial, lblTotalGold, lblTotalDEder, lblTotalGoldPerSec, lblGoldAdded)
     std::string unixTimeString;
     // The server's time at the time service's last answer, on the monotonic
     // clock. Class-level, so a new game scene in the same run keeps it.

@@ -31,7 +31,7 @@ void SaveData::SaveIntoJson(const std::shared_ptr<PlayerData>& mData) {
     if (auto* writer = MyConstant::platform().fileWriter)
         writer->write(filePath(), text);
     else
-        engine::writeFileAtomic(filePath(), text);
+        static_cast<void>(engine::writeFileAtomic(filePath(), text));  // logged; the next save writes it again
 }
 
 void SaveData::flush() {

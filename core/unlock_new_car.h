@@ -17,6 +17,7 @@ public:
     engine::GameObject* lightEffect = nullptr;
     GameController* gameController = nullptr;
     engine::Label* lblCarPower = nullptr;
+    MERGEROAD_REQUIRES(unlockNewCarAnimation, tapToContinue, lightEffect, gameController, lblCarPower)
 
     // The screen's collider swallows taps while the reveal plays.
     void onEnable() override;

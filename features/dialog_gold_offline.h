@@ -20,6 +20,7 @@ public:
     // The picture of what was earned and the line above the amount.
     engine::Sprite* iconEarned = nullptr;
     engine::Label* lblEarned = nullptr;
+    MERGEROAD_REQUIRES(lblCoinAmount, lblDEderAmount, iconEarned, lblEarned)
 
     void showOfflineGold(std::int64_t amount);
     void showOfflineDEder(float amount);

@@ -115,7 +115,6 @@ void DialogMenu::clickClose() {
 }
 
 void DialogMenu::logOut() {
-    if (!uiController) return;
     if (!MyConstant::getGuestEmail().empty()) {
         uiController->openDialogLogoutGuest();
         return;
@@ -206,7 +205,6 @@ void DialogMenu::changePassword(const std::string& body, const std::string& newP
 }
 
 void DialogMenu::onGetUserDetail(const std::string&, bool) {
-    if (!profileMenu) return;
     if (auto* profile = profileMenu->getComponent<ProfileSubMenu>()) profile->updateUserInfoUI();
 }
 

@@ -38,6 +38,8 @@ public:
     engine::GameObject* changePasswordSubmenu = nullptr;
     UIController* uiController = nullptr;
     GameController* gameController = nullptr;
+    MERGEROAD_REQUIRES(dialogLoading, groupMenu, walletMenu, profileMenu, yourCarMenu, refferalProgramMenu, FAQSubMenu,
+                       changePasswordSubmenu, uiController, gameController)
 
     void start() override;
     void onEnable() override;

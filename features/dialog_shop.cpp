@@ -9,7 +9,6 @@
 #include "shell/ui_controller.h"
 
 void DialogShop::onEnable() {
-    if (!gameController) return;
     if (gameController->adManager)
         gameController->adManager->OnUserEarnedRewardEvent.subscribe(this, [this] { earnedCarWithAd(); });
     gameController->onBalanceChanged.subscribe(this, [this](const Balances& b) { showBalances(b); });
@@ -19,7 +18,6 @@ void DialogShop::onEnable() {
 }
 
 void DialogShop::onDisable() {
-    if (!gameController) return;
     gameController->onBalanceChanged.unsubscribe(this);
     if (gameController->adManager) gameController->adManager->OnUserEarnedRewardEvent.unsubscribe(this);
 }
@@ -30,14 +28,12 @@ void DialogShop::showBalances(const Balances& balances) {
 }
 
 void DialogShop::refreshShopList() {
-    if (!gridListCarInShop) return;
     for (const auto& row : gridListCarInShop->content().children())
         if (auto* shopRow = row->getComponent<ShopCarRow>()) shopRow->updateRowData();
 }
 
 void DialogShop::purchaseCarWithAd(std::int32_t carID) {
     rewardCarID = carID;
-    if (!gameController) return;
     AdManager* ads = gameController->adManager;
     if (!ads || !ads->isLoaded()) {
         if (gameController->uiController) gameController->uiController->howMessage("No ads avaiable.", ToastTone::Bad);
@@ -48,7 +44,6 @@ void DialogShop::purchaseCarWithAd(std::int32_t carID) {
 }
 
 void DialogShop::earnedCarWithAd() {
-    if (!gameController) return;
     // On a full board the car is lost, as a gold purchase would be refused.
     gameController->addCarToInventory(rewardCarID);
     // The car raised every price: the rows and the purchase button show the new ones.

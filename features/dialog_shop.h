@@ -19,6 +19,7 @@ public:
     // The two balances, kept by the dialog while it shows.
     engine::Label* lblGoldInShop = nullptr;
     engine::Label* lblTotalDEderInShop = nullptr;
+    MERGEROAD_REQUIRES(gridListCarInShop, gameController, lblGoldInShop, lblTotalDEderInShop)
     std::int32_t rewardCarID = 0;
 
     // Shown: the rows recomputed and the advert reward listened to.

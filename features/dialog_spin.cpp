@@ -46,7 +46,6 @@ std::optional<DialogSpin::PendingSpin> readPending(const std::string& text) {
 }  // namespace
 
 void DialogSpin::onEnable() {
-    if (!gameController) return;
     totalRate = std::accumulate(GameController::spinRate.begin(), GameController::spinRate.end(), std::int64_t{0});
     rewardGold = gameController->getHighestCarPower() * GameController::rewardRate;
     Log::info("rewardGold " + std::to_string(rewardGold));
@@ -298,7 +297,6 @@ void DialogSpin::finishInitSpin() {
 
 void DialogSpin::showReward() {
     isSprinning = false;
-    if (!gameController) return;
     auto& record = *gameController->playerData;
     // The server's draw is handed out once: from here the spin is no longer pending.
     const std::optional<PendingSpin> drawn = pending_;

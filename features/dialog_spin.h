@@ -44,6 +44,8 @@ public:
     // The wheel's two rotations: the fast turns, then the stop on the result.
     engine::TweenRotation* rotationTurns = nullptr;
     engine::TweenRotation* rotationStop = nullptr;
+    MERGEROAD_REQUIRES(gameController, spinWheel, popupReward, uiController, lblDEderWatchTime, lblFreeSpinWatchTime,
+                       lblRefill, rotationTurns, rotationStop, lblTotalDEderInSpin)
 
     // The 0-based entry that a draw r in 0 … sum − 1 lands on: the first whose
     // running sum is greater than r, so each entry has exactly its weight's

@@ -35,7 +35,6 @@ void DialogTop::onDisable() {
 }
 
 void DialogTop::changeTab() {
-    if (!toggleTop) return;
     Log::info("toggleTop " + flag(toggleTop->isOn));
     if (toggleTop->isOn) {
         reloadTopData();
@@ -89,7 +88,6 @@ void DialogTop::onGetTop200(const std::string& msg, bool success) {
 }
 
 void DialogTop::showMyRank(std::int64_t rank, std::size_t listed) {
-    if (!myRankRow) return;
     const bool outside = rank > static_cast<std::int64_t>(listed);
     myRankRow->gameObject().setActive(outside);
     if (!outside) return;

@@ -34,6 +34,8 @@ public:
     // Under the list: the player's own place when the list does not reach it.
     RowTopDEder* myRankRow = nullptr;
     GameController* gameController = nullptr;  // the player's DEder for that row
+    MERGEROAD_REQUIRES(dialogLoading, gridTop200, gridStatistic, groupTop, groupStatistic, toggleTop, toggleStatistic,
+                       uiController, myRankRow, gameController)
 
     // Opening the dialog loads the selected tab.
     void onEnable() override;

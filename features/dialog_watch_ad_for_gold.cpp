@@ -15,7 +15,6 @@ std::string watchesLeft() { return std::to_string(MyConstant::getNoGoldWatchAdCo
 }  // namespace
 
 void DialogWatchAdForGold::onEnable() {
-    if (!gameController) return;
     AdManager* ads = gameController->adManager;
     if (!ads) return;
     ads->OnUserEarnedRewardEvent.subscribe(this, [this] { earnedReward(); });
@@ -44,7 +43,6 @@ void DialogWatchAdForGold::update() {
 }
 
 void DialogWatchAdForGold::watchAds() {
-    if (!gameController) return;
     AdManager* ads = gameController->adManager;
     const std::int32_t left = MyConstant::getNoGoldWatchAdCount();
     if (!ads || !ads->isLoaded() || left <= 0) return;
@@ -55,7 +53,6 @@ void DialogWatchAdForGold::watchAds() {
 }
 
 void DialogWatchAdForGold::earnedReward() {
-    if (!gameController) return;
     if (lblWatchTime) lblWatchTime->text = watchesLeft();
     const std::int64_t gold = gameController->getHighestCarPower() * GameController::rewardRate;
     gameController->playerData->addGold(gold);

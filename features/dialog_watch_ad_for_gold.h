@@ -19,6 +19,7 @@ public:
     engine::GameObject* btnWatchAdActive = nullptr;
     // Shown while the watches are used up: when they come back (the server's next day).
     engine::Label* lblRefill = nullptr;
+    MERGEROAD_REQUIRES(lblWatchTime, gameController, btnWatchAdActive, lblRefill)
 
     void onEnable() override;
     void onDisable() override;

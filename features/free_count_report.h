@@ -28,6 +28,7 @@ public:
     static constexpr double kRetrySeconds = 60;
 
     GameController* gameController = nullptr;
+    MERGEROAD_REQUIRES(gameController)
 
     void onEnable() override;
     void onDisable() override;

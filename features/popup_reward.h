@@ -17,13 +17,14 @@ public:
     enum Form : std::int32_t { CAR = 0, GOLD = 1, DEDER = 2, MORE_TURN = 3 };
 
     engine::GameObject* iconCar = nullptr;
-    engine::GameObject* iconGold = nullptr;
+    engine::GameObject* iconGold = nullptr;  // these three: the spin's popup only
     engine::GameObject* iconDEder = nullptr;
     engine::GameObject* lblMoreTurn = nullptr;
     engine::Label* lblAmountOrCarLevel = nullptr;
     engine::Label* lblCoinAmount = nullptr;   // absent in a popup that only shows cars
     engine::Label* lblCarLifetime = nullptr;  // how long a VIP car earns; absent: not shown
     DialogSpin* dialogSpin = nullptr;         // absent in the merge-gift popup
+    MERGEROAD_REQUIRES(iconCar, lblAmountOrCarLevel, lblCarLifetime)
     std::int32_t type = CAR;
 
     void showReward(std::int32_t type, float amount);

@@ -15,6 +15,7 @@ public:
     engine::Label* lblID = nullptr;
     engine::Label* lblDEder = nullptr;
     GameController* gameController = nullptr;
+    MERGEROAD_REQUIRES(lblEmail, lblExp, lblReferral, lblID, lblDEder, gameController)
 
     // The balance the login brought.
     void start() override;

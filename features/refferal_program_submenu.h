@@ -16,6 +16,7 @@ public:
     engine::ScrollList* gridUserList = nullptr;
     engine::World::Template rowRefferalUserPrefab;
     GameController* gameController = nullptr;
+    MERGEROAD_REQUIRES(toggleTier1, toggleTier2, gridUserList, gameController)
 
     // Opening the submenu fills the list as the toggles stand.
     void onEnable() override { onTierSwitch(); }

@@ -15,6 +15,7 @@ public:
     engine::Sprite* iconCar = nullptr;
     engine::Label* lblLevel = nullptr;
     engine::Label* lblAmount = nullptr;
+    MERGEROAD_REQUIRES(iconCar, lblLevel, lblAmount)
     std::int32_t pos = 0;  // in the grid, from 0
 
     void start() override;

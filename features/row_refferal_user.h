@@ -13,6 +13,7 @@ public:
     engine::Label* lblDEder = nullptr;
     engine::Label* lblEmail = nullptr;
     engine::Label* lblNo = nullptr;
+    MERGEROAD_REQUIRES(lblDEder, lblEmail, lblNo)
 
     void start() override;
     void setData(const std::string& email, float deder);

@@ -15,6 +15,7 @@ public:
     engine::Label* lblDEderAmount = nullptr;
     engine::Label* lblNo = nullptr;
     engine::GameObject* highlight = nullptr;  // shown behind the player's own row
+    MERGEROAD_REQUIRES(lblName, lblDEderAmount, lblNo, highlight)
 
     void setData(std::int32_t stt, const std::string& name, float deder);
     void setOwn(bool own);

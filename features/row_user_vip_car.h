@@ -22,6 +22,7 @@ public:
     // A copy: the list of cars may change under the row, which needs only the identifier.
     VipCarAttribute vipCarInfo;
     GameController* gameController = nullptr;
+    MERGEROAD_REQUIRES(iconCar, lblLevel, lblTimeLeft)
 
     void onEnable() override;
     void updateInfo(const VipCarAttribute& carInfo);

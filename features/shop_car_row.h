@@ -25,6 +25,8 @@ public:
     bool canPurchaseWithAds = false;  // the scene's choice; shows the advert button at first
     GameController* gameController = nullptr;
     DialogShop* dialogShop = nullptr;
+    MERGEROAD_REQUIRES(iconCar, lblCarName, lblCarPower, lblCarPrice, btnPurchaseCar, btnLock, btnPurchaseCarAds,
+                       dialogShop)
     std::int64_t carPrice = 0;
 
     // For sale once the best level reached is five above it; level 1 always.

@@ -24,6 +24,7 @@ public:
     engine::Label* lblTransferState = nullptr;
     DialogMenu* dialogMenu = nullptr;
     GameController* gamecontroller = nullptr;
+    MERGEROAD_REQUIRES(ipToID, ipDEder, lblDEder, lblTransferState, dialogMenu, gamecontroller)
 
     void onEnable() override;
     // The balance follows the game's, which the server's answers move at any time.

@@ -33,7 +33,6 @@ void YourCarSubMenu::updateListCar() {
 
 std::vector<RowUserVipCar*> YourCarSubMenu::rows() {
     std::vector<RowUserVipCar*> out;
-    if (!gridCar) return out;
     for (const auto& child : gridCar->content().children())
         if (!child->pendingDestroy())
             if (auto* row = child->getComponent<RowUserVipCar>()) out.push_back(row);

@@ -18,6 +18,7 @@ public:
     engine::Label* lblTotalCar = nullptr;
     engine::World::Template rowVipCarPrefab;
     GameController* gameController = nullptr;
+    MERGEROAD_REQUIRES(gridCar, lblTotalCar, gameController)
 
     void onEnable() override { updateListCar(); }
     // Rebuilds every row from the player's VIP cars.

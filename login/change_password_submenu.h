@@ -17,6 +17,7 @@ public:
     engine::TextInput* ipConfirmPass = nullptr;
     DialogMenu* dialogMenu = nullptr;
     GameController* gamecontroller = nullptr;
+    MERGEROAD_REQUIRES(ipCurrentPass, ipNewPass, ipConfirmPass, dialogMenu, gamecontroller)
 
     void requestChangePassword();
 

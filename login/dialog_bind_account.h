@@ -20,6 +20,7 @@ public:
     engine::TextInput* ipPassword = nullptr;
     engine::TextInput* ipConfirmPassword = nullptr;
     UIController* uiController = nullptr;
+    MERGEROAD_REQUIRES(ipEmail, ipPassword, ipConfirmPassword, uiController)
 
     void onEnable() override;
     void onDisable() override;

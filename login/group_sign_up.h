@@ -25,6 +25,8 @@ public:
     LoginSceneManager* loginSceneManager = nullptr;
     GroupSignin* groupSignin = nullptr;
     engine::GameObject* btReSend = nullptr;
+    MERGEROAD_REQUIRES(inputEmail, inputPassword, inputConfirmPassword, inputReferral, dialogLoading, groupSignIn,
+                       loginSceneManager, groupSignin, btReSend)
 
     void start() override;
     void onEnable() override;

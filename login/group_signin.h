@@ -25,6 +25,7 @@ public:
     engine::GameObject* btnResend = nullptr;
     // Offered when the server refuses the guest credentials stored on this device.
     engine::GameObject* btnNewGuest = nullptr;
+    MERGEROAD_REQUIRES(inputEmail, inputPassword, dialogLoading, groupSignUp, loginSceneManager, btnResend, btnNewGuest)
 
     void start() override;
     void onEnable() override;

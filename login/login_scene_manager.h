@@ -28,6 +28,8 @@ public:
     engine::Label* lblConnectionFailed = nullptr;
     // In the failed state, while the server is out of reach and this device holds the account's game.
     engine::GameObject* btnPlayOffline = nullptr;
+    MERGEROAD_REQUIRES(dialogConnecting, toastMessage, groupSignin, fadeInObject, connectionFailed, lblConnectionFailed,
+                       btnPlayOffline)
 
     void start() override;
     void showMessage(const std::string& msg, ToastTone tone);

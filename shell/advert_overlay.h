@@ -15,6 +15,7 @@ public:
     engine::GameObject* overlay = nullptr;
     engine::Label* lblCountdown = nullptr;
     engine::GameObject* btnAdClose = nullptr;
+    MERGEROAD_REQUIRES(overlay, lblCountdown, btnAdClose)
 
     void awake() override;
     void onDestroy() override;

@@ -12,6 +12,7 @@ class Label;
 class AwardExp : public engine::Component {
 public:
     engine::Label* lblAmount = nullptr;
+    MERGEROAD_REQUIRES(lblAmount)
 
     void awake() override;
     void showExpAnimation(std::int32_t exp);

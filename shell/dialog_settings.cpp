@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "engine/ui/button.h"
+#include "engine/ui/label.h"
 #include "engine/ui/slider.h"
 #include "shell/battery_saver.h"
 #include "shell/reduce_motion.h"
 #include "shell/sound_manager.h"
+#include "shell/text_size.h"
 
 float DialogSettings::volumeAt(float position) {
     if (!(position > 0)) return 0;
@@ -30,12 +33,22 @@ void DialogSettings::awake() {
         toggleSoundMute->onValueChanged.subscribe(this, [](bool on) { SoundManager::SetSoundMuted(!on); });
     if (toggleBatterySaver) toggleBatterySaver->onValueChanged.subscribe(this, [](bool on) { BatterySaver::set(on); });
     if (toggleReduceMotion) toggleReduceMotion->onValueChanged.subscribe(this, [](bool on) { ReduceMotion::set(on); });
+    if (sliderTextSize)
+        sliderTextSize->onValueChanged.subscribe(this, [this](float p) {
+            TextSize::set(TextSize::percentAt(p));
+            sliderTextSize->set(TextSize::positionOf(TextSize::percent()), false);  // on its step
+            showTextSize();
+        });
+}
+
+void DialogSettings::showTextSize() {
+    if (lblTextSize) lblTextSize->text = std::to_string(TextSize::percent()) + " %";
 }
 
 void DialogSettings::onEnable() { refresh(); }
 
 void DialogSettings::onDestroy() {
-    for (auto* slider : {sliderMusic, sliderSound})
+    for (auto* slider : {sliderMusic, sliderSound, sliderTextSize})
         if (slider) slider->onValueChanged.unsubscribe(this);
     for (auto* toggle : {toggleMusicMute, toggleSoundMute, toggleBatterySaver, toggleReduceMotion})
         if (toggle) toggle->onValueChanged.unsubscribe(this);
@@ -48,4 +61,6 @@ void DialogSettings::refresh() {
     if (toggleSoundMute) toggleSoundMute->set(!SoundManager::GetSoundMuted(), false);
     if (toggleBatterySaver) toggleBatterySaver->set(BatterySaver::isOn(), false);
     if (toggleReduceMotion) toggleReduceMotion->set(ReduceMotion::isOn(), false);
+    if (sliderTextSize) sliderTextSize->set(TextSize::positionOf(TextSize::percent()), false);
+    showTextSize();
 }

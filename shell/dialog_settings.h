@@ -1,6 +1,7 @@
 #pragma once
 // The settings dialog: music and sound volumes and their switches, kept by the
-// sound manager, the battery saver's frame-rate cap and reduced motion. The controls show the
+// sound manager, the battery saver's frame-rate cap, reduced motion and the
+// text size (its slider steps through 100 % to 150 %, its label shows the size). The controls show the
 // stored settings whenever the dialog opens and write every change through at
 // once. A switch is on while its sound plays (the stored mute is its opposite);
 // a slider moves in decibels, since the ear hears ratios: its middle is a tenth
@@ -8,6 +9,7 @@
 #include "engine/core/object.h"
 
 namespace engine {
+class Label;
 class Slider;
 class Toggle;
 }  // namespace engine
@@ -20,6 +22,10 @@ public:
     engine::Toggle* toggleSoundMute = nullptr;
     engine::Toggle* toggleBatterySaver = nullptr;
     engine::Toggle* toggleReduceMotion = nullptr;
+    engine::Slider* sliderTextSize = nullptr;
+    engine::Label* lblTextSize = nullptr;
+    MERGEROAD_REQUIRES(sliderMusic, sliderSound, toggleMusicMute, toggleSoundMute, toggleBatterySaver,
+                       toggleReduceMotion, sliderTextSize, lblTextSize)
 
     // The volume range a slider spans; its left end is silence.
     static constexpr float kSliderRangeDb = 40.0f;
@@ -32,4 +38,7 @@ public:
     void onDestroy() override;
     // The controls set from the stored settings, without writing them back.
     void refresh();
+
+private:
+    void showTextSize();
 };

@@ -138,7 +138,6 @@ void DialogTutorial::showText(const std::string* text) {
 }
 
 void DialogTutorial::celebrate() {
-    if (!tutorialNPC) return;
     if (auto* skeleton = tutorialNPC->getComponent<engine::SkeletonAnimation>())
         skeleton->setAnimation(0, "hoan-thanh", true);
 }

@@ -33,6 +33,8 @@ public:
     // The board the texts and the hand follow, and the road's entry the hand drags to.
     GameController* gameController = nullptr;
     engine::GameObject* roadEntry = nullptr;
+    MERGEROAD_REQUIRES(tutorialScreen1, tutorialScreen2, tutorialScreen3, tutorialNPC, chatBubble, chatText, background,
+                       gameController, roadEntry)
 
     static constexpr std::int32_t kLastStep = 7;
     static constexpr std::int32_t kFinished = 8;

@@ -6,7 +6,6 @@
 #include "engine/ui/sprite.h"
 
 void FocusRing::update() {
-    if (!ring) return;
     engine::Interactable* w = engine::Interactable::keyboardFocus();
     const engine::Vec2 size = w ? w->hitRectSize() : engine::Vec2{};
     if (!w || size.x <= 0) {

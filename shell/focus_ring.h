@@ -11,6 +11,7 @@ class Sprite;
 class FocusRing : public engine::Component {
 public:
     engine::Sprite* ring = nullptr;
+    MERGEROAD_REQUIRES(ring)
     float margin = 0.12f;  // world units round the control's hit area
 
     void update() override;

@@ -17,6 +17,7 @@ public:
     GameController* gameController = nullptr;
     engine::GameObject* dialogLevelUp = nullptr;  // carries the scale animation
     engine::Label* lblLevelUp = nullptr;
+    MERGEROAD_REQUIRES(gameController, dialogLevelUp, lblLevelUp)
 
     static constexpr float kShowSeconds = 2.0f;
 

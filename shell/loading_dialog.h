@@ -13,6 +13,7 @@ public:
     static constexpr float kOfferCancelAfterSeconds = 4;
 
     engine::GameObject* btnCancelWait = nullptr;
+    MERGEROAD_REQUIRES(btnCancelWait)
     // Raised by btnCancelWait, before the dialog closes.
     engine::Event<> onCancel;
 

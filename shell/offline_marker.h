@@ -6,6 +6,7 @@
 class OfflineMarker : public engine::Component {
 public:
     engine::GameObject* marker = nullptr;  // the picture shown while offline
+    MERGEROAD_REQUIRES(marker)
 
     void update() override;
 };

@@ -19,6 +19,7 @@ public:
     engine::GameObject* msg = nullptr;  // carries the text label
     engine::Sprite* mark = nullptr;     // the tone's picture beside the words
     ToastTone tone = ToastTone::Note;   // of the toast showing now
+    MERGEROAD_REQUIRES(msg, mark)
 
     // The mark's picture for a tone.
     static const char* markPicture(ToastTone tone);

@@ -11,6 +11,7 @@ class Label;
 class Trailer : public engine::Component {
 public:
     engine::Label* lblDEder = nullptr;
+    MERGEROAD_REQUIRES(lblDEder)
     std::int32_t count = 20;
 
     void update() override;

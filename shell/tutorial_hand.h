@@ -9,6 +9,7 @@ public:
     static constexpr float kRestartDelay = 0.5f;
 
     engine::GameObject* target = nullptr;  // a mark where the movement ends
+    MERGEROAD_REQUIRES(target)
 
     void onEnable() override;
     void onDisable() override;

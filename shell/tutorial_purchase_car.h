@@ -15,6 +15,7 @@ public:
     DialogTutorial* dialogTutorial = nullptr;
     engine::Label* lblCarPriceTutorial = nullptr;
     engine::Label* lblCarRealPrice = nullptr;
+    MERGEROAD_REQUIRES(buttonPurchase, dialogTutorial, lblCarPriceTutorial, lblCarRealPrice)
 
     void onEnable() override;
     // The real price changes under it (a purchase elsewhere): it keeps up.

@@ -62,7 +62,6 @@ void UIController::logoutGuest() {
     MyConstant::setGuestEmail("");
     MyConstant::setGuestPassword("");
     closeDialogLogoutGuest();
-    if (!gameController) return;
     gameController->logout([email, password] {
         MyConstant::setGuestEmail(email);
         MyConstant::setGuestPassword(password);
@@ -77,7 +76,6 @@ void UIController::openDialogNotEnoughMoney() { UIScaleAnimation::openDialog(dia
 void UIController::openDialogWatchAdForGold() { UIScaleAnimation::openDialog(dialogWatchAdForGold); }
 
 void UIController::openDialogMercarReward(std::int32_t levelcar) {
-    if (!dialogRewardMergeCar) return;
     if (auto* popup = dialogRewardMergeCar->getComponent<PopupReward>())
         popup->showReward(PopupReward::CAR, static_cast<float>(levelcar));
     else
@@ -143,7 +141,6 @@ UIController::Band UIController::bandOf(std::int32_t totalExp) {
 std::int32_t UIController::getCurrentLevel(std::int32_t currentExp) { return bandOf(currentExp).level; }
 
 void UIController::updateExpBar() {
-    if (!gameController) return;
     const Band band = bandOf(gameController->playerData->totalExp);
     if (band.level == 8 && gameController->serverComunication)
         gameController->serverComunication->RefferalLevel(8).start(*this);
@@ -164,7 +161,6 @@ void UIController::updateExpBar() {
 }
 
 void UIController::checkLevel6(std::int32_t addedExp) {
-    if (!gameController) return;
     auto& record = *gameController->playerData;
     const std::int32_t before = getCurrentLevel(record.totalExp);
     const std::int32_t after = getCurrentLevel(record.totalExp + addedExp);

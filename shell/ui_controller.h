@@ -44,6 +44,11 @@ public:
     YourCarSubMenu* yourCarSubMenu = nullptr;
     ToastMessage* toastMessage = nullptr;
     engine::GameObject* fadeInObject = nullptr;
+    MERGEROAD_REQUIRES(dialogSpin, dialogShop, dialogTop, dialogMenu, dialogRewardMergeCar, dialogNotEnoughMoney,
+                       dialogGoldOffline, dialogWatchAdForGold, dialogBindAccount, dialogConfirmLogoutGuest,
+                       dialogLoading, btBindAccount, gameController, imgLevelBar, lblBarInMenu, lblLevel,
+                       lblLevelInMenu, lblExpInMenu, lblUserName, lblUserNameInMenu, lblTotalDEder, yourCarSubMenu,
+                       toastMessage, fadeInObject)
 
     void start() override;
     void onDestroy() override;

@@ -42,13 +42,11 @@ engine::Tweener& UIScaleAnimation::play(bool opening) {
 }
 
 void UIScaleAnimation::init() {
-    if (!animatedObject) return;
     play(true);
     animatedObject->setActive(true);
 }
 
 void UIScaleAnimation::setDisable() {
-    if (!animatedObject) return;
     play(false).addOnFinished(this, "hideDialog", [this] { hideDialog(); });
 }
 

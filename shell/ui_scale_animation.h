@@ -13,6 +13,7 @@ class Tweener;
 class UIScaleAnimation : public engine::Component {
 public:
     engine::GameObject* animatedObject = nullptr;
+    MERGEROAD_REQUIRES(animatedObject)
     float duration = 0.2f;
     float startDelay = 0.1f;
     engine::Vec3 scaleTo{1, 1, 1};

@@ -94,10 +94,6 @@ void buildWallet(GameSceneParts& parts, DialogMenu& menu) {
     wallet.lblTransferState = &text(node(bg, "lblTransferState", {0, -3.0f}), "", 18, palette::ink, true);
     wallet.lblTransferState->wrapWidth = kFieldWidth;
     submitOnEnter({wallet.ipToID, wallet.ipDEder}, &wallet, [&wallet] { wallet.clickTransfer(); });
-    checkWiring("installAccountMenu", {{"WalletSubMenu", "ipToID", wallet.ipToID},
-                                       {"WalletSubMenu", "ipDEder", wallet.ipDEder},
-                                       {"WalletSubMenu", "lblDEder", wallet.lblDEder},
-                                       {"WalletSubMenu", "lblTransferState", wallet.lblTransferState}});
 }
 
 void buildProfile(GameSceneParts& parts, DialogMenu& menu) {
@@ -126,11 +122,6 @@ void buildProfile(GameSceneParts& parts, DialogMenu& menu) {
     auto& copy = captionButton(bg, "btnCopy", {3.0f, -0.2f}, {1.2f, 0.4f}, "COPY", palette::blue,
                                [&profile] { profile.clickCopy(); });
     copy.gameObject().getComponentInChildren<engine::Label>()->fontSize = 12;
-    checkWiring("installAccountMenu", {{"ProfileSubMenu", "lblEmail", profile.lblEmail},
-                                       {"ProfileSubMenu", "lblExp", profile.lblExp},
-                                       {"ProfileSubMenu", "lblReferral", profile.lblReferral},
-                                       {"ProfileSubMenu", "lblID", profile.lblID},
-                                       {"ProfileSubMenu", "lblDEder", profile.lblDEder}});
 }
 
 void buildHelp(DialogMenu& menu) {
@@ -166,9 +157,6 @@ void buildChangePassword(GameSceneParts& parts, DialogMenu& menu) {
                   [&form] { form.requestChangePassword(); });
     submitOnEnter({form.ipCurrentPass, form.ipNewPass, form.ipConfirmPass}, &form,
                   [&form] { form.requestChangePassword(); });
-    checkWiring("installAccountMenu", {{"ChangePasswordSubmenu", "ipCurrentPass", form.ipCurrentPass},
-                                       {"ChangePasswordSubmenu", "ipNewPass", form.ipNewPass},
-                                       {"ChangePasswordSubmenu", "ipConfirmPass", form.ipConfirmPass}});
 }
 
 }  // namespace
@@ -211,16 +199,4 @@ void installAccountMenu(GameSceneParts& parts) {
     buildProfile(parts, menu);
     buildHelp(menu);
     buildChangePassword(parts, menu);
-    checkWiring("installAccountMenu", {{"UIController", "dialogMenu", ui.dialogMenu},
-                                       {"UIController", "lblUserNameInMenu", ui.lblUserNameInMenu},
-                                       {"UIController", "lblLevelInMenu", ui.lblLevelInMenu},
-                                       {"UIController", "lblExpInMenu", ui.lblExpInMenu},
-                                       {"UIController", "lblBarInMenu", ui.lblBarInMenu},
-                                       {"UIController", "btBindAccount", ui.btBindAccount},
-                                       {"DialogMenu", "dialogLoading", menu.dialogLoading},
-                                       {"DialogMenu", "groupMenu", menu.groupMenu},
-                                       {"DialogMenu", "walletMenu", menu.walletMenu},
-                                       {"DialogMenu", "profileMenu", menu.profileMenu},
-                                       {"DialogMenu", "FAQSubMenu", menu.FAQSubMenu},
-                                       {"DialogMenu", "changePasswordSubmenu", menu.changePasswordSubmenu}});
 }

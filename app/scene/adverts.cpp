@@ -5,6 +5,7 @@
 #include "core/game_controller.h"
 #include "engine/ui/modal.h"
 #include "engine/ui/render.h"
+#include "engine/ui/text_fit.h"
 #include "shell/ad_manager.h"
 #include "shell/advert_overlay.h"
 
@@ -18,7 +19,9 @@ void installAdverts(GameSceneParts& parts) {
     // Above the dialogs, the toast and the loading wait: an advert owns the screen.
     auto& overlay = node(holder, "AdvertOverlay", {0, 0});
     overlay.layer = engine::SortingLayers::value("Overlay") + 5;
-    picture(node(overlay, "Backdrop", {0, 0}), "rect", {12, 22}, palette::navy).raycastTarget = true;
+    auto& backdrop = picture(node(overlay, "Backdrop", {0, 0}), "rect", {12, 22}, palette::navy);
+    backdrop.raycastTarget = true;
+    overlay.addComponent<engine::TextFit>().frame = &backdrop;  // larger texts keep to the screen
     picture(node(overlay, "Sky", {0, 4.2f}), "rect", {12, 9}, palette::blue, 1);
     picture(node(overlay, "Grass", {0, -1.2f}), "rect", {12, 3.2f}, palette::grass, 1);
     picture(node(overlay, "Road", {0, -1.3f}), "rect", {12, 1.1f}, palette::asphalt, 2);
@@ -45,7 +48,7 @@ void installAdverts(GameSceneParts& parts) {
     auto& presenter = holder.addComponent<AdvertOverlay>();
     presenter.overlay = &overlay;
     auto& countdown = node(overlay, "lblCountdown", {0, -6.4f});
-    picture(countdown, "pill", {4.2f, 0.7f}, {0, 0, 0, 0.45f}, 5);
+    picture(countdown, "pill", {6.2f, 0.7f}, {0, 0, 0, 0.45f}, 5);  // room for "Close for your reward"
     presenter.lblCountdown = &text(countdown, "", 20, palette::white, true);
     presenter.lblCountdown->sortingOrder = 6;
     auto& top = node(overlay, "CloseLayer", {0, 0});
@@ -57,9 +60,4 @@ void installAdverts(GameSceneParts& parts) {
     // The keyboard too stays on the advert; Escape is its close control, once that shows.
     overlay.addComponent<engine::Modal>().cancel = &close;
     overlay.setActive(false);
-
-    checkWiring("installAdverts", {{"GameController", "adManager", gc.adManager},
-                                   {"AdvertOverlay", "overlay", presenter.overlay},
-                                   {"AdvertOverlay", "lblCountdown", presenter.lblCountdown},
-                                   {"AdvertOverlay", "btnAdClose", presenter.btnAdClose}});
 }

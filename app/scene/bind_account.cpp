@@ -27,11 +27,6 @@ void buildBindAccount(GameSceneParts& parts) {
         field->onSubmit.subscribe(&bind, [&bind](const std::string&) { bind.requestBindAccount(); });
     captionButton(object, "btnBindConfirm", {0, -2.4f}, {6.8f, 1.0f}, "BIND", palette::teal,
                   [&bind] { bind.requestBindAccount(); });
-    checkWiring("installBindAccount", {{"UIController", "dialogBindAccount", ui.dialogBindAccount},
-                                       {"UIController", "dialogLoading", ui.dialogLoading},
-                                       {"DialogBindAccount", "ipEmail", bind.ipEmail},
-                                       {"DialogBindAccount", "ipPassword", bind.ipPassword},
-                                       {"DialogBindAccount", "ipConfirmPassword", bind.ipConfirmPassword}});
 }
 
 void buildConfirmLogoutGuest(GameSceneParts& parts) {
@@ -47,7 +42,6 @@ void buildConfirmLogoutGuest(GameSceneParts& parts) {
                   [&ui] { ui.closeDialogLogoutGuest(); });
     captionButton(logout, "btnConfirm", {1.6f, -1.3f}, {2.8f, 0.9f}, "LOG OUT", palette::red,
                   [&ui] { ui.logoutGuest(); });
-    checkWiring("installBindAccount", {{"UIController", "dialogConfirmLogoutGuest", ui.dialogConfirmLogoutGuest}});
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "engine/ui/label.h"
 #include "engine/ui/render.h"
 #include "engine/ui/sprite.h"
+#include "engine/ui/text_fit.h"
 #include "engine/ui/tween.h"
 #include "shell/award_exp.h"
 
@@ -250,6 +251,7 @@ GameObject& buildPurchaseButton(World& world, GameObject& root, const BoardLayou
     addSprite(locked, "badge_lock", {62, 62}, 4);
     locked.setActive(false);
     purchase.imgLocked = &locked;
+    obj.addComponent<engine::TextFit>();  // a long price at a larger text size stays clear of the car
     return obj;
 }
 
@@ -398,17 +400,4 @@ void installBoard(GameSceneParts& parts) {
         buildRoad(world, controller, board, layout, parent);
         buildGoldAdded(world, controller, root);
     });
-    auto* unlock = board.unlockScreen->getComponent<UnlockNewCar>();
-    checkWiring("installBoard", {{"UnlockNewCar", "gameController", unlock->gameController},
-                                 {"UnlockNewCar", "lightEffect", unlock->lightEffect},
-                                 {"UnlockNewCar", "tapToContinue", unlock->tapToContinue},
-                                 {"UnlockNewCar", "lblCarPower", unlock->lblCarPower},
-                                 {"UnlockNewCar", "unlockNewCarAnimation", unlock->unlockNewCarAnimation},
-                                 {"GameController", "gridCarInSlot", controller.gridCarInSlot},
-                                 {"GameController", "buttonPurchaseCar", controller.buttonPurchaseCar},
-                                 {"GameController", "unlockNewCarScreen", controller.unlockNewCarScreen},
-                                 {"GameController", "startingPoint", controller.startingPoint},
-                                 {"GameController", "lblGoldAdded", controller.lblGoldAdded},
-                                 {"Route", "StartPoint", board.startPoint},
-                                 {"Route", "Route", board.route}});
 }

@@ -9,5 +9,4 @@ using namespace scenekit;
 void installFreeCountRefill(GameSceneParts& parts) {
     auto& refill = node(parts.root, "FreeCountRefill", {0, 0}).addComponent<FreeCountRefill>();
     refill.gameController = &parts.gameController;
-    checkWiring("installFreeCountRefill", {{"FreeCountRefill", "gameController", refill.gameController}});
 }

@@ -26,10 +26,4 @@ void installGoldOffline(GameSceneParts& parts) {
     auto& deder = node(offline, "lblDEderAmount", {0, -2.45f});
     popup.lblDEderAmount = &text(deder, "", 22, palette::blue, true);
     deder.setActive(false);  // only when VIP cars earned something
-
-    checkWiring("installGoldOffline", {{"UIController", "dialogGoldOffline", ui.dialogGoldOffline},
-                                       {"DialogGoldOffline", "lblCoinAmount", popup.lblCoinAmount},
-                                       {"DialogGoldOffline", "lblDEderAmount", popup.lblDEderAmount},
-                                       {"DialogGoldOffline", "iconEarned", popup.iconEarned},
-                                       {"DialogGoldOffline", "lblEarned", popup.lblEarned}});
 }

@@ -20,7 +20,6 @@ void install(engine::GameObject& root, engine::SpriteRegistry& sprites) {
     auto& ring = o.addComponent<FocusRing>();
     ring.ring = &picture(o, "focus_ring", {1, 1}, palette::white);
     ring.ring->setAlpha(0);
-    checkWiring("installFocusRing", {{"FocusRing", "ring", ring.ring}});
 }
 
 }  // namespace

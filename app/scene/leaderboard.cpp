@@ -105,13 +105,4 @@ void installLeaderboard(GameSceneParts& parts) {
     };
     tabTop.onValueChanged.subscribe(&top, select(tabTop, tabStatistic));
     tabStatistic.onValueChanged.subscribe(&top, select(tabStatistic, tabTop));
-
-    checkWiring("installLeaderboard", {{"UIController", "dialogTop", ui.dialogTop},
-                                       {"DialogTop", "dialogLoading", top.dialogLoading},
-                                       {"DialogTop", "gridTop200", top.gridTop200},
-                                       {"DialogTop", "gridStatistic", top.gridStatistic},
-                                       {"DialogTop", "toggleTop", top.toggleTop},
-                                       {"DialogTop", "toggleStatistic", top.toggleStatistic},
-                                       {"DialogTop", "myRankRow", top.myRankRow},
-                                       {"DialogTop", "gameController", top.gameController}});
 }

@@ -3,6 +3,7 @@
 #include "app/scene_kit.h"
 #include "core/game_controller.h"
 #include "engine/ui/render.h"
+#include "engine/ui/text_fit.h"
 #include "shell/level_up_popup.h"
 #include "shell/ui_scale_animation.h"
 
@@ -16,12 +17,12 @@ void installLevelUp(GameSceneParts& parts) {
     auto& dialog = node(holder, "DialogLevelUp", {0, 0.9f});
     dialog.layer = engine::SortingLayers::value("Dialog");
     dialog.addComponent<UIScaleAnimation>().animatedObject = &dialog;
-    picture(node(dialog, "Ribbon", {0, 0}), "button_pill", {5.6f, 1.3f}, palette::purple);
+    auto& ribbon = picture(node(dialog, "Ribbon", {0, 0}), "button_pill", {5.6f, 1.3f}, palette::purple);
+    dialog.addComponent<engine::TextFit>().frame = &ribbon;
     icon(dialog, "star", {-2.15f, 0.08f}, 1.0f, palette::gold);
     icon(dialog, "star", {2.15f, 0.08f}, 1.0f, palette::gold);
     popup.lblLevelUp = &text(node(dialog, "lblLevelUp", {0, 0.04f}), "Level 2!", 34, palette::white, true);
+    popup.lblLevelUp->oneLine = true;  // between the stars at any text size
     popup.dialogLevelUp = &dialog;
     dialog.setActive(false);
-    checkWiring("installLevelUp", {{"LevelUpPopup", "dialogLevelUp", popup.dialogLevelUp},
-                                   {"LevelUpPopup", "lblLevelUp", popup.lblLevelUp}});
 }

@@ -3,6 +3,7 @@
 #include "app/scene/installers.h"
 #include "app/scene_kit.h"
 #include "engine/ui/render.h"
+#include "engine/ui/text_fit.h"
 #include "engine/ui/tween.h"
 #include "login/group_sign_up.h"
 #include "login/group_signin.h"
@@ -17,8 +18,11 @@ namespace {
 void buildTitle(GameObject& root) {
     auto& title = node(root, "Title", {0, 5.7f});
     title.layer = engine::SortingLayers::value("UI");
-    text(node(title, "lblTitle", {0, 0.5f}), "MERGE ROAD", 46, palette::gold, true);
-    text(node(title, "lblTagline", {0, -0.35f}), "Merge cars, fill the road, earn gold", 18, palette::white);
+    // The logo and its line stay one line each, on the screen, at any text size.
+    title.addComponent<engine::TextFit>();
+    text(node(title, "lblTitle", {0, 0.5f}), "MERGE ROAD", 46, palette::gold, true).oneLine = true;
+    text(node(title, "lblTagline", {0, -0.35f}), "Merge cars, fill the road, earn gold", 18, palette::white).oneLine =
+        true;
     const int levels[] = {3, 9, 17, 26};
     for (int i = 0; i < 4; ++i)
         icon(title, "xe_" + std::to_string(levels[i]), {-2.7f + 1.8f * static_cast<float>(i), -1.35f}, 1.3f);
@@ -29,6 +33,7 @@ GameObject& formPanel(GameObject& root, const std::string& name, const std::stri
     auto& form = node(root, name, {0, -1.3f});
     form.layer = engine::SortingLayers::value("UI");
     picture(form, "dialog_panel", {8, 8.6f}, palette::cream);
+    form.addComponent<engine::TextFit>();  // grown texts stay on the panel
     text(node(form, "lblFormTitle", {0, 3.7f}), caption, 26, palette::ink, true);
     return form;
 }
@@ -76,9 +81,6 @@ void installLoginManager(LoginSceneParts& parts) {
     manager.dialogConnecting = &waitingOverlay(parts.root, "dialogConnecting", "Connecting...");
     manager.fadeInObject = &fadeIn(parts.root);
     parts.dialogLoading = &waitingOverlay(parts.root, "dialogLoading", "Loading...");
-    checkWiring("installLoginManager", {{"LoginSceneManager", "toastMessage", manager.toastMessage},
-                                        {"LoginSceneManager", "dialogConnecting", manager.dialogConnecting},
-                                        {"LoginSceneManager", "fadeInObject", manager.fadeInObject}});
 }
 
 // Shown first, since it hears the automatic login's answer.
@@ -102,10 +104,6 @@ void installSignIn(LoginSceneParts& parts) {
     signin.btnResend = &smallLink(form, "btnResend", {0, -3.88f}, "Send the confirmation e-mail again",
                                   [&signin] { signin.resendEmail(); });
     signin.btnResend->setActive(false);
-    checkWiring("installSignIn", {{"GroupSignin", "dialogLoading", signin.dialogLoading},
-                                  {"GroupSignin", "inputEmail", signin.inputEmail},
-                                  {"GroupSignin", "inputPassword", signin.inputPassword},
-                                  {"GroupSignin", "btnResend", signin.btnResend}});
 }
 
 void installSignUp(LoginSceneParts& parts) {
@@ -130,8 +128,4 @@ void installSignUp(LoginSceneParts& parts) {
     signup.btReSend->setActive(false);
     form.setActive(false);
     if (parts.signin) parts.signin->groupSignUp = &form;
-    checkWiring("installSignUp", {{"GroupSignUp", "groupSignin", signup.groupSignin},
-                                  {"GroupSignUp", "groupSignIn", signup.groupSignIn},
-                                  {"GroupSignUp", "dialogLoading", signup.dialogLoading},
-                                  {"GroupSignin", "groupSignUp", parts.signin ? parts.signin->groupSignUp : nullptr}});
 }

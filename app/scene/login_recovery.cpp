@@ -50,9 +50,4 @@ void installLoginRecovery(LoginSceneParts& parts) {
         newGuest.gameObject().setActive(false);
         signin->btnNewGuest = &newGuest.gameObject();
     }
-    checkWiring("installLoginRecovery",
-                {{"LoginSceneManager", "connectionFailed", manager.connectionFailed},
-                 {"LoginSceneManager", "lblConnectionFailed", manager.lblConnectionFailed},
-                 {"LoginSceneManager", "btnPlayOffline", manager.btnPlayOffline},
-                 {"GroupSignin", "btnNewGuest", parts.signin ? parts.signin->btnNewGuest : nullptr}});
 }

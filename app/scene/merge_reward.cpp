@@ -26,9 +26,4 @@ void installMergeReward(GameSceneParts& parts) {
     auto& trailer = trail.addComponent<Trailer>();
     trailer.lblDEder = &text(trail, "20", 14, palette::diamond, true);
     text(node(odometer, "lblUnit", {0.55f, 0}), "km", 12, Color::hex(0x9AA6C2));
-    checkWiring("installMergeReward", {{"UIController", "dialogRewardMergeCar", ui.dialogRewardMergeCar},
-                                       {"PopupReward", "iconCar", popup.iconCar},
-                                       {"PopupReward", "lblAmountOrCarLevel", popup.lblAmountOrCarLevel},
-                                       {"PopupReward", "lblCarLifetime", popup.lblCarLifetime},
-                                       {"Trailer", "lblDEder", trailer.lblDEder}});
 }

@@ -4,15 +4,9 @@
 #include "shell/scene_music.h"
 
 namespace {
-void installMusic(std::string_view installer, engine::GameObject& root, const std::string& track) {
-    auto& music = root.addComponent<SceneMusic>();
-    music.track = track;
-    checkWiring(installer, {{"SceneMusic", "track", music.track.empty() ? nullptr : &music.track}});
-}
+void installMusic(engine::GameObject& root, const std::string& track) { root.addComponent<SceneMusic>().track = track; }
 }  // namespace
 
-void installGameMusic(GameSceneParts& parts) { installMusic("installGameMusic", parts.root, GameSounds::MusicGame); }
+void installGameMusic(GameSceneParts& parts) { installMusic(parts.root, GameSounds::MusicGame); }
 
-void installLoginMusic(LoginSceneParts& parts) {
-    installMusic("installLoginMusic", parts.root, GameSounds::MusicLogin);
-}
+void installLoginMusic(LoginSceneParts& parts) { installMusic(parts.root, GameSounds::MusicLogin); }

@@ -24,5 +24,4 @@ void installNotEnoughMoney(GameSceneParts& parts) {
                          });
     icon(watch.gameObject(), "icon_play", {-1.2f, 0.03f}, 0.42f);
     text(node(watch.gameObject(), "lblWatch", {0.25f, 0.03f}), "FREE GOLD", 18, palette::white, true);
-    checkWiring("installNotEnoughMoney", {{"UIController", "dialogNotEnoughMoney", ui.dialogNotEnoughMoney}});
 }

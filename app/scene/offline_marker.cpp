@@ -15,5 +15,4 @@ void installOfflineMarker(GameSceneParts& parts) {
     text(node(marker, "lblOffline", {0, 0}), "OFFLINE", 15, palette::white, true).sortingOrder = 3;
     marker.setActive(false);
     watcher.marker = &marker;
-    checkWiring("installOfflineMarker", {{"OfflineMarker", "marker", watcher.marker}});
 }

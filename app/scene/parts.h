@@ -1,10 +1,8 @@
 #pragma once
 // What every installer of a scene is handed. An installer builds one feature's
-// objects into the scene, binds its references and buttons, and ends with
-// checkWiring so that a binding it forgot is one loud error line.
-#include <initializer_list>
-#include <string_view>
-
+// objects into the scene and binds their references and buttons; the
+// references each component declares (MERGEROAD_REQUIRES) are checked when the
+// scene's build ends, so a binding it forgot is one loud error line.
 #include "engine/core/world.h"
 #include "engine/ui/sprite_registry.h"
 
@@ -32,14 +30,3 @@ struct LoginSceneParts {
     GroupSignin* signin = nullptr;                // set by the sign-in installer
     engine::GameObject* signinForm = nullptr;
 };
-
-// One reference an installer was to bind: `component`.`field` must not be null.
-struct Binding {
-    std::string_view component;
-    std::string_view field;
-    const void* reference;
-};
-
-// Logs one error line ("Wiring: <installer> left <component>.<field> unbound")
-// for every binding that is null; returns whether all were bound.
-bool checkWiring(std::string_view installer, std::initializer_list<Binding> bindings);

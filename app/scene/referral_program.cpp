@@ -24,7 +24,6 @@ GameObject& referredRow(engine::World& world, GameObject* parent) {
 void installReferralProgram(GameSceneParts& parts) {
     DialogMenu* menu = accountMenu(parts);
     if (!menu) {
-        checkWiring("installReferralProgram", {{"UIController", "dialogMenu", nullptr}});
         return;
     }
     auto [object, bg] = submenu(*menu, "RefferalProgramSubmenu", "REFERRALS");
@@ -44,8 +43,4 @@ void installReferralProgram(GameSceneParts& parts) {
     referral.rowRefferalUserPrefab = [](engine::World& w, GameObject* under) -> GameObject& {
         return referredRow(w, under);
     };
-    checkWiring("installReferralProgram", {{"DialogMenu", "refferalProgramMenu", menu->refferalProgramMenu},
-                                           {"RefferalProgramSubmenu", "toggleTier1", referral.toggleTier1},
-                                           {"RefferalProgramSubmenu", "toggleTier2", referral.toggleTier2},
-                                           {"RefferalProgramSubmenu", "gridUserList", referral.gridUserList}});
 }

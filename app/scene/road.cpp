@@ -31,6 +31,4 @@ void installRoad(GameSceneParts& parts) {
     layer.layerName = "Text";
     layer.sortingOrder = 5;
     icon(road, "icon_coin", {-0.75f, 0}, 0.5f).layer = engine::SortingLayers::value("Text");
-
-    checkWiring("installRoad", {{"GameController", "lblTotalGoldPerSec", parts.gameController.lblTotalGoldPerSec}});
 }

@@ -1,9 +1,10 @@
 // The settings dialog, opened by the gear on the top bar: volume sliders and
-// mute switches for music and sound, the battery saver and reduced motion.
+// mute switches for music and sound, the battery saver, reduced motion and the text size.
 #include <string>
 
 #include "app/scene/installers.h"
 #include "app/scene_kit.h"
+#include "engine/core/log.h"
 #include "engine/ui/button.h"
 #include "engine/ui/slider.h"
 #include "shell/dialog_settings.h"
@@ -52,11 +53,11 @@ void caption(GameObject& parent, const std::string& name, Vec2 pos, const std::s
 }  // namespace
 
 void installSettings(GameSceneParts& parts) {
-    auto& d = dialog(parts.root, {"DialogSettings", "SETTINGS", palette::teal, {7.6f, 9.4f}, ""});
+    auto& d = dialog(parts.root, {"DialogSettings", "SETTINGS", palette::teal, {7.6f, 11.6f}, ""});
     auto& settings = d.addComponent<DialogSettings>();
     // Rows from the top, each a finger's height apart so that no two hit areas meet.
     const float left = -3.3f, step = 1.1f;
-    float y = 3.05f;
+    float y = 4.15f;
     caption(d, "lblMusic", {left, y}, "Music");
     settings.toggleMusicMute = &toggle(d, "toggleMusicMute", {2.7f, y});
     settings.sliderMusic = &slider(d, "sliderMusic", {0, y -= step}, 6.2f);
@@ -69,6 +70,10 @@ void installSettings(GameSceneParts& parts) {
     caption(d, "lblReduceMotion", {left, y -= step + 0.45f}, "Reduce motion");
     settings.toggleReduceMotion = &toggle(d, "toggleReduceMotion", {2.7f, y});
     caption(d, "lblReduceMotionNote", {left, y - 0.62f}, "Fades in place of bounces and spins", 15);
+    caption(d, "lblTextSizeCaption", {left, y -= step + 0.45f}, "Text size");
+    settings.lblTextSize =
+        &text(node(d, "lblTextSize", {3.3f, y}), "100 %", 22, palette::ink, true, engine::TextAlign::Right);
+    settings.sliderTextSize = &slider(d, "sliderTextSize", {0, y -= step}, 6.2f);
 
     GameObject* bar = parts.root.findChild("TopBar");
     engine::Button* gear = nullptr;
@@ -76,12 +81,7 @@ void installSettings(GameSceneParts& parts) {
         gear = &button(*bar, "btnSettings", {2.75f, 0.42f}, {0.85f, 0.85f}, "button_round", palette::blue,
                        [&d] { UIScaleAnimation::openDialog(&d); });
         icon(gear->gameObject(), "icon_gear", {0, 0.02f}, 0.55f);
+    } else {
+        engine::Log::error("Wiring: installSettings found no top bar for btnSettings");
     }
-    checkWiring("installSettings", {{"TopBar", "btnSettings", gear},
-                                    {"DialogSettings", "sliderMusic", settings.sliderMusic},
-                                    {"DialogSettings", "sliderSound", settings.sliderSound},
-                                    {"DialogSettings", "toggleMusicMute", settings.toggleMusicMute},
-                                    {"DialogSettings", "toggleSoundMute", settings.toggleSoundMute},
-                                    {"DialogSettings", "toggleBatterySaver", settings.toggleBatterySaver},
-                                    {"DialogSettings", "toggleReduceMotion", settings.toggleReduceMotion}});
 }

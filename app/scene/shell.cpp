@@ -6,10 +6,7 @@
 
 using namespace scenekit;
 
-void installToast(GameSceneParts& parts) {
-    parts.uiController.toastMessage = &toast(parts.root, -5.45f);
-    checkWiring("installToast", {{"UIController", "toastMessage", parts.uiController.toastMessage}});
-}
+void installToast(GameSceneParts& parts) { parts.uiController.toastMessage = &toast(parts.root, -5.45f); }
 
 void installGameOverlays(GameSceneParts& parts) {
     auto& ui = parts.uiController;
@@ -18,7 +15,4 @@ void installGameOverlays(GameSceneParts& parts) {
     ui.dialogLoading = &loading;
     parts.gameController.dialogLoading = &loading;
     ui.fadeInObject = &fadeIn(parts.root);
-    checkWiring("installGameOverlays", {{"UIController", "dialogLoading", ui.dialogLoading},
-                                        {"GameController", "dialogLoading", parts.gameController.dialogLoading},
-                                        {"UIController", "fadeInObject", ui.fadeInObject}});
 }

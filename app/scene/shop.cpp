@@ -81,9 +81,4 @@ void installShop(GameSceneParts& parts) {
     list.rowHeight = kRowHeight;
     for (int level = 1; level <= kRows; ++level) buildRow(list, level, shop, gc);
     shop.gridListCarInShop = &list;
-
-    checkWiring("installShop", {{"UIController", "dialogShop", ui.dialogShop},
-                                {"DialogShop", "gridListCarInShop", shop.gridListCarInShop},
-                                {"DialogShop", "lblGoldInShop", shop.lblGoldInShop},
-                                {"DialogShop", "lblTotalDEderInShop", shop.lblTotalDEderInShop}});
 }

@@ -179,16 +179,4 @@ void installSpin(GameSceneParts& parts) {
     spin.lblRefill = &text(node(d, "lblHint", {0, -5.2f}), spin.spinHint, 16, palette::ink);
     spin.lblRefill->wrapWidth = 7.6f;  // a spin waiting for the network says so in two lines
     spin.popupReward = &buildPopup(d, spin);
-
-    checkWiring("installSpin", {{"UIController", "dialogSpin", ui.dialogSpin},
-                                {"DialogSpin", "lblTotalDEderInSpin", spin.lblTotalDEderInSpin},
-                                {"DialogSpin", "spinWheel", spin.spinWheel},
-                                {"DialogSpin", "rotationTurns", spin.rotationTurns},
-                                {"DialogSpin", "rotationStop", spin.rotationStop},
-                                {"DialogSpin", "popupReward", spin.popupReward},
-                                {"DialogSpin", "lblFreeSpinWatchTime", spin.lblFreeSpinWatchTime},
-                                {"DialogSpin", "lblDEderWatchTime", spin.lblDEderWatchTime},
-                                {"DialogSpin", "lblRefill", spin.lblRefill},
-                                {"PopupReward", "lblAmountOrCarLevel", spin.popupReward->lblAmountOrCarLevel},
-                                {"PopupReward", "iconCar", spin.popupReward->iconCar}});
 }

@@ -44,11 +44,4 @@ void installTopBar(GameSceneParts& parts) {
     auto& dederLabel = text(node(dederPill, "lblTotalDEder", {0.15f, 0}), "0.00000", 22, palette::diamond, true);
     gc.lblTotalDEder = &dederLabel;
     ui.lblTotalDEder = &dederLabel;
-
-    checkWiring("installTopBar", {{"UIController", "lblLevel", ui.lblLevel},
-                                  {"UIController", "lblUserName", ui.lblUserName},
-                                  {"UIController", "imgLevelBar", ui.imgLevelBar},
-                                  {"UIController", "lblTotalDEder", ui.lblTotalDEder},
-                                  {"GameController", "lblTotalGold", gc.lblTotalGold},
-                                  {"GameController", "lblTotalDEder", gc.lblTotalDEder}});
 }

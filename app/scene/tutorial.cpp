@@ -17,6 +17,7 @@
 #include "core/my_constant.h"
 #include "engine/anim/skeleton_animation.h"
 #include "engine/ui/render.h"
+#include "engine/ui/text_fit.h"
 #include "engine/ui/tween.h"
 #include "shell/dialog_tutorial.h"
 #include "shell/reduce_motion.h"
@@ -233,6 +234,8 @@ void installTutorial(GameSceneParts& parts) {
     auto& bubble = node(root, "chatBubble", {0.72f, kChatY});
     auto& face = picture(bubble, "tutorial_bubble", {7.3f, 1.74f}, palette::white, 1);
     face.raycastTarget = true;  // a tap on the bubble is not a tap on the road beneath
+    // A larger text size makes the bubble taller, upwards: the board beneath stays free.
+    bubble.addComponent<engine::TextFit>().keepBottom = true;
     picture(node(bubble, "Tail", {-3.82f, -0.3f}), "tutorial_tail", {0.45f, 0.4f}, palette::white, 1);
     auto& pop = bubble.addComponent<engine::TweenScale>();
     pop.from = {0.8f, 0.8f, 1};
@@ -250,17 +253,4 @@ void installTutorial(GameSceneParts& parts) {
     next.gameObject().getComponent<engine::Sprite>()->sortingOrder = 2;
     next.gameObject().findChild("lblCaption")->getComponent<engine::Label>()->sortingOrder = 3;
     root.setActive(false);
-
-    checkWiring("installTutorial", {{"GameController", "dialogTutorial", gc.dialogTutorial},
-                                    {"DialogTutorial", "tutorialScreen1", tutorial.tutorialScreen1},
-                                    {"DialogTutorial", "tutorialScreen2", tutorial.tutorialScreen2},
-                                    {"DialogTutorial", "tutorialScreen3", tutorial.tutorialScreen3},
-                                    {"DialogTutorial", "tutorialNPC", tutorial.tutorialNPC},
-                                    {"DialogTutorial", "chatBubble", tutorial.chatBubble},
-                                    {"DialogTutorial", "chatText", tutorial.chatText},
-                                    {"DialogTutorial", "background", tutorial.background},
-                                    {"DialogTutorial", "roadEntry", tutorial.roadEntry},
-                                    {"TutorialPurchaseCar", "buttonPurchase", purchase.buttonPurchase},
-                                    {"TutorialPurchaseCar", "lblCarRealPrice", purchase.lblCarRealPrice},
-                                    {"TutorialPurchaseCar", "lblCarPriceTutorial", purchase.lblCarPriceTutorial}});
 }

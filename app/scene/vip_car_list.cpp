@@ -29,7 +29,6 @@ void installVipCarList(GameSceneParts& parts) {
     auto& ui = parts.uiController;
     DialogMenu* menu = accountMenu(parts);
     if (!menu) {
-        checkWiring("installVipCarList", {{"UIController", "dialogMenu", nullptr}});
         return;
     }
     auto [object, bg] = submenu(*menu, "YourCarSubMenu", "MY VIP CARS");
@@ -40,8 +39,4 @@ void installVipCarList(GameSceneParts& parts) {
     list.gridCar = &scrollList(bg, "gridCar", {0, -0.6f}, {7.4f, 8.2f}, kRowHeight);
     list.rowVipCarPrefab = [](engine::World& w, GameObject* under) -> GameObject& { return vipCarRow(w, under); };
     ui.yourCarSubMenu = &list;
-    checkWiring("installVipCarList", {{"DialogMenu", "yourCarMenu", menu->yourCarMenu},
-                                      {"UIController", "yourCarSubMenu", ui.yourCarSubMenu},
-                                      {"YourCarSubMenu", "gridCar", list.gridCar},
-                                      {"YourCarSubMenu", "lblTotalCar", list.lblTotalCar}});
 }

@@ -25,9 +25,4 @@ void installWatchAdForGold(GameSceneParts& parts) {
     watch.btnWatchAdActive = &b.gameObject();
     watch.lblRefill = &text(node(d, "lblRefill", {0, -1.5f}), "", 17, palette::ink);
     watch.lblRefill->gameObject().setActive(false);
-
-    checkWiring("installWatchAdForGold", {{"UIController", "dialogWatchAdForGold", ui.dialogWatchAdForGold},
-                                          {"DialogWatchAdForGold", "lblWatchTime", watch.lblWatchTime},
-                                          {"DialogWatchAdForGold", "btnWatchAdActive", watch.btnWatchAdActive},
-                                          {"DialogWatchAdForGold", "lblRefill", watch.lblRefill}});
 }

@@ -6,6 +6,7 @@
 #include <emscripten/eventloop.h>
 #include <emscripten/html5.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -21,10 +22,12 @@
 #include "engine/core/world.h"
 #include "engine/sdl/painter.h"
 #include "engine/sdl/window.h"
+#include "engine/ui/text_fit.h"
 #include "engine/ui/text_input.h"
 #include "server/server_comunication.h"
 #include "shell/battery_saver.h"
 #include "shell/reduce_motion.h"
+#include "shell/text_size.h"
 
 namespace {
 
@@ -83,11 +86,21 @@ void wake() {
     emscripten_resume_main_loop();
 }
 
+// The page's own words (the hint to turn the phone) at the game's text size.
+void followTextScale() {
+    static std::uint64_t shown = 0;
+    if (engine::TextScale::version() == shown) return;
+    shown = engine::TextScale::version();
+    EM_ASM({ document.documentElement.style.setProperty("--mr-text-scale", String($0)); },
+           engine::TextScale::factor());
+}
+
 void frame() {
     ++callbacks;
     if (!frameDue()) return;
     game->window->step(false);
     followTextFocus();
+    followTextScale();
     if (const double idle = game->window->idleSeconds(); idle > 0) {
         sleeping = true;
         emscripten_pause_main_loop();
@@ -233,6 +246,9 @@ int main(int argc, char** argv) {
     // Until the player chooses, reduced motion follows the browser's (the system's) setting.
     ReduceMotion::setDeviceDefault(
         EM_ASM_INT({ return matchMedia("(prefers-reduced-motion: reduce)").matches ? 1 : 0; }));
+    // And the text size the browser's font size (16 px is 100 %).
+    TextSize::setDeviceDefault(EM_ASM_INT(
+        { return Math.round(parseFloat(getComputedStyle(document.documentElement).fontSize) / 16 * 100) || 100; }));
     game->app->start();
     game->window->beginLoop();
     emscripten_set_main_loop(frame, 0, 0);

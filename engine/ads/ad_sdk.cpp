@@ -1,6 +1,7 @@
 #include "engine/ads/ad_sdk.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "engine/core/class_level_state.h"
 #include "engine/core/log.h"
@@ -44,13 +45,19 @@ void RewardedAd::Show() {
 
 // ---- the SDK ----
 
-AdSdk::AdSdk(World& world, AdSettings settings)
-    : world_(world), settings_(std::move(settings)), fillDraws_(settings_.seed) {
+AdSdk::AdSdk(World& world, const DeviceClock& clock, AdSettings settings)
+    : world_(world), clock_(clock), settings_(std::move(settings)), fillDraws_(settings_.seed) {
     settings_.fillRate = std::clamp(settings_.fillRate, 0.0, 1.0);
     settings_.fillDelaySeconds = std::max(0.0, settings_.fillDelaySeconds);
     settings_.advertSeconds = std::max(0.0, settings_.advertSeconds);
     hook_ = world_.addHook(Phase::Update, [this](World& w) {
         advance(w.unscaledDeltaTime());
+        if (inFlight_.load() > 0) {
+            // The clock may have moved (a manual one moves only between frames): the worker looks again.
+            // Taken and let go first, so the worker is either waiting or has not yet read the clock.
+            { std::lock_guard lock(mutex_); }
+            wake_.notify_all();
+        }
 #ifdef __EMSCRIPTEN__
         // The browser build has one thread: the frames stand in for the worker.
         std::unique_lock lock(mutex_);
@@ -130,8 +137,7 @@ void AdSdk::closeAdvert() {
 }
 
 void AdSdk::dispatch(double delaySeconds, std::function<std::function<void()>()> job) {
-    const auto due = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                                            std::chrono::duration<double>(delaySeconds));
+    const auto due = clock_.monotonicMicros() + static_cast<std::int64_t>(delaySeconds * 1e6);
     ++inFlight_;
     {
         std::lock_guard lock(mutex_);
@@ -149,9 +155,10 @@ void AdSdk::workerLoop() {
             continue;
         }
         if (!runDueJob(lock)) {
-            auto next =
-                std::min_element(jobs_.begin(), jobs_.end(), [](const Job& a, const Job& b) { return a.due < b.due; });
-            wake_.wait_until(lock, next->due);
+            auto next = std::min_element(jobs_.begin(), jobs_.end(),
+                                         [](const Job& a, const Job& b) { return a.dueMicros < b.dueMicros; });
+            // On a real clock this is the time left; a manual one is woken by the frames that move it.
+            wake_.wait_for(lock, std::chrono::microseconds(next->dueMicros - clock_.monotonicMicros()));
         }
     }
 }
@@ -159,8 +166,9 @@ void AdSdk::workerLoop() {
 bool AdSdk::runDueJob(std::unique_lock<std::mutex>& lock) {
     if (jobs_.empty()) return false;
     // The earliest due job first; jobs due together keep their order.
-    auto next = std::min_element(jobs_.begin(), jobs_.end(), [](const Job& a, const Job& b) { return a.due < b.due; });
-    if (std::chrono::steady_clock::now() < next->due) return false;
+    auto next = std::min_element(jobs_.begin(), jobs_.end(),
+                                 [](const Job& a, const Job& b) { return a.dueMicros < b.dueMicros; });
+    if (clock_.monotonicMicros() < next->dueMicros) return false;
     auto work = std::move(next->work);
     jobs_.erase(next);
     lock.unlock();
@@ -172,14 +180,25 @@ bool AdSdk::runDueJob(std::unique_lock<std::mutex>& lock) {
     return true;
 }
 
+bool AdSdk::waitingForTheFrames() const {
+    if (clock_.movesByItself()) return false;
+    // A job the worker has taken is not in the list any more: it is running and will post.
+    if (static_cast<std::size_t>(inFlight_.load()) != jobs_.size()) return false;
+    const auto now = clock_.monotonicMicros();
+    return std::none_of(jobs_.begin(), jobs_.end(), [now](const Job& j) { return j.dueMicros <= now; });
+}
+
 void AdSdk::waitForActivity(int timeoutMs) {
     std::unique_lock lock(mutex_);
+    if (inFlight_.load() == 0 || waitingForTheFrames()) return;
     activity_.wait_for(lock, std::chrono::milliseconds(timeoutMs));
 }
 
 bool AdSdk::waitUntilIdle(int timeoutMs) {
     std::unique_lock lock(mutex_);
-    return activity_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return inFlight_.load() == 0; });
+    activity_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                       [this] { return inFlight_.load() == 0 || waitingForTheFrames(); });
+    return inFlight_.load() == 0;
 }
 
 }  // namespace engine

@@ -4,13 +4,14 @@
 // game supplies. The fill is decided on the SDK's worker thread, as a real
 // network's answer would arrive; every callback reaches the game through the
 // world's main-thread queue, so the game sees it at the start of a later frame.
+// The fill delay runs on the platform's monotonic clock, so a manual clock
+// decides when a fill is due; the frames wake the worker to look again.
 //
-//   engine::AdSdk sdk(world, settings);            // one per run, before the world ends
+//   engine::AdSdk sdk(world, clock, settings);     // one per run, before the world ends
 //   auto ad = engine::RewardedAd::create(unitId);
 //   ad->OnAdLoaded.subscribe(owner, [] { ... });
 //   ad->LoadAd(engine::AdRequest::Builder().AddTestDevice(id).Build());
 #include <atomic>
-#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -22,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/core/clock.h"
 #include "engine/core/event.h"
 
 namespace engine {
@@ -29,7 +31,7 @@ namespace engine {
 class World;
 
 struct AdSettings {
-    double fillDelaySeconds = 0.5;  // real time the network takes to answer a load
+    double fillDelaySeconds = 0.5;  // time the network takes to answer a load (on the platform's clock)
     double fillRate = 1.0;          // share of loads that are filled, 0 … 1
     double advertSeconds = 5;       // how long an advert plays before it may be closed with its reward
     std::string unitId = "merge-road-rewarded-house";
@@ -98,7 +100,7 @@ private:
 
 class AdSdk {
 public:
-    AdSdk(World& world, AdSettings settings);
+    AdSdk(World& world, const DeviceClock& clock, AdSettings settings);
     ~AdSdk();  // stops the worker; callbacks not yet delivered are dropped
     AdSdk(const AdSdk&) = delete;
     AdSdk& operator=(const AdSdk&) = delete;
@@ -125,6 +127,8 @@ public:
     // ---- waiting for the worker (headless runs and tests) ----
     // Loads and callbacks handed to the worker and not yet posted to the queue.
     int inFlight() const { return inFlight_.load(); }
+    // Both return at once when all that is in flight waits for a manual clock
+    // to move, which only the frames do.
     // Blocks until the worker has posted something or `timeoutMs` passed.
     void waitForActivity(int timeoutMs);
     // Blocks until nothing is in flight or `timeoutMs` passed; true when idle.
@@ -135,14 +139,17 @@ private:
     void load(std::shared_ptr<RewardedAd> ad);
     void show(std::shared_ptr<RewardedAd> ad);
     // Hands `job` to the worker, which posts `deliver` to the main thread
-    // once `job` has run (after `delaySeconds` of real time).
+    // once `job` has run (after `delaySeconds` on the clock).
     void dispatch(double delaySeconds, std::function<std::function<void()>()> job);
     void advance(float unscaledDt);
     void workerLoop();
     // Runs the earliest job if it is due (unlocking while it runs); false when none is.
     bool runDueJob(std::unique_lock<std::mutex>& lock);
+    // Under the lock: nothing can be posted before the clock moves, and it does not move by itself.
+    bool waitingForTheFrames() const;
 
     World& world_;
+    const DeviceClock& clock_;
     AdSettings settings_;
     AdPresenter* presenter_ = nullptr;
     std::shared_ptr<RewardedAd> showing_;
@@ -154,7 +161,7 @@ private:
     std::condition_variable wake_;      // the worker: a job or the stop
     std::condition_variable activity_;  // waiters: something was posted
     struct Job {
-        std::chrono::steady_clock::time_point due;
+        std::int64_t dueMicros;  // on the clock's monotonic time
         std::function<std::function<void()>()> work;
     };
     std::deque<Job> jobs_;

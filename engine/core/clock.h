@@ -1,6 +1,7 @@
 #pragma once
 // The device clock and time zone. Game logic reads time only through this
-// interface so tests can run on a ManualClock.
+// interface so tests can run on a ManualClock. The engine's worker threads read
+// it too (the advert SDK's fill delays): implementations are safe to read from any thread.
 #include <chrono>
 #include <cstdint>
 #include <mutex>
@@ -18,6 +19,9 @@ public:
     // Microseconds from an arbitrary zero that only ever moves forward with
     // real time: setting the device's clock does not move it.
     virtual std::int64_t monotonicMicros() const = 0;
+    // Whether it moves with real time; a manual clock moves only when told, so
+    // waiting in real time for a moment on it is waiting for nothing.
+    virtual bool movesByItself() const { return true; }
 
     std::int64_t nowUnixSeconds() const { return floorDiv(nowUnixMicros(), 1'000'000); }
 
@@ -62,6 +66,7 @@ public:
         if (micros > 0) monotonic_ += micros;
     }
     void setOffset(std::int32_t seconds) { offset_ = seconds; }
+    bool movesByItself() const override { return false; }
 
 private:
     mutable std::mutex m_;
@@ -127,6 +132,7 @@ public:
         return device_.utcOffsetSeconds(unixSeconds);
     }
     std::int64_t monotonicMicros() const override { return device_.monotonicMicros(); }
+    bool movesByItself() const override { return device_.movesByItself(); }
     bool anchored() const { return anchor_.has_value(); }
 
 private:

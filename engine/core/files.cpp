@@ -158,7 +158,8 @@ FileWriter::~FileWriter() {
 
 void FileWriter::write(const std::filesystem::path& path, std::string text, bool ownerOnly) {
     if (mode_ == Mode::Immediate) {
-        writeFileAtomic(path, text, ownerOnly);
+        // A failure is logged; the owner writes the path again with its next change.
+        static_cast<void>(writeFileAtomic(path, text, ownerOnly));
         return;
     }
     std::lock_guard lock(mutex_);
@@ -180,7 +181,8 @@ void FileWriter::loop() {
         pending_.clear();
         busy_ = true;
         lock.unlock();
-        for (const auto& [path, p] : batch) writeFileAtomic(path, p.text, p.ownerOnly);
+        // A failure is logged; the owner writes the path again with its next change.
+        for (const auto& [path, p] : batch) static_cast<void>(writeFileAtomic(path, p.text, p.ownerOnly));
         lock.lock();
         busy_ = false;
         done_.notify_all();

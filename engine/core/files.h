@@ -30,7 +30,7 @@ FileRead readFile(const std::filesystem::path& path);
 
 // Writes a temporary file beside `path`, flushes it to disk and renames it over
 // `path`. `ownerOnly` creates it with mode 0600. Returns false (and logs) on failure.
-bool writeFileAtomic(const std::filesystem::path& path, std::string_view text, bool ownerOnly = false);
+[[nodiscard]] bool writeFileAtomic(const std::filesystem::path& path, std::string_view text, bool ownerOnly = false);
 
 // Called after every successful writeFileAtomic, on the writing thread: where
 // the files live in a store that must be told to keep them (the browser's).

@@ -1,7 +1,11 @@
 #include "engine/core/object.h"
 
+#include <cxxabi.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <typeinfo>
 
 #include "engine/core/world.h"
 
@@ -178,6 +182,43 @@ void GameObject::attach(std::unique_ptr<Component> c) {
     components_.push_back(std::move(c));
     world_.registerComponent(ref);
     if (activeInHierarchy()) world_.awakeAndEnable(ref);
+}
+
+namespace {
+
+// The component's class without its namespace, as a reader of the log knows it.
+std::string typeName(const Component& c) {
+    int status = 0;
+    char* readable = abi::__cxa_demangle(typeid(c).name(), nullptr, nullptr, &status);
+    std::string name = status == 0 && readable ? readable : typeid(c).name();
+    std::free(readable);
+    if (const auto colon = name.rfind("::"); colon != std::string::npos) name.erase(0, colon + 2);
+    return name;
+}
+
+}  // namespace
+
+std::string_view Component::nextName(std::string_view& names) {
+    const auto comma = names.find(',');
+    std::string_view name = names.substr(0, comma);
+    names = comma == std::string_view::npos ? std::string_view{} : names.substr(comma + 1);
+    while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
+    while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+    return name;
+}
+
+std::vector<std::string> Component::unboundReferences(const std::vector<Component*>& components) {
+    std::vector<std::string> out;
+    std::vector<Required> required;
+    for (const Component* c : components) {
+        if (!c || c->destroyed_) continue;
+        required.clear();
+        c->requiredReferences(required);
+        for (const auto& r : required)
+            if (!r.bound)
+                out.push_back(typeName(*c) + "." + std::string(r.field) + " unbound (on " + c->object_->name + ")");
+    }
+    return out;
 }
 
 }  // namespace engine

@@ -108,7 +108,27 @@ public:
     // of lifeToken hand out a new one.
     void endLifeTokens() { life_.reset(); }
 
+    // ---- wiring ----
+    // A reference that whoever builds the component must bind, and whether it is.
+    struct Required {
+        std::string_view field;
+        bool bound = false;
+    };
+    // The component's required references, declared beside its fields with
+    // MERGEROAD_REQUIRES(field, ...). At the end of every build (a scene, a
+    // template) each one left unbound is logged as "Wiring: <Class>.<field>
+    // unbound (on <object>)", in builds with assertions.
+    virtual void requiredReferences(std::vector<Required>& out) const { (void)out; }
+    template <class... T>
+    static void listRequired(std::vector<Required>& out, std::string_view names, const T&... refs) {
+        (out.push_back({nextName(names), refs != nullptr}), ...);
+    }
+    // "Class.field unbound (on object)" for each required reference of `components` left unbound.
+    static std::vector<std::string> unboundReferences(const std::vector<Component*>& components);
+
 private:
+    // The first name of a list "a, b, c", which loses it.
+    static std::string_view nextName(std::string_view& names);
     friend class World;
     friend class GameObject;
     GameObject* object_ = nullptr;
@@ -121,6 +141,13 @@ private:
     std::uint64_t order_ = 0;  // creation order, for deterministic walks
     std::shared_ptr<int> life_;
 };
+
+// Declares the references a component needs bound, beside its fields:
+//   MERGEROAD_REQUIRES(gameController, lblTitle)
+#define MERGEROAD_REQUIRES(...)                                                               \
+    void requiredReferences(std::vector<::engine::Component::Required>& out) const override { \
+        listRequired(out, #__VA_ARGS__, __VA_ARGS__);                                         \
+    }
 
 class GameObject {
 public:

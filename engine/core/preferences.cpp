@@ -122,8 +122,8 @@ void Preferences::commit() {
     std::string text = "{\"int\":{" + ints + "},\"float\":{" + floats + "},\"string\":{" + strings + "}}";
     if (writer_)
         writer_->write(file_, std::move(text));
-    else
-        writeFileAtomic(file_, text);
+    else if (!writeFileAtomic(file_, text))
+        dirty_ = true;  // logged; the next commit tries again
 }
 
 }  // namespace engine

@@ -57,7 +57,11 @@ bool ProtectedStorage::loadKey() {
     }
     key_.assign(crypto_secretbox_KEYBYTES, '\0');
     crypto_secretbox_keygen(reinterpret_cast<unsigned char*>(key_.data()));
-    writeFileAtomic(keyFile_, key_, /*ownerOnly=*/true);
+    if (!writeFileAtomic(keyFile_, key_, /*ownerOnly=*/true)) {
+        // Values sealed with a key that is not on disk could never be opened again: keep them in memory only.
+        Log::error("Protected storage: its key cannot be kept; values stay in memory");
+        key_.clear();
+    }
     return false;
 }
 
@@ -82,7 +86,8 @@ void ProtectedStorage::commit() const {
     crypto_secretbox_easy(out + crypto_secretbox_NONCEBYTES, reinterpret_cast<const unsigned char*>(plain.data()),
                           plain.size(), out, reinterpret_cast<const unsigned char*>(key_.data()));
     sodium_memzero(plain.data(), plain.size());
-    writeFileAtomic(dataFile_, sealed, /*ownerOnly=*/true);
+    // A failure is logged; the values stay in memory and the next change writes them all again.
+    static_cast<void>(writeFileAtomic(dataFile_, sealed, /*ownerOnly=*/true));
 }
 
 std::vector<std::string> ProtectedStorage::keys() const {

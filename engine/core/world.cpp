@@ -87,9 +87,21 @@ GameObject& World::instantiate(const Template& tmpl, GameObject* parent) {
 }
 
 void World::build(const std::function<void()>& fn) {
-    ++buildDepth_;
+    if (buildDepth_++ == 0) buildFirstOrder_ = nextOrder_;
     fn();
     if (--buildDepth_ > 0) return;
+#ifndef NDEBUG
+    // Every component this build made, active or not, before any wakes: a
+    // reference its builder forgot is one loud line.
+    std::vector<Component*> made;
+    for (auto it = components_.rbegin(); it != components_.rend(); ++it) {
+        if (!*it) continue;
+        if ((*it)->order_ < buildFirstOrder_) break;
+        made.push_back(*it);
+    }
+    std::reverse(made.begin(), made.end());
+    for (const auto& line : Component::unboundReferences(made)) Log::error("Wiring: " + line);
+#endif
     while (!heldBack_.empty()) {
         auto batch = std::move(heldBack_);
         heldBack_.clear();

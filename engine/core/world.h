@@ -159,6 +159,7 @@ private:
     std::uint64_t nextOrder_ = 1;
     int buildDepth_ = 0;
     std::vector<Component*> heldBack_;
+    std::uint64_t buildFirstOrder_ = 0;  // the first component of the outermost build
 
     std::vector<Timer> timers_;
     std::uint64_t nextTimerId_ = 1;

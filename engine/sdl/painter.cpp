@@ -6,6 +6,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/utf8.h"
+#include "engine/ui/text_fit.h"
 
 namespace engine::sdl {
 
@@ -45,6 +46,46 @@ std::function<void(bool bold)>& onMissingGlyph() {
 void useFontFile(bool bold, std::string path) {
     fontFiles().paths[bold ? 1 : 0] = std::move(path);
     ++fontFiles().version;
+}
+
+void installTextMetrics() {
+    struct Fonts {
+        std::map<std::tuple<bool, int, std::uint64_t>, TTF_Font*> open;
+        std::map<std::tuple<std::string, bool, int, int>, Vec2> sizes;
+    };
+    static Fonts fonts;  // kept for the run: the layout measures every frame a text changes
+    static bool started = false;
+    if (!started && TTF_Init() != 0) {  // a reference of its own, whatever painters come and go
+        Log::error(std::string("Text measuring is unavailable: ") + TTF_GetError());
+        return;
+    }
+    started = true;
+    engine::TextMetrics::install([](const std::string& text, bool bold, float points, float wrapPoints) -> Vec2 {
+        const int px = std::clamp(static_cast<int>(std::lround(points)), 4, 400);
+        const int wrap = wrapPoints > 0 ? std::max(1, static_cast<int>(std::lround(wrapPoints))) : 0;
+        const auto key = std::make_tuple(text, bold, px, wrap);
+        if (auto it = fonts.sizes.find(key); it != fonts.sizes.end()) return it->second;
+        TTF_Font*& f = fonts.open[{bold, px, fontFiles().version}];
+        if (!f) f = TTF_OpenFont(fontFiles().paths[bold ? 1 : 0].c_str(), px);
+        if (!f) return {static_cast<float>(text.size()) * points * 0.6f, points * 1.17f};
+        const std::string shown = Painter::withKnownGlyphs(f, text);
+        int w = 0, h = 0;
+        if (wrap > 0 || shown.find('\n') != std::string::npos) {
+            // The same wrapping the painter's texture gets.
+            if (SDL_Surface* surface =
+                    TTF_RenderUTF8_Blended_Wrapped(f, shown.c_str(), {255, 255, 255, 255}, static_cast<Uint32>(wrap))) {
+                w = surface->w, h = surface->h;
+                SDL_FreeSurface(surface);
+            }
+        } else if (TTF_SizeUTF8(f, shown.c_str(), &w, &h) != 0) {
+            w = 0, h = TTF_FontLineSkip(f);
+        }
+        if (fonts.sizes.size() > 20000) fonts.sizes.clear();
+        const Vec2 size{static_cast<float>(w) * points / static_cast<float>(px),
+                        static_cast<float>(h) * points / static_cast<float>(px)};
+        fonts.sizes.emplace(key, size);
+        return size;
+    });
 }
 
 Painter::Painter(SDL_Renderer* renderer, const SpriteRegistry& sprites, Mode mode)

@@ -39,6 +39,10 @@ std::function<void(bool bold)>& onMissingGlyph();
 // painter: the texts drawn with the old one are drawn again.
 void useFontFile(bool bold, std::string path);
 
+// Makes the layout measure texts with the fonts the painter draws them with
+// (engine::TextMetrics); one line's height is the font's line height, as drawn.
+void installTextMetrics();
+
 class Painter {
 public:
     enum class Mode { Cached, Direct };  // Direct: every item as geometry, every paint

@@ -92,7 +92,7 @@ protected:
             std::string error;
             ASSERT_TRUE(server->useTls(cert, key, error)) << error;
         }
-        port = server->bind("127.0.0.1", 0);
+        port = server->bind("127.0.0.1", 0).port;
         ASSERT_GT(port, 0);
         server->start();
     }
@@ -206,7 +206,7 @@ TEST_F(HttpServerTest, LongRequestsNeverHoldUpTheQuickOnes) {
             return echo(r);
         },
         [](const HttpRequest& r) { return r.path == "/long"; });
-    port = server->bind("127.0.0.1", 0);
+    port = server->bind("127.0.0.1", 0).port;
     ASSERT_GT(port, 0);
     server->start();
 
@@ -257,6 +257,31 @@ TEST_F(HttpServerTest, ServesTlsWithItsCertificate) {
     EXPECT_FALSE(error.empty());
 }
 
+// A bind that cannot listen says why, in the system's words.
+TEST_F(HttpServerTest, ABindThatCannotListenGivesItsReason) {
+    start();
+    struct Case {
+        const char* name;
+        std::string host;
+        int port;
+        std::string reason;
+    } const cases[] = {
+        {"port taken", "127.0.0.1", port, "in use"},
+        {"address not ours", "192.0.2.7", 0, "assign"},
+        {"no such host", "no-such-host.invalid", 0, "no-such-host.invalid"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HttpServer other(limits, echo);
+        const auto bound = other.bind(c.host, c.port);
+        EXPECT_FALSE(bound.ok());
+        EXPECT_EQ(bound.port, -1);
+        EXPECT_NE(bound.error.find(c.reason), std::string::npos) << bound.error;
+    }
+    // The first server still answers.
+    EXPECT_TRUE(client().Get("/still"));
+}
+
 }  // namespace
 
 namespace {
@@ -276,7 +301,7 @@ TEST_F(HttpServerTest, AShutdownAnswersTheRequestsReadAndClosesTheRest) {
         }
         return echo(r);
     });
-    port = server->bind("127.0.0.1", 0);
+    port = server->bind("127.0.0.1", 0).port;
     ASSERT_GT(port, 0);
     server->start();
 
@@ -311,7 +336,7 @@ TEST_F(HttpServerTest, DelayedAnswersHoldNoThreadAndNoShutdown) {
             return answer;
         },
         [](const HttpRequest& r) { return r.path == "/held" || r.path == "/long"; });
-    port = server->bind("127.0.0.1", 0);
+    port = server->bind("127.0.0.1", 0).port;
     ASSERT_GT(port, 0);
     server->start();
     std::vector<std::unique_ptr<RawClient>> held;
@@ -379,7 +404,7 @@ TEST_F(HttpServerTest, AnswersGoOutWholeAndFramedByteForByte) {
         if (r.path == "/none") return HttpResponse{204, "text/plain", ""};
         return echo(r);
     });
-    port = server->bind("127.0.0.1", 0);
+    port = server->bind("127.0.0.1", 0).port;
     ASSERT_GT(port, 0);
     server->start();
     {
@@ -413,7 +438,7 @@ TEST_F(HttpServerTest, LongAnswersAndLateBodiesArriveWhole) {
     server = std::make_unique<HttpServer>(limits, [&](const HttpRequest& r) {
         return r.path == "/big" ? HttpResponse{200, "text/plain", big} : echo(r);
     });
-    port = server->bind("127.0.0.1", 0);
+    port = server->bind("127.0.0.1", 0).port;
     ASSERT_GT(port, 0);
     server->start();
     {

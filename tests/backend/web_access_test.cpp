@@ -33,7 +33,7 @@ struct WebServer {
         };
         server = std::make_unique<backend::HttpServer>(
             backend::HttpLimits{}, backend::withWebAccess(api, {std::move(origins), folder.path()}));
-        port = server->bind("127.0.0.1", 0);
+        port = server->bind("127.0.0.1", 0).port;
         server->start();
     }
     httplib::Client client() const { return httplib::Client("127.0.0.1", port); }

@@ -118,7 +118,7 @@ TEST_F(SaveFileTest, LoadWritesADefaultRecordWhenThereIsNoFile) {
 TEST_F(SaveFileTest, ACorruptSaveFileIsKeptAsideAndPlayGoesOnFromDefaults) {
     app();
     for (const char* bad : {"", "{\"totalGold\":12", "\x89PNG garbage"}) {
-        engine::writeFileAtomic(SaveData::filePath(), bad);
+        ASSERT_TRUE(engine::writeFileAtomic(SaveData::filePath(), bad));
         engine::LogCapture log;
         auto record = SaveData::LoadFromJson();
         EXPECT_EQ(*record, PlayerData()) << bad;
@@ -130,7 +130,7 @@ TEST_F(SaveFileTest, ACorruptSaveFileIsKeptAsideAndPlayGoesOnFromDefaults) {
 
 TEST_F(SaveFileTest, ASaveFileWithMissingOrMistypedMembersKeepsDefaultsForThem) {
     app();
-    engine::writeFileAtomic(SaveData::filePath(), R"({"totalGold":"lots","totalExp":120,"unknown":[1]})");
+    ASSERT_TRUE(engine::writeFileAtomic(SaveData::filePath(), R"({"totalGold":"lots","totalExp":120,"unknown":[1]})"));
     auto record = SaveData::LoadFromJson();
     EXPECT_EQ(record->totalGold, 10000);
     EXPECT_EQ(record->totalExp, 120);
@@ -153,7 +153,7 @@ TEST_F(SaveFileTest, ASaveFileThatCannotBeReadIsLeftAloneAndNotReplaced) {
     PlayerData played;
     played.totalGold = 987654;
     const std::string text = played.toJson();
-    engine::writeFileAtomic(SaveData::filePath(), text);
+    ASSERT_TRUE(engine::writeFileAtomic(SaveData::filePath(), text));
     std::filesystem::permissions(SaveData::filePath(), std::filesystem::perms::none);
     engine::LogCapture log;
     EXPECT_EQ(SaveData::LoadFromJson(), nullptr);
@@ -168,10 +168,10 @@ TEST_F(SaveFileTest, ASaveFileThatCannotBeReadIsLeftAloneAndNotReplaced) {
 
 TEST_F(SaveFileTest, UnfinishedTemporaryFilesOfAnEarlierRunAreRemovedAtStart) {
     for (const char* name : {".PlayerData.json.a1B2c3", ".preferences.json.ZZ9zz9", ".PlayerData.json.000000"})
-        engine::writeFileAtomic(folder / name, "half a save");
+        ASSERT_TRUE(engine::writeFileAtomic(folder / name, "half a save"));
     // Not temporaries of the atomic replace: kept.
     for (const char* name : {"PlayerData.json", ".hidden", ".PlayerData.json.corrupt-1", "notes.txt.abcdef"})
-        engine::writeFileAtomic(folder / name, "keep");
+        ASSERT_TRUE(engine::writeFileAtomic(folder / name, "keep"));
     app();
     std::vector<std::string> left;
     for (const auto& e : std::filesystem::directory_iterator(folder.path()))

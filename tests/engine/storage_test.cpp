@@ -141,7 +141,7 @@ TEST(Preferences, ABatchedStoreWritesAtMostOnceAnIntervalAndEverythingOnFlush) {
 TEST(Preferences, ACorruptFileIsKeptAsideAndDefaultsUsed) {
     testsupport::TempFolder dir;
     for (const char* bad : {"", "{\"int\":{\"count\":", "not json"}) {
-        writeFileAtomic(dir / "prefs.json", bad);
+        ASSERT_TRUE(writeFileAtomic(dir / "prefs.json", bad));
         LogCapture log;
         Preferences p(dir / "prefs.json");
         EXPECT_EQ(p.getInt("count", 5), 5);
@@ -152,6 +152,41 @@ TEST(Preferences, ACorruptFileIsKeptAsideAndDefaultsUsed) {
         std::filesystem::remove(dir / "prefs.json");
     }
     EXPECT_TRUE(std::filesystem::exists(dir / "prefs.json.corrupt-1"));
+}
+
+// A write that fails (here a folder stands where the file goes) leaves the store
+// dirty, so the next commit tries again, and the value is still read meanwhile.
+TEST(Preferences, AWriteThatFailsIsTriedAgainByTheNextCommit) {
+    testsupport::TempFolder dir;
+    Preferences p(dir / "prefs.json");
+    std::filesystem::create_directories(dir / "prefs.json" / "in-the-way");
+    {
+        LogCapture log;
+        p.setInt("count", 1);
+        EXPECT_TRUE(log.contains("Cannot write"));
+    }
+    EXPECT_TRUE(p.dirty());
+    EXPECT_EQ(p.getInt("count"), 1);
+    std::filesystem::remove_all(dir / "prefs.json");
+    p.flush();
+    EXPECT_FALSE(p.dirty());
+    EXPECT_EQ(Preferences(dir / "prefs.json").getInt("count"), 1);
+}
+
+// A key that cannot be kept seals nothing: values sealed with it could never be
+// opened again, so they stay in memory and no data file is written.
+TEST(ProtectedStorage, AKeyThatCannotBeWrittenKeepsValuesInMemoryOnly) {
+    testsupport::TempFolder dir;
+    std::filesystem::create_directories(dir / "protected.key" / "in-the-way");
+    {
+        LogCapture log;
+        ProtectedStorage s(dir.path());
+        EXPECT_TRUE(log.contains("values stay in memory"));
+        s.set("token", "kept-for-this-run");
+        EXPECT_EQ(s.get("token"), "kept-for-this-run");
+        EXPECT_FALSE(log.contains("kept-for-this-run"));
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "protected.dat"));
 }
 
 TEST(ProtectedStorage, EncryptsAtRestWithOwnerOnlyFiles) {
@@ -174,7 +209,7 @@ TEST(ProtectedStorage, TamperedOrKeylessDataStartsEmptyWithoutLeakingValues) {
     ProtectedStorage(dir.path()).set("password", "hunter22");
     auto raw = readTextFile(dir / "protected.dat").value();
     raw[raw.size() - 1] ^= 0x5a;
-    writeFileAtomic(dir / "protected.dat", raw, true);
+    ASSERT_TRUE(writeFileAtomic(dir / "protected.dat", raw, true));
     {
         LogCapture log;
         ProtectedStorage s(dir.path());

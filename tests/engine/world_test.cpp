@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/log.h"
 #include "engine/core/world.h"
 
 using namespace engine;
@@ -58,6 +59,50 @@ TEST_F(WorldTest, BuildHoldsBackAwakeUntilWiringIsDone) {
         obj.addComponent<Wired>(&seen).value = 42;  // bound after creation, as a scene file would
     });
     EXPECT_EQ(seen, 42);
+}
+
+// A component with two required references, of which its builders bind what they like.
+struct Panel : Component {
+    GameObject* title = nullptr;
+    Component* owner = nullptr;
+    MERGEROAD_REQUIRES(title, owner)
+    bool awoken = false;
+    void awake() override { awoken = true; }
+};
+
+std::vector<std::string> wiringLines(const LogCapture& log) {
+    std::vector<std::string> out;
+    for (const auto& line : log.lines())
+        if (line.find("Wiring:") != std::string::npos) out.push_back(line.substr(line.find("Wiring:")));
+    return out;
+}
+
+TEST_F(WorldTest, AReferenceABuildLeavesUnboundIsOneLineBeforeTheComponentWakes) {
+    LogCapture log;
+    Panel* seen = nullptr;
+    world.build([&] {
+        auto& obj = world.createObject("panelA");
+        auto& panel = obj.addComponent<Panel>();
+        panel.title = &obj;  // owner forgotten
+        auto& inactive = world.createObject("panelB");
+        inactive.setActive(false);
+        inactive.addComponent<Panel>();  // nothing bound, and not awake yet
+        seen = &panel;
+    });
+    EXPECT_TRUE(seen->awoken);
+    EXPECT_EQ(wiringLines(log), (std::vector<std::string>{"Wiring: Panel.owner unbound (on panelA)",
+                                                          "Wiring: Panel.title unbound (on panelB)",
+                                                          "Wiring: Panel.owner unbound (on panelB)"}));
+    // A template is a build too; one that binds everything says nothing.
+    const World::Template full = [](World& w, GameObject* parent) -> GameObject& {
+        auto& obj = w.createObject("row", parent);
+        auto& panel = obj.addComponent<Panel>();
+        panel.title = &obj;
+        panel.owner = &panel;
+        return obj;
+    };
+    world.instantiate(full);
+    EXPECT_EQ(wiringLines(log).size(), 3u);
 }
 
 TEST_F(WorldTest, InactiveObjectsWakeOnFirstActivation) {

@@ -34,7 +34,7 @@ struct AdSdkTest : ::testing::Test {
     std::vector<std::string> events;
 
     void start(AdSettings settings) {
-        sdk = std::make_unique<AdSdk>(world, settings);
+        sdk = std::make_unique<AdSdk>(world, clock, settings);
         sdk->setPresenter(&presenter);
     }
     std::shared_ptr<RewardedAd> advert(const std::string& unit = "unit-1") {
@@ -164,6 +164,36 @@ TEST_F(AdSdkTest, NothingIsReportedWhileTheAdvertPlays) {
     EXPECT_EQ(events, (std::vector<std::string>{"loaded"}));
     EXPECT_TRUE(sdk->showing());
     EXPECT_EQ(sdk->secondsLeft(), 0);
+}
+
+// The fill delay is on the platform's clock: a wait in real time fills nothing
+// (and returns at once, as nothing can come); the frame that moves a manual
+// clock past the delay wakes the worker at once (settle waits 5 s of real time,
+// the delay is 30 s), and not a moment before.
+TEST_F(AdSdkTest, AFillIsDueByTheClockNotByRealTime) {
+    AdSettings slow = quick();
+    slow.fillDelaySeconds = 30;
+    start(slow);
+    const auto passes = [&](double seconds) {  // the clock moves, then a frame
+        clock.advanceSeconds(seconds);
+        world.frame(0);
+    };
+    auto first = advert();
+    first->LoadAd(request());
+    EXPECT_FALSE(sdk->waitUntilIdle(5000)) << "nothing is due before the clock moves";
+    passes(30);
+    settle();
+    EXPECT_TRUE(first->IsLoaded());
+
+    auto second = advert();
+    second->LoadAd(request());
+    passes(29.9);
+    EXPECT_FALSE(sdk->waitUntilIdle(5000)) << "0.1 s still to go on the clock";
+    EXPECT_FALSE(second->IsLoaded());
+    passes(0.1);
+    settle();
+    EXPECT_TRUE(second->IsLoaded());
+    EXPECT_EQ(events, (std::vector<std::string>{"loaded", "loaded"}));
 }
 
 TEST_F(AdSdkTest, AnSdkEndingWithALoadOnItsWayDeliversNothing) {

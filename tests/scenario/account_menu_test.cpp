@@ -571,8 +571,9 @@ TEST(WalletAmount, OnlyAWholeDecimalNumberReads) {
 
 TEST(MenuLinkSettings, TheSettingsFileGivesTheLinksAndMissingOnesKeepTheirDefaults) {
     testsupport::TempFolder folder;
-    engine::writeFileAtomic(folder / "settings.json",
-                            R"({"communityURL": "https://chat.example.org/", "helpURL": "https://example.org/faq"})");
+    ASSERT_TRUE(engine::writeFileAtomic(
+        folder / "settings.json",
+        R"({"communityURL": "https://chat.example.org/", "helpURL": "https://example.org/faq"})"));
     const auto links = GameSettings::load(folder.path()).links;
     EXPECT_EQ(links.communityURL, "https://chat.example.org/");
     EXPECT_EQ(links.supportEmail, DialogMenu::defaultLinks().supportEmail);

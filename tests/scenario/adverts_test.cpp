@@ -206,9 +206,9 @@ namespace {
 TEST(AdvertSettings, TheSettingsFileGivesTheAdvertsAndBadOrMissingOnesKeepTheirDefaults) {
     const engine::AdSettings defaults;
     testsupport::TempFolder folder;
-    engine::writeFileAtomic(
+    ASSERT_TRUE(engine::writeFileAtomic(
         folder / "settings.json",
-        R"({"adFillDelaySeconds": 0, "adFillRate": 0.25, "adLengthSeconds": 8, "adUnitId": "u-7"})");
+        R"({"adFillDelaySeconds": 0, "adFillRate": 0.25, "adLengthSeconds": 8, "adUnitId": "u-7"})"));
     const auto ads = GameSettings::load(folder.path()).ads;
     EXPECT_EQ(ads.fillDelaySeconds, 0);
     EXPECT_EQ(ads.fillRate, 0.25);
@@ -216,7 +216,8 @@ TEST(AdvertSettings, TheSettingsFileGivesTheAdvertsAndBadOrMissingOnesKeepTheirD
     EXPECT_EQ(ads.unitId, "u-7");
     EXPECT_EQ(ads.testDeviceId, defaults.testDeviceId);
 
-    engine::writeFileAtomic(folder / "settings.json", R"({"adFillRate": 2, "adLengthSeconds": -1, "adUnitId": ""})");
+    ASSERT_TRUE(engine::writeFileAtomic(folder / "settings.json",
+                                        R"({"adFillRate": 2, "adLengthSeconds": -1, "adUnitId": ""})"));
     const auto bad = GameSettings::load(folder.path()).ads;
     EXPECT_EQ(bad.fillRate, defaults.fillRate);
     EXPECT_EQ(bad.advertSeconds, defaults.advertSeconds);

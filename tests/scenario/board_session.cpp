@@ -58,6 +58,8 @@ void BoardSession::step(float seconds, float frame) {
 }
 
 void BoardSession::settleAdverts() {
+    // A fill is due after its delay on the game's clock: the frames take it there.
+    step(static_cast<float>(ads().settings().fillDelaySeconds));
     EXPECT_TRUE(ads().waitUntilIdle(5000)) << "the advert SDK's worker did not answer";
     world().frame(0);
 }

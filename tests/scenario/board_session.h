@@ -38,7 +38,8 @@ public:
     engine::GameObject& object(const std::string& name);
     engine::Input& input() { return app_->input(); }
     engine::AdSdk& ads() { return app_->ads(); }
-    // Waits for the advert SDK's worker to hand over what it has, and runs the frame that delivers it.
+    // Plays the fill delay, waits for the advert SDK's worker to hand over what
+    // it has, and runs the frame that delivers it.
     void settleAdverts();
 
     void step(float seconds, float frame = 0.1f);

@@ -62,9 +62,15 @@ protected:
         app.reset();
     }
 
-    // Frames of 1/60 s: the device's clock and the server's move with them.
+    // Frames of 1/60 s: the device's clock and the server's move with them. What
+    // is on its way lands first, in frames of no game time, so the play is the
+    // same however fast the machine runs it.
     void frame() {
-        if (app->http().inFlight() > 0) app->http().waitForActivity(4);
+        for (int i = 0; i < 2000 && app->http().inFlight() > 0; ++i) {
+            app->http().waitForActivity(5);
+            app->world().frame(0);
+        }
+        ASSERT_EQ(app->http().inFlight(), 0u) << "an answer did not come";
         if (app->ads().inFlight() > 0) app->ads().waitForActivity(4);
         clock.set(clock.nowUnixMicros() + 16'667);
         app->world().frame(kFrame);

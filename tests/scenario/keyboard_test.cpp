@@ -36,7 +36,9 @@ protected:
         app.reset();
         GameApp::resetClassLevelState();
         if (!record.empty()) std::ofstream(folder.path() / "PlayerData.json") << record;
-        app = std::make_unique<GameApp>(GameOptions{folder.path(), &clock, testsupport::kFixedSeed});
+        GameOptions options{folder.path(), &clock, testsupport::kFixedSeed};
+        options.ads.fillDelaySeconds = 0;  // the clock stands still here: a fill with a delay would never come
+        app = std::make_unique<GameApp>(options);
         MyConstant::setTutorialStep(DialogTutorial::kFinished);
         app->startOnLocalRecord();
         play("wait 0.5");
@@ -124,8 +126,9 @@ TEST_F(Keyboard, AScreenReaderHearsTheOpenDialogAndEveryToastAndPressesByName) {
     EXPECT_EQ(settings["title"], "SETTINGS");
     EXPECT_EQ(names(settings),
               (std::vector<std::string>{"btnClose", "toggleMusicMute", "sliderMusic", "toggleSoundMute", "sliderSound",
-                                        "toggleBatterySaver", "toggleReduceMotion"}));
+                                        "toggleBatterySaver", "toggleReduceMotion", "sliderTextSize"}));
     EXPECT_EQ(labelOf(settings, "toggleBatterySaver"), "Battery saver");
+    EXPECT_EQ(labelOf(settings, "sliderTextSize"), "Text size");
     EXPECT_EQ(settings["controls"][5]["state"], "off");
     ASSERT_TRUE(pressByName(app->world(), "toggleBatterySaver"));
     EXPECT_EQ(described()["controls"][5]["state"], "on");

@@ -48,7 +48,7 @@ TEST_F(LoginFlow, RegisterSignInPlayAndComeBackToTheSameBoard) {
     controller()->saveData("Add Gold");
     quit();
     // The local file is not where the board comes from: spoil it.
-    engine::writeFileAtomic(device_ / "PlayerData.json", PlayerData().toJson());
+    ASSERT_TRUE(engine::writeFileAtomic(device_ / "PlayerData.json", PlayerData().toJson()));
 
     launch();
     EXPECT_TRUE(world().find("dialogConnecting"));  // the automatic login runs

@@ -367,7 +367,7 @@ TEST_F(LoginRecovery, AnOwnerlessPlayedGameIsPlayedOnOrKeptAsideNeverBlanked) {
     ASSERT_EQ(legacy.playerEmail, "**************");
     legacy.totalGold = 77777;
     legacy.listCarInSlotID[0] = 9;
-    const auto writeLegacy = [&] { engine::writeFileAtomic(SaveData::filePath(), legacy.toJson()); };
+    const auto writeLegacy = [&] { EXPECT_TRUE(engine::writeFileAtomic(SaveData::filePath(), legacy.toJson())); };
 
     // A first login whose account has no save on the server plays on from it.
     launch();

@@ -182,7 +182,7 @@ TEST_F(NetworkFaults, TheScreenShowsTheServersDederWhateverTheReportClaimedOrLos
     httplib::Client http("127.0.0.1", server_->port());
     const nlohmann::json save = {{"data", forged.toJson()}, {"msg", "Add Gold"}, {"version", 100}};
     ASSERT_TRUE(http.Post("/api/savegame", {{"Authorization", "Bearer " + token}}, save.dump(), "application/json"));
-    engine::writeFileAtomic(device_.path() / "PlayerData.json", forged.toJson());
+    ASSERT_TRUE(engine::writeFileAtomic(device_.path() / "PlayerData.json", forged.toJson()));
     launchBehindProxy();
     ASSERT_TRUE(onBoard());
     const std::string again = MyConstant::getSecure(MyConstant::KEY_TOKEN);  // this start's session
@@ -259,7 +259,8 @@ TEST_F(NetworkFaults, EveryStateChangingRequestCarriesItsOwnRequestId) {
 
 TEST(NetworkSettings, TheTransferTimeOutOfTheSettingsFileReachesTheClient) {
     testsupport::TempFolder folder;
-    engine::writeFileAtomic(folder / "settings.json", R"({"transferTimeoutSeconds": 2, "maxAnswerBytes": 4096})");
+    ASSERT_TRUE(
+        engine::writeFileAtomic(folder / "settings.json", R"({"transferTimeoutSeconds": 2, "maxAnswerBytes": 4096})"));
     const GameSettings settings = GameSettings::load(folder.path());
     const auto http = settings.httpSettings();
     EXPECT_EQ(http.transferTimeoutMs, 2000);

@@ -58,14 +58,14 @@ protected:
     }
 
     engine::World& world() { return app_->world(); }
-    // Short frames while waiting on the network, so that a slow answer under
-    // load still comes long before the first gold tick (3 s of game time).
+    // Frames of no game time while waiting on the network, so that however slow
+    // an answer is, it comes before the first gold tick (3 s of game time).
     bool until(const std::function<bool()>& done, double seconds = 10) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
         while (!done()) {
             if (std::chrono::steady_clock::now() > end) return false;
             app_->http().waitForActivity(5);
-            world().frame(0.001f);
+            world().frame(0);
         }
         return true;
     }

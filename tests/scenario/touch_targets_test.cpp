@@ -1,4 +1,4 @@
-// Every control a player presses, on a phone: each dialog is opened (and each
+// Every control a player presses, on a phone (tests/scenario/dialog_walk.h): each dialog is opened (and each
 // of its pages shown), and every active control in it must take a finger of
 // 44 × 44 points, and no two of them may share a point, so that growing a hit
 // area never steals another control's taps. The phone is 390 × 844 points, the
@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -19,13 +18,14 @@
 #include "engine/ui/render.h"
 #include "engine/ui/scroll_list.h"
 #include "shell/dialog_tutorial.h"
+#include "shell/text_size.h"
 #include "shell/ui_scale_animation.h"
+#include "tests/scenario/dialog_walk.h"
 #include "tests/support/fixed_seed.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
 
-constexpr int kPhoneWidth = 390, kPhoneHeight = 844;
 constexpr float kMinimumPoints = 44;
 
 struct Control {
@@ -34,34 +34,14 @@ struct Control {
     engine::ScreenRect rect;  // the hit area in points
 };
 
-class TouchTargets : public ::testing::Test {
+// At each text size: larger texts grow buttons and rows, never into another control.
+class TouchTargets : public testsupport::DialogWalk, public ::testing::WithParamInterface<int> {
 protected:
-    testsupport::TempFolder folder;
-    engine::ManualClock clock;
-    std::unique_ptr<GameApp> app;
     std::set<std::string> checked;
 
-    void TearDown() override {
-        app.reset();
-        GameApp::resetClassLevelState();
+    void launchAt(bool gameScene, std::int32_t tutorialStep = DialogTutorial::kFinished) {
+        launch(gameScene, tutorialStep, [] { TextSize::set(GetParam()); });
     }
-    void launch(bool gameScene, std::int32_t tutorialStep = DialogTutorial::kFinished) {
-        app.reset();
-        GameApp::resetClassLevelState();
-        GameOptions options{folder.path(), &clock, testsupport::kFixedSeed};
-        options.serverURL = "http://127.0.0.1:9/";  // nothing answers: every form stays as it is
-        options.timeServiceURL = options.serverURL;
-        app = std::make_unique<GameApp>(options);
-        app->world().screen().width = kPhoneWidth;
-        app->world().screen().height = kPhoneHeight;
-        MyConstant::setTutorialStep(tutorialStep);
-        if (gameScene)
-            app->startOnLocalRecord();
-        else
-            app->start();
-        run(0.6);
-    }
-    void run(double seconds) { app->run(seconds, 0.05f); }
 
     engine::ScreenRect onScreen(const engine::GameObject& o, engine::Vec2 size) {
         const auto* cam = engine::Camera::main(app->world());
@@ -73,11 +53,6 @@ protected:
                 r = {std::min(r.left, p.x), std::min(r.top, p.y), std::max(r.right, p.x), std::max(r.bottom, p.y)};
             }
         return r;
-    }
-    static bool inside(const engine::GameObject& o, const engine::GameObject& root) {
-        for (const engine::GameObject* p = &o; p; p = p->parent())
-            if (p == &root) return true;
-        return false;
     }
     // The active controls under `root` that show whole (a list row scrolled half out is reached by scrolling).
     std::vector<Control> controls(const engine::GameObject& root) {
@@ -116,98 +91,35 @@ protected:
                     << view << ": " << a.name << " and " << b.name << " share a part of their hit areas";
             }
     }
-    // An object by name, shown or hidden.
-    static engine::GameObject* named(engine::GameObject& under, const std::string& name) {
-        if (under.name == name) return &under;
-        for (const auto& c : under.children())
-            if (auto* o = named(*c, name)) return o;
-        return nullptr;
-    }
-    engine::GameObject& find(const std::string& name) {
-        for (const auto& root : app->world().roots())
-            if (auto* o = named(*root, name)) return *o;
-        ADD_FAILURE() << "no object " << name;
-        throw std::runtime_error(name);
-    }
-    // The dialogs made by the scene kit: a root child with a panel and a header.
-    std::vector<engine::GameObject*> dialogs(const engine::GameObject& sceneRoot) {
-        std::vector<engine::GameObject*> out;
-        for (const auto& c : sceneRoot.children())
-            if (c->findChild("Panel") && c->getComponent<UIScaleAnimation>() && c->findChild("Header"))
-                out.push_back(c.get());
-        return out;
-    }
 };
 
 }  // namespace
 
-TEST_F(TouchTargets, EveryControlOfTheGameSceneTakesAFinger) {
-    launch(true);
-    engine::GameObject& scene = find("Scene");
-    check("the board", scene);
-    for (engine::GameObject* d : dialogs(scene)) {
-        UIScaleAnimation::openDialog(d);
-        run(0.6);
-        // A dialog with pages (the account menu's) shows each page in turn: one active page at a time.
-        std::vector<engine::GameObject*> pages;
-        for (const auto& c : d->children())
-            if (c->getComponentInChildren<engine::Interactable>() && !c->getComponent<engine::Interactable>() &&
-                c->name != "Panel")
-                pages.push_back(c.get());
-        if (pages.size() <= 1) {
-            check(d->name, *d);
-        } else {
-            for (engine::GameObject* page : pages) {
-                for (engine::GameObject* other : pages) other->setActive(other == page);
-                run(0.3);
-                check(d->name + "/" + page->name, *d);
-            }
-        }
-        UIScaleAnimation::closeDialog(d);
-        run(0.6);
-    }
-    // What only shows at times: the loading wait's cancel and a played advert's close.
-    for (const char* overlay : {"dialogLoading", "AdvertOverlay"}) {
-        engine::GameObject& o = find(overlay);
-        o.setActive(true);
-        for (const char* part : {"btnCancelWait", "CloseLayer/btnAdClose"})
-            if (auto* p = o.findChild(part)) p->setActive(true);
-        run(0.6);
-        check(overlay, o);
-        o.setActive(false);
-        run(0.3);
-    }
+TEST_P(TouchTargets, EveryControlOfTheGameSceneTakesAFinger) {
+    launchAt(true);
+    check("the board", find("Scene"));
+    const Visit visit = [this](const std::string& view, engine::GameObject& root) { check(view, root); };
+    walkDialogs(visit);
+    walkOverlays(visit);
     for (const char* name :
          {"btnSettings", "sliderMusic", "toggleBatterySaver", "btnShopBuy1", "btnSpinDEder", "btnWallet", "btnTransfer",
-          "btnClose", "ButtonPurchaseCar", "CarInSlotPrefab1", "btnCancelWait", "btnAdClose"})
+          "btnClose", "ButtonPurchaseCar", "CarInSlotPrefab1", "btnCancelWait", "btnAdClose", "sliderTextSize"})
         EXPECT_TRUE(checked.count(name)) << name << " was never walked";
 }
 
-TEST_F(TouchTargets, TheTutorialsControlsTakeAFinger) {
-    launch(true, 3);  // "Tap the button to buy your first car": the bubble and the tutorial's own purchase button
+TEST_P(TouchTargets, TheTutorialsControlsTakeAFinger) {
+    launchAt(true, 3);  // "Tap the button to buy your first car": the bubble and the tutorial's own purchase button
     check("the tutorial", find("Scene"));
     for (const char* name : {"btnTutorialNext", "TutorialPurchaseCar", "btnSettings"})
         EXPECT_TRUE(checked.count(name)) << name << " was never walked";
 }
 
-TEST_F(TouchTargets, EveryControlOfTheLoginFormsTakesAFinger) {
-    launch(false);
-    engine::GameObject& scene = find("LoginScene");
-    std::vector<engine::GameObject*> forms;
-    for (const auto& c : scene.children())
-        if (c->getComponentInChildren<engine::Interactable>() && !c->getComponent<engine::Interactable>())
-            forms.push_back(c.get());
-    for (engine::GameObject* form : forms) {
-        for (engine::GameObject* other : forms) other->setActive(other == form);
-        run(0.6);
-        check(form->name, *form);
-    }
-    // The connecting overlay once the automatic login has failed.
-    engine::GameObject& connecting = find("dialogConnecting");
-    for (engine::GameObject* other : forms) other->setActive(other == &connecting);
-    find("ConnectionFailed").setActive(true);
-    run(0.6);
-    check("ConnectionFailed", connecting);
+TEST_P(TouchTargets, EveryControlOfTheLoginFormsTakesAFinger) {
+    launchAt(false);
+    walkLoginForms([this](const std::string& view, engine::GameObject& root) { check(view, root); });
     for (const char* name : {"btnPlayAsGuest", "btnRetry", "btnUseForms"})
         EXPECT_TRUE(checked.count(name)) << name << " was never walked";
 }
+
+INSTANTIATE_TEST_SUITE_P(TextSizes, TouchTargets, ::testing::Values(100, 150),
+                         [](const auto& p) { return "At" + std::to_string(p.param); });

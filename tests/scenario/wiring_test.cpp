@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "app/game_app.h"
-#include "app/scene/parts.h"
 #include "engine/core/clock.h"
 #include "engine/core/log.h"
+#include "features/dialog_shop.h"
 #include "tests/support/fixed_seed.h"
 #include "tests/support/temp_folder.h"
 
@@ -35,15 +35,29 @@ TEST(Wiring, BothScenesBuildWithEveryReferenceBound) {
     EXPECT_EQ(wiringErrors(log), std::vector<std::string>{});
 }
 
-TEST(Wiring, AnUnboundReferenceIsOneLineNamingItsComponentAndField) {
+// A reference an installer forgets is named: the shop's game controller, which the shop used to
+// hide behind a silent return.
+TEST(Wiring, ABindingAnInstallerForgetsIsNamedWhenTheSceneIsBuilt) {
+    GameApp::resetClassLevelState();
+    testsupport::TempFolder folder;
+    engine::ManualClock clock;
     engine::LogCapture log;
-    int bound = 1;
-    EXPECT_FALSE(
-        checkWiring("installExample",
-                    {{"Example", "label", &bound}, {"Example", "dialogThing", nullptr}, {"Other", "button", nullptr}}));
-    EXPECT_EQ(wiringErrors(log), (std::vector<std::string>{"Wiring: installExample left Example.dialogThing unbound",
-                                                           "Wiring: installExample left Other.button unbound"}));
-    EXPECT_TRUE(checkWiring("installExample", {{"Example", "label", &bound}}));
+    {
+        GameApp app(GameOptions{folder.path(), &clock, testsupport::kFixedSeed});
+        app.startOnLocalRecord();
+        DialogShop* dialog = nullptr;
+        app.world().forEachObject([&](engine::GameObject& o) {
+            if (auto* d = o.getComponent<DialogShop>()) dialog = d;
+        });
+        ASSERT_NE(dialog, nullptr);
+        std::vector<engine::Component::Required> required;
+        dialog->requiredReferences(required);
+        ASSERT_FALSE(required.empty());
+        dialog->gameController = nullptr;  // as an installer that forgot it would leave it
+        EXPECT_EQ(engine::Component::unboundReferences({dialog}),
+                  std::vector<std::string>{"DialogShop.gameController unbound (on " + dialog->gameObject().name + ")"});
+    }
+    GameApp::resetClassLevelState();
 }
 
 }  // namespace
