@@ -38,7 +38,8 @@ std::unique_ptr<EmbeddedServer> EmbeddedServer::start(const std::filesystem::pat
     GameApi* api = state->api.get();
     state->http = std::make_unique<HttpServer>(
         state->settings.httpLimits(), [api](const HttpRequest& r) { return api->handle(r); },
-        [api](const HttpRequest& r) { return api->takesLong(r); });
+        [api](const HttpRequest& r) { return api->longQueue(r); });
+    api->watchHashQueue([http = state->http.get()] { return http->longWaiting(); });
     const auto bound = state->http->bind("127.0.0.1", 0);
     if (!bound.ok()) {
         engine::Log::error("Server: cannot listen on 127.0.0.1: " + bound.error);

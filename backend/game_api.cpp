@@ -295,19 +295,31 @@ bool GameApi::loginLimited(const Request& r, const LoginKeys& keys, const std::o
     return !(session && account && *session == account->id);
 }
 
-bool GameApi::takesLong(const HttpRequest& http) {
+std::optional<LongQueue> GameApi::longQueue(const HttpRequest& http) {
     tReadsRequests = true;
-    if (!hashesPassword(http)) return false;
-    if (http.path != "/api/login") return true;
-    // A login its limits refuse needs no hash: answered at once here, an attacker's refused
-    // logins never queue before everyone else's on the hashing threads.
+    if (!hashesPassword(http)) return std::nullopt;
+    // Each address waits in a flow of its own, so a crowd of addresses holds up a player by
+    // one hash each at most; and an address's hashes run one at a time.
+    const std::string client = clientOf(http);
+    LongQueue queue{"address:" + client, "address:" + client};
+    if (http.path != "/api/login" && http.path != "/api/resetpassword") return queue;
     try {
         auto email = member<std::string>(bodyObject(http.body), "email");
-        if (!email || email->empty()) return true;
-        Request r{http.body, http.authorization, clientOf(http), {}, {}};
-        return !loginLimited(r, loginKeys(r, *email), storage_.accountByEmail(*email));
+        if (!email || email->empty()) return queue;
+        Request r{http.body, http.authorization, client, {}, {}};
+        const LoginKeys keys = loginKeys(r, *email);
+        const auto account = storage_.accountByEmail(*email);
+        // A login its limits refuse needs no hash: answered at once here, an attacker's refused
+        // logins never queue before everyone else's on the hashing threads.
+        if (loginLimited(r, keys, account)) return std::nullopt;
+        // The tries on one account run one at a time whatever their addresses, so a brute force
+        // from many addresses holds one hashing thread; the owner's own session never waits behind it.
+        const auto session = authorise(r);
+        queue.share =
+            session && account && *session == account->id ? "owner:" + std::to_string(*session) : keys.account;
+        return queue;
     } catch (const std::exception&) {
-        return true;  // the handler meets the same fault and answers it
+        return queue;  // the handler meets the same fault and answers it
     }
 }
 
@@ -986,7 +998,7 @@ std::string GameApi::metricsText() {
     Metrics::Gauges g;
     g.writes = storage_.batchedWrites();
     g.liveSessions = storage_.liveSessions(now() - settings_.sessionIdleSeconds);
-    g.hashesWaiting = hashing_.waiting();
+    g.hashesWaiting = hashing_.waiting() + (hashQueue_ ? hashQueue_() : 0);
     g.hashesRunning = hashing_.inside();
     return metrics_.text(g);
 }
@@ -1020,6 +1032,15 @@ HttpResponse GameApi::answerAny(const HttpRequest& http) {
         // Others are not told the path exists.
         if (http.method == "GET" && http.path == "/metrics" && inAddressRanges(client, settings_.metricsFrom))
             return {200, "text/plain; version=0.0.4", metricsText()};
+        if (http.longQueueFull) {
+            // Its address has as many requests waiting for a hash as it may: it comes again later.
+            const std::string busy = "The server is busy. Please try again in a moment.";
+            HttpResponse answer = http.path == "/reset"
+                                      ? resultPage(503, "Please try again", busy)
+                                      : HttpResponse{503, "application/json", R"({"error":")" + busy + R"("})"};
+            answer.headers.emplace_back("Retry-After", "1");
+            return answer;
+        }
         if (auto page = mailPage(http)) return *page;
         auto* route = routeOf(http);
         if (!route) return {404, "text/plain", "not found"};

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -37,9 +38,12 @@ public:
     HttpResponse handle(const HttpRequest& request);
     // Whether answering it hashes a password (tens of milliseconds of one core).
     static bool hashesPassword(const HttpRequest& request);
-    // Whether it goes to the hashing threads: it hashes, unless it is a login that its failed-login
-    // limits refuse anyway. Only the threads that read requests ask, and those never hash.
-    bool takesLong(const HttpRequest& request);
+    // Where it waits for the hashing threads; nothing when it needs none: it hashes no password,
+    // or it is a login that its failed-login limits refuse anyway. Only the threads that read
+    // requests ask, and those never hash.
+    std::optional<LongQueue> longQueue(const HttpRequest& request);
+    // How many requests wait for a hashing thread, for the metrics (the HTTP server knows).
+    void watchHashQueue(std::function<int()> waiting) { hashQueue_ = std::move(waiting); }
     // From now on a request that would hash a password is answered 503 (the game sends it again
     // later): a stopping server does not wait for the logins queued for the hashing threads.
     void stopHashing() { hashingStopped_ = true; }
@@ -137,6 +141,7 @@ private:
     Storage& storage_;
     const BackendSettings& settings_;
     security::Gate hashing_;
+    std::function<int()> hashQueue_;
     std::once_flag dummyMade_;
     std::string dummyHash_;  // verified against when an e-mail is unknown, so both cases cost the same
     std::string spinPercent_;

@@ -7,7 +7,6 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/ssl.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/thread_pool.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
@@ -20,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "backend/fair_queue.h"
 #include "engine/core/log.h"
 
 namespace backend {
@@ -79,7 +79,7 @@ std::string text(beast::string_view v) { return std::string(v.data(), v.size());
 struct HttpServer::Impl {
     HttpLimits limits;
     Handler handler;
-    Predicate takesLong;
+    LongQueueOf takesLong;
     std::mutex addressMutex;
     std::unordered_map<std::string, int> connections;  // open connections per peer address
     std::optional<asio::ssl::context> tls;             // before the loops: sessions may still hold it while they go
@@ -91,7 +91,7 @@ struct HttpServer::Impl {
     std::optional<tcp::acceptor> acceptor;  // on the first loop
     std::size_t nextLoop = 0;
     std::vector<std::thread> threads;
-    asio::thread_pool longThreads;
+    FairQueue longThreads;
     // Requests read and not yet answered; a shutdown waits for them.
     std::mutex busyMutex;
     std::condition_variable idle;
@@ -107,11 +107,11 @@ struct HttpServer::Impl {
         if (--busy == 0) idle.notify_all();
     }
 
-    Impl(const HttpLimits& l, Handler h, Predicate p)
+    Impl(const HttpLimits& l, Handler h, LongQueueOf p)
         : limits(l),
           handler(std::move(h)),
           takesLong(std::move(p)),
-          longThreads(static_cast<std::size_t>(std::max(1, l.longThreads))) {
+          longThreads(l.longThreads, l.longWaitingPerFlow, l.longRunningPerShare) {
         for (int i = 0; i < std::max(1, l.threads); ++i) {
             loops.push_back(std::make_unique<asio::io_context>(1));
             keepRunning.push_back(asio::make_work_guard(*loops.back()));
@@ -324,16 +324,27 @@ private:
         request.body = std::move(message.body());
         const bool keepAlive =
             message.keep_alive() && ++served_ < server_.limits.keepAliveMaxCount && !server_.closing.load();
-        if (server_.takesLong && server_.takesLong(request)) {
-            asio::post(server_.longThreads, [self = this->shared_from_this(), request = std::move(request), keepAlive] {
-                auto answer = self->server_.answer(request);
+        if (queuedForLongThread(request, keepAlive)) return;
+        write(server_.answer(request), keepAlive);
+    }
+
+    // A request that takes long waits in its flow for a long thread and is answered from there.
+    // One whose flow is full is left here, marked so.
+    bool queuedForLongThread(HttpRequest& request, bool keepAlive) {
+        if (!server_.takesLong) return false;
+        const auto queue = server_.takesLong(request);
+        if (!queue) return false;
+        auto held = std::make_shared<HttpRequest>(std::move(request));
+        if (server_.longThreads.push(queue->flow, queue->share, [self = this->shared_from_this(), held, keepAlive] {
+                auto answer = self->server_.answer(*held);
                 asio::post(self->tcp().get_executor(), [self, answer = std::move(answer), keepAlive]() mutable {
                     self->write(std::move(answer), keepAlive);
                 });
-            });
-            return;
-        }
-        write(server_.answer(request), keepAlive);
+            }))
+            return true;
+        request = std::move(*held);
+        request.longQueueFull = true;
+        return false;
     }
 
     void write(HttpResponse answer, bool keepAlive) {
@@ -429,7 +440,7 @@ void HttpServer::Impl::accept() {
     });
 }
 
-HttpServer::HttpServer(const HttpLimits& limits, Handler handler, Predicate takesLong)
+HttpServer::HttpServer(const HttpLimits& limits, Handler handler, LongQueueOf takesLong)
     : impl_(std::make_unique<Impl>(limits, std::move(handler), std::move(takesLong))) {}
 
 HttpServer::~HttpServer() { stop(); }
@@ -494,6 +505,8 @@ void HttpServer::shutdown(std::chrono::milliseconds grace) {
     stop();
 }
 
+int HttpServer::longWaiting() const { return impl_ ? impl_->longThreads.waiting() : 0; }
+
 void HttpServer::stop() {
     if (!impl_ || impl_->threads.empty()) return;
     for (auto& loop : impl_->loops) loop->stop();
@@ -501,7 +514,6 @@ void HttpServer::stop() {
     // Hashes queued are dropped (their requests were never answered); those running finish,
     // and what they did stays done, though their answers go nowhere now.
     impl_->longThreads.stop();
-    impl_->longThreads.join();
     // Every connection closes with the loop that owns it.
     impl_.reset();
 }

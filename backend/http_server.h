@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -31,6 +32,18 @@ struct HttpRequest {
     std::string origin;          // the page's origin a browser names ("https://host"), or empty
     std::string ifNoneMatch;     // the validators the browser holds for this path, as sent
     std::string acceptEncoding;  // the content codings the browser reads, as sent
+    // It takes long, and its flow for the long threads held its bound: it is answered on the
+    // thread that read it, and must be answered without the long work.
+    bool longQueueFull = false;
+};
+
+// Where a request that takes long waits for a long thread. Flows take turns, one request each,
+// so one flow's backlog does not hold up another's first request; at most
+// HttpLimits::longWaitingPerFlow wait in one flow. The flows that name one share (non-empty)
+// have at most HttpLimits::longRunningPerShare of its requests on the long threads at once.
+struct LongQueue {
+    std::string flow;   // say, the address a request comes from
+    std::string share;  // say, the account a login tries
 };
 
 struct HttpResponse {
@@ -51,6 +64,10 @@ struct HttpResponse {
 struct HttpLimits {
     int threads = 8;
     int longThreads = 2;  // for the requests the handler says take long (see HttpServer)
+    int longWaitingPerFlow = 16;
+    // Long requests slow each other (password hashes share the memory bus): a share's run one
+    // at a time, and the other threads stay everyone else's.
+    int longRunningPerShare = 1;
     std::size_t bodyLimit = 64 * 1024;
     std::size_t headerLimit = 16 * 1024;
     int keepAliveMaxCount = 100;
@@ -63,10 +80,11 @@ struct HttpLimits {
 class HttpServer {
 public:
     using Handler = std::function<HttpResponse(const HttpRequest&)>;
-    using Predicate = std::function<bool(const HttpRequest&)>;
-    // Requests for which `takesLong` holds (a password hash, say) are answered on
-    // the long threads, so they never hold up the event loop.
-    HttpServer(const HttpLimits& limits, Handler handler, Predicate takesLong = {});
+    // The queue of a request that takes long (a password hash, say); nothing for the others.
+    using LongQueueOf = std::function<std::optional<LongQueue>(const HttpRequest&)>;
+    // Requests that take long are answered on the long threads, so they never hold up the
+    // event loop.
+    HttpServer(const HttpLimits& limits, Handler handler, LongQueueOf takesLong = {});
     ~HttpServer();  // stops
     HttpServer(const HttpServer&) = delete;
     HttpServer& operator=(const HttpServer&) = delete;
@@ -89,6 +107,8 @@ public:
     // Stops taking connections and requests, lets the requests already read be
     // answered for at most `grace`, then stops.
     void shutdown(std::chrono::milliseconds grace);
+    // Requests waiting for a long thread now.
+    int longWaiting() const;
 
 private:
     struct Impl;

@@ -188,7 +188,8 @@ int main(int argc, char** argv) {
     backend::HttpServer http(settings.httpLimits(),
                              backend::withWebAccess([&api](const backend::HttpRequest& r) { return api.handle(r); },
                                                     {settings.pageOrigins, webRoot}),
-                             [&api](const backend::HttpRequest& r) { return api.takesLong(r); });
+                             [&api](const backend::HttpRequest& r) { return api.longQueue(r); });
+    api.watchHashQueue([&http] { return http.longWaiting(); });
     if (tls) {
         std::string error;
         if (!http.useTls(certFile, keyFile, error)) {

@@ -173,14 +173,17 @@ def main():
             holds) and a login from a new device, every half second; a guest registration every
             half second, each from a fresh address (an address makes only so many accounts)."""
             until = time.monotonic() + seconds
-            got = {"bystanders": [], "guests": [], "owner session": [], "owner new device": [], "refused": []}
+            got = {"bystanders": [], "guests": [], "owner session": [], "owner new device": [], "refused": [],
+                   "bystanders by time": []}
 
             def bystander(i):
                 email, password = players[1 + i]
                 c = Client(port, "127.0.1.%d" % (i + 1))
                 while time.monotonic() < until:
+                    sent = time.monotonic() - (until - seconds)
                     took, token, msg = login(c, email, password)
                     got["bystanders"].append(took if token else float("inf"))
+                    got["bystanders by time"].append((sent, took if token else float("inf")))
                     time.sleep(random.uniform(0.1, 0.5))
 
             def guests():
@@ -245,8 +248,13 @@ def main():
         proc.wait(timeout=60)
         term_seconds = time.monotonic() - term_at
         stopping.set()
+        # Threads of an attacker can hang on in its exit; what they do no longer counts.
+        time.sleep(1)
         for p in attackers:
-            p.join(timeout=10)
+            if p.is_alive():
+                p.terminate()
+        for p in attackers:
+            p.join()
 
         print("# %d cores, load average %s, %d addresses x %d connections for %.0f s, %d bystanders" % (
             os.cpu_count(), " ".join(open("/proc/loadavg").read().split()[:3]), args.addresses,
@@ -254,6 +262,10 @@ def main():
         for name in ("bystanders", "guests", "owner session", "owner new device"):
             print(summary(name + ", idle", idle[name]))
             print(summary(name + ", under attack", attacked[name]))
+        # The attack's first seconds, when its first wrong passwords are hashed, apart from the rest.
+        for start in range(0, int(args.seconds), 2):
+            print(summary("  sent %2d-%2d s after the attack began" % (start, start + 2),
+                          [t for at, t in attacked["bystanders by time"] if start <= at < start + 2]))
         refused = idle["refused"] + attacked["refused"]
         print("owner refused: %d %s" % (len(refused), sorted(set(refused))))
         print("attack answers: %s" % json.dumps(attack_answers, sort_keys=True))
@@ -262,11 +274,11 @@ def main():
             return values[min(len(values) - 1, int(len(values) * q))]
 
         ratio = statistics.median(attacked["bystanders"]) / statistics.median(idle["bystanders"])
-        print("bystanders under attack / idle: median %.2f, p90 %.2f (goal <= 2)" % (
-            ratio, quantile(attacked["bystanders"], 0.9) / quantile(idle["bystanders"], 0.9)))
+        tail = quantile(attacked["bystanders"], 0.9) / quantile(idle["bystanders"], 0.9)
+        print("bystanders under attack / idle: median %.2f, p90 %.2f (goal <= 2)" % (ratio, tail))
         print("SIGTERM with %d attack logins in flight: exit status %d after %.2f s (goal <= 5)" % (
             waiting, proc.returncode, term_seconds))
-        ok = ratio <= 2 and not refused and term_seconds <= 5 and float("inf") not in attacked["bystanders"]
+        ok = ratio <= 2 and tail <= 2 and not refused and term_seconds <= 5 and float("inf") not in attacked["bystanders"]
         sys.exit(0 if ok else 1)
     finally:
         if proc.poll() is None:

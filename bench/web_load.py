@@ -8,9 +8,11 @@ right away, on a first visit and on a second one (a reload), as a table with
 a row for each web root given (builds measured side by side).
 
   bench/web_load.py --server build/debug/backend/mergeroad-server --web-root build/web [--web-root OTHER]
+                    [--rounds N]
 """
 import argparse
 import os
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -85,21 +87,32 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--server", required=True)
     parser.add_argument("--web-root", action="append", required=True)
+    parser.add_argument("--rounds", type=int, default=1,
+                        help="measure every build this many times, in turns, and give the medians (a busy machine)")
     args = parser.parse_args()
+    results = {}  # (build, network) -> the visits' figures of each round
+    for _ in range(args.rounds):
+        for root in args.web_root:
+            for network, figures in measure(args.server, root):
+                results.setdefault((root, network), []).append(figures)
     print("| build | network (CPU 4x slower) | first visit: form, MB on the wire (decoded), tap answered "
           "| second visit: form, MB on the wire, tap answered |")
     print("|---|---|---|---|")
-    for root in args.web_root:
-        measure(args.server, root)
+    for (root, network), rounds in results.items():
+        s1, w1, d1, t1, s2, w2, t2 = (statistics.median(column) for column in zip(*rounds))
+        print(f"| {os.path.basename(root.rstrip('/'))} | {network} | {s1:.1f} s, {w1 / 1e6:.3f} MB "
+              f"({d1 / 1e6:.2f} MB), {t1:.2f} s | {s2:.1f} s, {w2 / 1e6:.3f} MB, {t2:.2f} s |", flush=True)
 
 
 def measure(server_path, web_root):
+    """The figures of both visits on each network, against a server of its own and a new browser."""
     with tempfile.TemporaryDirectory(prefix="mergeroad-load-") as tmp:
         port = smoke_test.free_port()
         server = subprocess.Popen([server_path, "--listen", f"127.0.0.1:{port}", "--db", os.path.join(tmp, "db"),
                                    "--web-root", web_root], stdout=subprocess.DEVNULL, stderr=subprocess.STDOUT)
         url = f"http://127.0.0.1:{port}/mergeroad.html"
         browser = None
+        rows = []
         try:
             smoke_test.wait_until("the server to answer", lambda: smoke_test._answers(url), 20)
             browser = Browser()
@@ -111,13 +124,13 @@ def measure(server_path, web_root):
                     page.call("Network.emulateNetworkConditions", **network)
                 s1, w1, d1, t1 = visit(page, url, False, workers)
                 s2, w2, _, t2 = visit(page, url, True, workers)
-                print(f"| {os.path.basename(web_root.rstrip('/'))} | {label} | {s1:.1f} s, {w1 / 1e6:.3f} MB "
-                      f"({d1 / 1e6:.2f} MB), {t1:.2f} s | {s2:.1f} s, {w2 / 1e6:.3f} MB, {t2:.2f} s |", flush=True)
+                rows.append((label, (s1, w1, d1, t1, s2, w2, t2)))
         finally:
             if browser:
                 browser.close()
             server.terminate()
             server.wait(timeout=10)
+        return rows
 
 
 if __name__ == "__main__":

@@ -25,10 +25,11 @@ FONTS = {"regular": "DejaVuSans.ttf", "bold": "DejaVuSans-Bold.ttf"}
 ICONS = ["icon-48.png", "icon-192.png", "icon-512.png", "icon-maskable-512.png"]
 
 
-def fill(text, marker, value, where):
-    """The value put between the two /*marker*/ comments of a file."""
-    text, found = re.subn(rf"/\*{marker}\*/.*?/\*{marker}\*/", lambda _: f"/*{marker}*/{value}/*{marker}*/", text,
-                          count=1, flags=re.S)
+def fill(text, marker, value, where, comment=("/*", "*/")):
+    """The value put between the two /*marker*/ (or <!--marker-->) comments of a file."""
+    tag = comment[0] + marker + comment[1]
+    text, found = re.subn(re.escape(tag) + ".*?" + re.escape(tag), lambda _: tag + value + tag, text, count=1,
+                          flags=re.S)
     if found != 1:
         sys.exit(f"{where} has no place for {marker}")
     return text
@@ -68,6 +69,9 @@ def main():
     with open(page, encoding="utf-8") as f:
         html = fill(f.read(), "files", json.dumps(listed), page)
     html = fill(html, "fonts", json.dumps(fonts), page)
+    # As the page's own fetch() asks for them (same origin, no credentials beyond it), so that it takes these.
+    preload = "".join(f'<link rel="preload" href="{f["name"]}" as="fetch" crossorigin>' for f in listed.values())
+    html = fill(html, "preload", preload, page, ("<!--", "-->"))
     with open(page, "w", encoding="utf-8") as f:
         f.write(html)
 
@@ -99,6 +103,11 @@ def compress(folder):
         path = os.path.join(folder, name)
         subprocess.run(["brotli", "-q", "11", "-k", "-f", path], check=True)
         subprocess.run(["gzip", "-9", "-k", "-n", "-f", path], check=True)
+        # The server sends a copy only when it is no older than its file; brotli
+        # keeps the file's time in whole seconds only, which reads as older.
+        made = os.stat(path)
+        for copy in (path + ".br", path + ".gz"):
+            os.utime(copy, ns=(made.st_atime_ns, made.st_mtime_ns))
 
 
 if __name__ == "__main__":

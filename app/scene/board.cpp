@@ -153,6 +153,7 @@ SlotParts buildSlot(World& world, GameObject* parent, const BoardLayout& layout,
     car.lvlCarLevel = &addLabel(level, "0", 24);
     car.lvlCarLevel->bold = true;
     car.lvlCarLevel->sortingOrder = 3;
+    car.lvlCarLevel->fixedSize = true;  // the badge is a picture of its own size: a larger number would leave it
     auto& back = obj.addChild("getBackImage");
     back.transform().localPosition = {55, 40, -0.5f};
     addSprite(back, BoardPictures::kGetBack, {34, 34}, 3);

@@ -25,8 +25,9 @@ void installRoad(GameSceneParts& parts) {
     for (Vec2 p : {Vec2{-2.3f, 0.5f}, Vec2{-1.7f, -0.45f}, Vec2{2.1f, 0.55f}, Vec2{2.5f, -0.4f}})
         picture(node(road, "Tree", p), "tree", {0.8f, 0.8f}, palette::white, 4);
 
-    auto& perSec = node(road, "lblTotalGoldPerSec", {0.2f, 0});
-    parts.gameController.lblTotalGoldPerSec = &text(perSec, "0/s", 26, palette::white, true);
+    // From just right of the coin, so that a larger text size grows it away from the coin.
+    auto& perSec = node(road, "lblTotalGoldPerSec", {-0.4f, 0});
+    parts.gameController.lblTotalGoldPerSec = &text(perSec, "0/s", 26, palette::white, true, engine::TextAlign::Left);
     auto& layer = perSec.addComponent<TextSortingLayer>();
     layer.layerName = "Text";
     layer.sortingOrder = 5;

@@ -4,9 +4,18 @@
 #include "app/scene_kit.h"
 #include "core/game_controller.h"
 #include "engine/ui/render.h"
+#include "engine/ui/text_fit.h"
 #include "shell/ui_controller.h"
 
 using namespace scenekit;
+
+namespace {
+// A counter's number grows with the text size only as far as its pill holds it, past its icon.
+void fitInPill(engine::GameObject& pill, engine::Sprite& back, engine::Label& number) {
+    number.oneLine = true;
+    pill.addComponent<engine::TextFit>().frame = &back;
+}
+}  // namespace
 
 void installTopBar(GameSceneParts& parts) {
     auto& gc = parts.gameController;
@@ -30,18 +39,20 @@ void installTopBar(GameSceneParts& parts) {
     icon(account.gameObject(), "icon_person", {0, 0.02f}, 0.5f);
 
     auto& goldPill = node(bar, "GoldPill", {-2.1f, -0.5f});
-    picture(goldPill, "pill", {3.8f, 0.62f}, palette::navyLight);
+    auto& goldBack = picture(goldPill, "pill", {3.8f, 0.62f}, palette::navyLight);
     icon(goldPill, "icon_coin", {-1.6f, 0}, 0.58f, palette::white);
     gc.lblTotalGold = &text(node(goldPill, "lblTotalGold", {0.15f, 0}), "0", 22, palette::gold, true);
+    fitInPill(goldPill, goldBack, *gc.lblTotalGold);
     // Gold for an advert, from the counter itself.
     auto& more = button(goldPill, "btnGoldForAd", {1.6f, 0}, {0.56f, 0.56f}, "button_round", palette::orange,
                         [&ui] { ui.openDialogWatchAdForGold(); });
     icon(more.gameObject(), "icon_play", {0.03f, 0.01f}, 0.28f);
 
     auto& dederPill = node(bar, "DEderPill", {2.1f, -0.5f});
-    picture(dederPill, "pill", {3.8f, 0.62f}, palette::navyLight);
+    auto& dederBack = picture(dederPill, "pill", {3.8f, 0.62f}, palette::navyLight);
     icon(dederPill, "icon_diamond", {-1.6f, 0}, 0.58f, palette::white);
     auto& dederLabel = text(node(dederPill, "lblTotalDEder", {0.15f, 0}), "0.00000", 22, palette::diamond, true);
+    fitInPill(dederPill, dederBack, dederLabel);
     gc.lblTotalDEder = &dederLabel;
     ui.lblTotalDEder = &dederLabel;
 }

@@ -29,7 +29,8 @@ public:
     TextAlign alignment = TextAlign::Center;  // which end of the text sits at the object's position
     float wrapWidth = 0;                      // world units; 0 keeps the text on one line
     float maxWidth = 0;                       // world units; a longer line ends in "…" (0: no limit)
-    bool oneLine = false;  // a larger text size shrinks it to its room rather than wrapping it (a title)
+    bool oneLine = false;    // a larger text size shrinks it to its room rather than wrapping it (a title)
+    bool fixedSize = false;  // drawn at its own size whatever the text size: a number inside a badge picture
     int sortingOrder = 0;
 };
 

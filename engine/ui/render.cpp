@@ -144,7 +144,7 @@ std::vector<DrawItem> buildDrawList(const World& world) {
             d.center = cs;
             d.axisX = sub(screenOf(t.transformPoint({1, 0, 0})), cs);
             d.axisY = sub(screenOf(t.transformPoint({0, -1, 0})), cs);
-            d.pixelSize = l->fontSize * TextScale::factor() / kPointsPerUnit * length(d.axisY);
+            d.pixelSize = l->fontSize * (l->fixedSize ? 1.0f : TextScale::factor()) / kPointsPerUnit * length(d.axisY);
             d.bold = l->bold;
             d.align = l->alignment;
             d.wrapPixels = l->wrapWidth * length(d.axisX);

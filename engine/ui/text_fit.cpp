@@ -100,7 +100,8 @@ LocalRect placed(const Label& l, Vec2 size) {
     return {left, -size.y / 2, left + w, size.y / 2};
 }
 Vec2 unitsOf(const Label& l, float factor) {
-    const Vec2 p = TextMetrics::measure(l.text, l.bold, l.fontSize * factor, l.wrapWidth * kPointsPerUnit);
+    const Vec2 p =
+        TextMetrics::measure(l.text, l.bold, l.fontSize * (l.fixedSize ? 1 : factor), l.wrapWidth * kPointsPerUnit);
     return {p.x / kPointsPerUnit, p.y / kPointsPerUnit};
 }
 }  // namespace

@@ -13,6 +13,17 @@
 
 namespace {
 
+// Waits until `done` holds, looking again and again; false after 5 s, which only a broken gate takes.
+template <class F>
+bool becomes(F done) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+
 TEST(HashGateTest, LetsInAtMostItsLimitAndTheRestInArrivalOrder) {
     constexpr int kLimit = 2;
     constexpr int kCallers = 6;
@@ -37,18 +48,16 @@ TEST(HashGateTest, LetsInAtMostItsLimitAndTheRestInArrivalOrder) {
                 return 0;
             });
         });
-        // Time for this caller to reach the gate before the next one starts, so arrival order is known.
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        // This caller is at the gate (in or waiting) before the next one starts, so arrival order is known.
+        ASSERT_TRUE(becomes([&] { return gate.waiting() + gate.inside() == i + 1; }));
     }
     {
         std::unique_lock lock(m);
         ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(5), [&] { return inside == kLimit; }));
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    {
-        std::lock_guard lock(m);
-        EXPECT_EQ(inside, kLimit) << "a caller passed a full gate";
-    }
+    // Every caller has reached the gate and none has left it: all but the limit still wait.
+    EXPECT_EQ(gate.waiting(), kCallers - kLimit) << "a caller passed a full gate";
+    EXPECT_EQ(gate.inside(), kLimit);
     // One leaves at a time, and the next is in before another leaves: so the
     // order of entry is the gate's, not a race between two let in together.
     for (int k = 1; k <= kCallers; ++k) {

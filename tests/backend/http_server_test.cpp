@@ -13,7 +13,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <latch>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "backend/http_server.h"
@@ -26,6 +28,13 @@ using backend::HttpLimits;
 using backend::HttpRequest;
 using backend::HttpResponse;
 using backend::HttpServer;
+using backend::LongQueue;
+
+// For requests that take long when `takesLong`: all in one flow with no share, first come first served.
+std::optional<LongQueue> oneQueueIf(bool takesLong) {
+    if (takesLong) return LongQueue{};
+    return std::nullopt;
+}
 
 // A plain socket from a chosen loopback address, for clients that misbehave.
 class RawClient {
@@ -205,7 +214,7 @@ TEST_F(HttpServerTest, LongRequestsNeverHoldUpTheQuickOnes) {
             }
             return echo(r);
         },
-        [](const HttpRequest& r) { return r.path == "/long"; });
+        [](const HttpRequest& r) { return oneQueueIf(r.path == "/long"); });
     port = server->bind("127.0.0.1", 0).port;
     ASSERT_GT(port, 0);
     server->start();
@@ -229,6 +238,72 @@ TEST_F(HttpServerTest, LongRequestsNeverHoldUpTheQuickOnes) {
     }
     for (auto& t : longOnes) t.join();
     EXPECT_EQ(longAnswered, 2);
+}
+
+// Long requests wait in their flows (here their addresses) and take turns: the first of a
+// second address goes before the backlog of the first. A request its flow has no room for is
+// answered at once on the loop, marked so, while the long thread is still held.
+TEST_F(HttpServerTest, LongRequestsTakeTurnsByFlowAndAFullFlowIsAnsweredAtOnce) {
+    limits.threads = 1;  // one loop reads every request, in the order sent
+    limits.longThreads = 1;
+    limits.longWaitingPerFlow = 2;
+    std::latch holding(1), release(1);
+    std::mutex m;
+    std::vector<std::string> order, full;
+    server = std::make_unique<HttpServer>(
+        limits,
+        [&](const HttpRequest& r) {
+            std::unique_lock lock(m);
+            if (r.longQueueFull) {
+                full.push_back(r.body);
+                return HttpResponse{503, "text/plain", "full"};
+            }
+            if (r.path == "/hold") {
+                lock.unlock();
+                holding.count_down();
+                release.wait();
+                lock.lock();
+            }
+            order.push_back(r.body);
+            return echo(r);
+        },
+        [&](const HttpRequest& r) {
+            return std::optional<LongQueue>(LongQueue{r.peerAddress, ""});
+        });
+    port = server->bind("127.0.0.1", 0).port;
+    ASSERT_GT(port, 0);
+    server->start();
+    // Sends one request from `from` and waits until the loop has queued it, or answered it as full.
+    std::vector<std::unique_ptr<RawClient>> clients;
+    auto send = [&](const char* from, const char* path, const std::string& body, int waiting, std::size_t refused) {
+        clients.push_back(std::make_unique<RawClient>(from, port));
+        ASSERT_TRUE(clients.back()->send(std::string("POST ") + path +
+                                         " HTTP/1.1\r\nHost: x\r\nConnection: close\r\nContent-Length: " +
+                                         std::to_string(body.size()) + "\r\n\r\n" + body));
+        const auto until = std::chrono::steady_clock::now() + 5s;
+        for (;;) {
+            {
+                std::lock_guard lock(m);
+                if (server->longWaiting() == waiting && full.size() == refused) break;
+            }
+            ASSERT_LT(std::chrono::steady_clock::now(), until) << body << " was neither queued nor refused";
+            std::this_thread::yield();
+        }
+    };
+    send("127.0.0.5", "/hold", "held", 0, 0);
+    holding.wait();
+    send("127.0.0.6", "/long", "a1", 1, 0);
+    send("127.0.0.6", "/long", "a2", 2, 0);
+    send("127.0.0.6", "/long", "a3", 2, 1);
+    send("127.0.0.7", "/long", "b1", 3, 1);
+    ASSERT_TRUE(clients[3]->closedWithin(5s)) << "the request beyond its flow's bound waited";
+    EXPECT_EQ(clients[3]->received().substr(0, 12), "HTTP/1.1 503") << clients[3]->received();
+    EXPECT_EQ(server->longWaiting(), 3);
+    release.count_down();
+    for (auto& c : clients) EXPECT_TRUE(c->closedWithin(5s));
+    std::lock_guard lock(m);
+    EXPECT_EQ(order, (std::vector<std::string>{"held", "a1", "b1", "a2"}));
+    EXPECT_EQ(full, std::vector<std::string>{"a3"});
 }
 
 TEST_F(HttpServerTest, ServesTlsWithItsCertificate) {
@@ -335,7 +410,7 @@ TEST_F(HttpServerTest, DelayedAnswersHoldNoThreadAndNoShutdown) {
             if (r.path == "/held") answer.delay = 60s;
             return answer;
         },
-        [](const HttpRequest& r) { return r.path == "/held" || r.path == "/long"; });
+        [](const HttpRequest& r) { return oneQueueIf(r.path == "/held" || r.path == "/long"); });
     port = server->bind("127.0.0.1", 0).port;
     ASSERT_GT(port, 0);
     server->start();

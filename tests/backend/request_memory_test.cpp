@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <latch>
 #include <thread>
 
 #include "tests/backend/test_database.h"
@@ -63,16 +64,17 @@ TEST_P(RequestMemoryTest, AKeySentAgainWithAnotherRequestIsRefusedAndTheFirstSta
 TEST_P(RequestMemoryTest, ARepeatWhileTheFirstRunsIsToldSoAtOnceAndLaterGetsTheFirstAnswer) {
     RequestMemory memory(*storage);
     std::atomic<int> runs{0};
-    std::atomic<bool> release{false};
+    std::latch running(1), release(1);
     RequestMemory::Reply first;
     std::thread a([&] {
         first = memory.once(kOwner, kScope, kKey1, kRequest, 1, [&] {
             ++runs;
-            while (!release) std::this_thread::yield();
+            running.count_down();
+            release.wait();
             return std::string("done");
         });
     });
-    while (runs == 0) std::this_thread::yield();
+    running.wait();
     // Another process on the database sees the same: nobody waits for the first.
     auto other = database->open(2);
     RequestMemory there(*other);
@@ -80,7 +82,7 @@ TEST_P(RequestMemoryTest, ARepeatWhileTheFirstRunsIsToldSoAtOnceAndLaterGetsTheF
         auto reply = m->once(kOwner, kScope, kKey1, kRequest, 2, [&] { return std::to_string(++runs); });
         EXPECT_EQ(reply.outcome, Outcome::Running);
     }
-    release = true;
+    release.count_down();
     a.join();
     EXPECT_EQ(first.answer, "done");
     for (auto* m : {&memory, &there})

@@ -1,6 +1,7 @@
 // mergeroad-server with a database it cannot use: one error line without the
 // password, exit status 1, and no file made in place of the database; and a
 // SIGTERM that ends the server while failed logins wait for their delay or a hash.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <netinet/in.h>
@@ -205,6 +206,74 @@ TEST(ServerStartTest, SigtermAnswersTheLoginsQueuedForAHashAtOnce) {
     const auto told = std::count(statuses.begin(), statuses.end(), 503);
     EXPECT_GT(told, 20) << "the queued logins were hashed, or dropped unanswered";
     EXPECT_EQ(told + std::count(statuses.begin(), statuses.end(), 200), 40) << "a login was left without an answer";
+}
+
+// One request from the loopback address `from` on a connection of its own; the status of the
+// answer, or -1 when the connection ends without one.
+int statusFrom(const std::string& from, int port, const std::string& path, const std::string& body) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in local{}, remote{};
+    local.sin_family = remote.sin_family = AF_INET;
+    ::inet_pton(AF_INET, from.c_str(), &local.sin_addr);
+    ::inet_pton(AF_INET, "127.0.0.1", &remote.sin_addr);
+    remote.sin_port = htons(static_cast<std::uint16_t>(port));
+    timeval wait{90, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    std::string got;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) == 0 &&
+        ::connect(fd, reinterpret_cast<sockaddr*>(&remote), sizeof remote) == 0) {
+        const std::string request = "POST " + path + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\nContent-Length: " +
+                                    std::to_string(body.size()) + "\r\n\r\n" + body;
+        ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+        char buffer[4096];
+        for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;) got.append(buffer, std::size_t(n));
+    }
+    ::close(fd);
+    return got.rfind("HTTP/1.1 ", 0) == 0 ? std::atoi(got.c_str() + 9) : -1;
+}
+
+// A gauge of the server's metrics, or -1.
+double gauge(int port, const std::string& name) {
+    httplib::Client c("127.0.0.1", port);
+    auto r = c.Get("/metrics");
+    if (!r) return -1;
+    const auto at = r->body.find("\n" + name + " ");
+    return at == std::string::npos ? -1 : std::atof(r->body.c_str() + at + name.size() + 2);
+}
+
+// SIGTERM while every address's flow for the hashing thread is full: what waits is answered "try
+// again" (503) at once, not hashed one after another, and nothing is left without an answer.
+TEST(ServerStartTest, SigtermWithEveryFlowFullAnswersEveryLogin) {
+    testsupport::TempFolder folder;
+    auto server = startWithOwner(folder, R"({"concurrentPasswordHashes": 1, "passwordHashOps": 4,
+        "passwordHashMemory": 67108864})");
+    ASSERT_GT(server.pid, 0);
+    // Beyond the 16 a flow holds: those are told to come again at once.
+    constexpr int kAddresses = 4, kPerAddress = 20, kFull = kAddresses * (16 - 1);
+    std::mutex m;
+    std::vector<int> statuses;
+    std::vector<std::thread> logins;
+    for (int a = 0; a < kAddresses; ++a)
+        for (int i = 0; i < kPerAddress; ++i)
+            logins.emplace_back([&, a] {
+                const int status = statusFrom("127.0.0." + std::to_string(30 + a), server.port, "/api/login",
+                                              R"({"email":"owner@example.com","password":"secret1"})");
+                std::lock_guard lock(m);
+                statuses.push_back(status);
+            });
+    // Each hash takes a good part of a second: the flows fill long before their first ones are hashed.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    double waiting = 0;
+    while ((waiting = gauge(server.port, "mergeroad_password_hashes_waiting")) < kFull &&
+           std::chrono::steady_clock::now() < until)
+        std::this_thread::yield();
+    EXPECT_GE(waiting, kFull);
+    EXPECT_TRUE(stopsCleanly(server.pid));
+    for (auto& t : logins) t.join();
+    const auto told = std::count(statuses.begin(), statuses.end(), 503);
+    EXPECT_EQ(told + std::count(statuses.begin(), statuses.end(), 200), kAddresses * kPerAddress)
+        << "a login was left without an answer";
+    EXPECT_GE(told, kFull) << "the queued logins were hashed before the server ended";
 }
 
 }  // namespace

@@ -78,6 +78,9 @@ std::vector<std::string> wiringLines(const LogCapture& log) {
 }
 
 TEST_F(WorldTest, AReferenceABuildLeavesUnboundIsOneLineBeforeTheComponentWakes) {
+#ifdef NDEBUG
+    GTEST_SKIP() << "the wiring check is in builds with assertions only";
+#endif
     LogCapture log;
     Panel* seen = nullptr;
     world.build([&] {

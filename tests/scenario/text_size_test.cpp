@@ -10,9 +10,12 @@
 #include <cmath>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "app/headless.h"
+#include "core/button_purchase_car.h"
+#include "core/save_data.h"
 #include "engine/core/physics.h"
 #include "engine/ui/render.h"
 #include "engine/ui/slider.h"
@@ -211,6 +214,54 @@ class TextSizeSetting : public testsupport::DialogWalk {};
 }  // namespace
 
 // The slider changes every text at once, is kept, and holds after a restart.
+// The board's own numbers: the counters' in their pills and off their icons, the road's rate off its coin,
+// the cars' levels inside their badges (a badge is a picture of its own size).
+TEST_P(TextSizeWalk, TheBoardsNumbersKeepToTheirPicturesAndOffTheirIcons) {
+    // Two-figure levels on the board, and four more driving for a rate in thousands.
+    launch(true, DialogTutorial::kFinished, [] {
+        TextSize::set(GetParam());
+        auto record = std::make_shared<PlayerData>();
+        record->highestCarUnlocked = 12;
+        record->listCarInSlotID = {12, 11, 12, 11, 12, 11, 0, 0, 0, 0};
+        record->listCarOnRoadSlotNumber = {0, 1, 2, 3};
+        SaveData::SaveIntoJson(record);
+        SaveData::flush();
+    });
+    run(3.5);
+    const auto found = texts(find("Scene"));
+    auto textOf = [&](const std::string& name) -> const ShownText* {
+        for (const auto& t : found)
+            if (t.object->name == name) return &t;
+        return nullptr;
+    };
+    auto pictureOf = [&](engine::GameObject& o) { return frameOf(o.getComponent<engine::Sprite>()); };
+    auto apart = [](const engine::ScreenRect& a, const engine::ScreenRect& b) {
+        return a.right <= b.left || b.right <= a.left || a.bottom <= b.top || b.bottom <= a.top;
+    };
+    for (const auto& [pill, number, icon] : {std::tuple{"GoldPill", "lblTotalGold", "icon_coin"},
+                                             std::tuple{"DEderPill", "lblTotalDEder", "icon_diamond"}}) {
+        engine::GameObject& p = find(pill);
+        const ShownText* t = textOf(number);
+        ASSERT_TRUE(t) << number;
+        ASSERT_TRUE(p.getComponent<engine::Sprite>()) << pill;
+        EXPECT_TRUE(holds(pictureOf(p), t->rect)) << number << " leaves its pill at " << GetParam() << " %";
+        EXPECT_TRUE(apart(t->rect, pictureOf(*named(p, icon))))
+            << number << " lies on its icon at " << GetParam() << " %";
+    }
+    const ShownText* rate = textOf("lblTotalGoldPerSec");
+    ASSERT_TRUE(rate);
+    EXPECT_TRUE(apart(rate->rect, pictureOf(*named(*find("lblTotalGoldPerSec").parent(), "icon_coin"))))
+        << "the road's rate lies on its coin at " << GetParam() << " %";
+    int badges = 0;
+    for (const auto& t : found)
+        if (t.object->name == "lvlCarLevel") {
+            ++badges;
+            EXPECT_TRUE(holds(pictureOf(*t.object->parent()), t.rect))
+                << "a level leaves its badge at " << GetParam() << " %";
+        }
+    EXPECT_GE(badges, 2);
+}
+
 TEST_F(TextSizeSetting, TheSliderScalesTextsLiveAndIsKept) {
     launch(true);
     engine::GameObject& dialog = find("DialogSettings");

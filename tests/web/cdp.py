@@ -1,77 +1,61 @@
-"""A small client of Chromium's DevTools protocol over its WebSocket, on the
+"""A small client of Chromium's DevTools protocol over its pipe, on the
 standard library only: enough to open the game's page with a phone's screen
 and touch, tap and drag on it, type into it and look at it."""
 import base64
 import json
 import os
-import socket
-import struct
+import select
 import subprocess
 import tempfile
 import time
-import urllib.parse
 
 
-class WebSocket:
-    """The client side of RFC 6455, text frames only, as DevTools speaks it."""
+class Pipe:
+    """Chromium's end of --remote-debugging-pipe: it reads the messages we send
+    on its descriptor 3 and writes its own on its descriptor 4, each ended by a
+    NUL. Unlike the WebSocket of --remote-debugging-port it may install apps
+    (the PWA domain answers only on the pipe)."""
 
-    def __init__(self, url):
-        u = urllib.parse.urlparse(url)
-        self.sock = socket.create_connection((u.hostname, u.port), timeout=60)
-        key = base64.b64encode(os.urandom(16)).decode()
-        self.sock.sendall((f"GET {u.path} HTTP/1.1\r\nHost: {u.hostname}:{u.port}\r\nUpgrade: websocket\r\n"
-                           f"Connection: Upgrade\r\nSec-WebSocket-Key: {key}\r\nSec-WebSocket-Version: 13\r\n\r\n")
-                          .encode())
-        head = b""
-        while b"\r\n\r\n" not in head:
-            chunk = self.sock.recv(4096)
-            if not chunk:
-                raise ConnectionError("DevTools closed the connection during the handshake")
-            head += chunk
-        head, self.buffer = head.split(b"\r\n\r\n", 1)
-        if b" 101 " not in head.split(b"\r\n", 1)[0]:
-            raise ConnectionError("DevTools refused the WebSocket: " + head.decode(errors="replace"))
+    def __init__(self):
+        their_in, self.to_browser = os.pipe()
+        self.from_browser, their_out = os.pipe()
+        self.child_ends = (their_in, their_out)
+        self.buffer = b""
+
+    def start(self):
+        """In the child before it runs Chromium: our pipe ends become its 3 and 4."""
+        their_in, their_out = (os.dup(fd) for fd in self.child_ends)
+        os.dup2(their_in, 3)
+        os.dup2(their_out, 4)
+        os.set_inheritable(3, True)
+        os.set_inheritable(4, True)
+
+    def started(self):
+        for fd in self.child_ends:
+            os.close(fd)
 
     def send(self, text):
-        data = text.encode()
-        mask = os.urandom(4)
-        n = len(data)
-        header = bytes([0x81])
-        if n < 126:
-            header += bytes([0x80 | n])
-        elif n < 65536:
-            header += bytes([0x80 | 126]) + struct.pack(">H", n)
-        else:
-            header += bytes([0x80 | 127]) + struct.pack(">Q", n)
-        self.sock.sendall(header + mask + bytes(b ^ mask[i % 4] for i, b in enumerate(data)))
+        data = text.encode() + b"\0"
+        while data:
+            data = data[os.write(self.to_browser, data):]
 
-    def _read(self, n):
-        while len(self.buffer) < n:
-            chunk = self.sock.recv(1 << 16)
+    def receive(self, seconds=60):
+        while b"\0" not in self.buffer:
+            if not select.select([self.from_browser], [], [], seconds)[0]:
+                raise TimeoutError(f"DevTools said nothing for {seconds} s")
+            chunk = os.read(self.from_browser, 1 << 16)
             if not chunk:
-                raise ConnectionError("DevTools closed the connection")
+                raise ConnectionError("DevTools closed the pipe")
             self.buffer += chunk
-        out, self.buffer = self.buffer[:n], self.buffer[n:]
-        return out
+        message, self.buffer = self.buffer.split(b"\0", 1)
+        return message.decode()
 
-    def receive(self):
-        message = b""
-        while True:
-            b0, b1 = self._read(2)
-            n = b1 & 0x7F
-            if n == 126:
-                n = struct.unpack(">H", self._read(2))[0]
-            elif n == 127:
-                n = struct.unpack(">Q", self._read(8))[0]
-            payload = self._read(n)
-            opcode = b0 & 0x0F
-            if opcode == 0x8:
-                raise ConnectionError("DevTools closed the WebSocket")
-            if opcode in (0x9, 0xA):  # ping / pong: nothing to answer for our short sessions
-                continue
-            message += payload
-            if b0 & 0x80:
-                return message.decode()
+    def close(self):
+        for fd in (self.to_browser, self.from_browser):
+            try:
+                os.close(fd)
+            except OSError:
+                pass
 
 
 class Browser:
@@ -81,28 +65,20 @@ class Browser:
         self.profile = tempfile.TemporaryDirectory(prefix="mergeroad-chromium-")
         flags = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
                  "--disable-component-update", "--disable-sync", f"--user-data-dir={self.profile.name}",
-                 "--remote-debugging-port=0", "--use-gl=swiftshader", "--enable-unsafe-swiftshader",
+                 "--remote-debugging-pipe", "--use-gl=swiftshader", "--enable-unsafe-swiftshader",
                  # A phone browser's rule: sound only after the player touches, clicks or types.
                  "--autoplay-policy=document-user-activation-required"]
         if os.getuid() == 0:
             flags.append("--no-sandbox")  # Chromium's sandbox refuses to run as root
+        self.ws = Pipe()
         self.process = subprocess.Popen([chromium] + flags + ["about:blank"], stdout=subprocess.DEVNULL,
-                                        stderr=subprocess.PIPE, text=True)
-        url = None
-        deadline = time.time() + 60
-        while url is None and time.time() < deadline:
-            line = self.process.stderr.readline()
-            if not line and self.process.poll() is not None:
-                raise RuntimeError("Chromium ended before DevTools started")
-            if line.startswith("DevTools listening on "):
-                url = line.split(" ", 3)[3].strip()
-        if url is None:
-            raise RuntimeError("Chromium's DevTools did not start")
-        self.ws = WebSocket(url)
+                                        stderr=subprocess.DEVNULL, close_fds=False, preexec_fn=self.ws.start)
+        self.ws.started()
         self.next_id = 1
         self.events = []
         self.on_event = None  # called with each event as it comes; it may call the browser itself
         self.answers = {}  # answers read by a call made from on_event, for the call waiting for them
+        self.call("Browser.getVersion")  # DevTools is up
 
     def call(self, method, session=None, **params):
         msg_id = self.next_id
@@ -128,15 +104,35 @@ class Browser:
         """A page with a phone's screen and touch, in a context of its own (its own storage), or in the
         profile's own context (where pages can be installed: the others are like private windows)."""
         where = {"browserContextId": self.call("Target.createBrowserContext")["browserContextId"]} if own_storage else {}
-        target = self.call("Target.createTarget", url="about:blank", **where)["targetId"]
+        return self.attach(self.call("Target.createTarget", url="about:blank", **where)["targetId"], width, height, ratio)
+
+    def attach(self, target, width=390, height=844, ratio=3):
+        """A page of an open target, with a phone's screen and touch."""
         session = self.call("Target.attachToTarget", targetId=target, flatten=True)["sessionId"]
-        page = Page(self, session)
+        page = Page(self, session, target)
         for domain in ("Page", "Runtime", "Network"):
             page.call(f"{domain}.enable")
         page.call("Emulation.setDeviceMetricsOverride", width=width, height=height, deviceScaleFactor=ratio,
                   mobile=True)
         page.call("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=5)
         return page
+
+    def install(self, page):
+        """Installs the app of the page's manifest, set to open in a window of its own (standalone, as a phone
+        shows an installed app), and opens it: the page of the app's window, at a phone's size."""
+        app = page.call("Page.getAppManifest")["manifest"]["id"]
+        page.call("PWA.install", manifestId=app)
+        page.call("PWA.changeAppUserSettings", manifestId=app, displayMode="standalone")
+        before = {t["targetId"] for t in self.call("Target.getTargets")["targetInfos"]}
+        page.call("PWA.launch", manifestId=app)
+        deadline = time.time() + 30
+        while time.time() < deadline:
+            opened = [t["targetId"] for t in self.call("Target.getTargets")["targetInfos"]
+                      if t["type"] == "page" and t["targetId"] not in before]
+            if opened:
+                return self.attach(opened[0])
+            time.sleep(0.1)
+        raise RuntimeError("the installed app opened no window")
 
     def close(self):
         try:
@@ -147,13 +143,15 @@ class Browser:
             self.process.wait(timeout=10)
         except subprocess.TimeoutExpired:
             self.process.kill()
+        self.ws.close()
         self.profile.cleanup()
 
 
 class Page:
-    def __init__(self, browser, session):
+    def __init__(self, browser, session, target):
         self.browser = browser
         self.session = session
+        self.target = target
 
     def call(self, method, **params):
         return self.browser.call(method, self.session, **params)

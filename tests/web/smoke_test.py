@@ -17,8 +17,9 @@ game server serving the page from its own origin.
   5. a letter typed from outside the cut-down fonts brings the whole font, and the field draws it;
      a link naming a game server the build does not allow starts no game;
   6. a download that fails says so and offers to try again; a phone on its side shows a hint to turn it;
-  7. the page is installable and, once played, opens with the network off and plays on the device's
-     save, whose saves reach the server when the network is back; a newer build replaces its cache.
+  7. the page is installable; installed, it opens standalone and, once played, opens with the network off
+     and plays on the device's save, whose saves reach the server when the network is back; a newer build
+     replaces its cache.
 
   tests/web/smoke_test.py --server build/debug/backend/mergeroad-server --web-root build/web [--screenshots DIR]
 """
@@ -228,17 +229,21 @@ def honest_loading(browser, url):
 
 
 def installed_offline(browser, url, db, web_root, shots):
-    """The page is installable (manifest, icons, worker); once a guest played
-    on it, it opens with the network off, and logs in when the network is back.
-    It runs from the manifest's start address, as the installed app opens it
-    (headless Chromium can neither install an app nor show its display mode)."""
-    page = browser.new_page(own_storage=False)
-    open_game(page, url)
-    page.wait_for("navigator.serviceWorker.controller !== null", 30, "the service worker to take the page")
-    errors = page.call("Page.getInstallabilityErrors")["installabilityErrors"]
+    """The page is installable (manifest, icons, worker) and installed opens in
+    a window of its own (standalone); a newer build replaces its cache; once a
+    guest played on it, it opens with the network off, and logs in when the
+    network is back."""
+    browsing = browser.new_page(own_storage=False)
+    open_game(browsing, url)
+    browsing.wait_for("navigator.serviceWorker.controller !== null", 30, "the service worker to take the page")
+    errors = browsing.call("Page.getInstallabilityErrors")["installabilityErrors"]
     assert errors == [], f"not installable: {errors}"
-    start = page.call("Page.getAppManifest")["manifest"]["startUrl"]
-    open_game(page, start)
+    start = browsing.call("Page.getAppManifest")["manifest"]["startUrl"]
+    page = browser.install(browsing)
+    browser.call("Target.closeTarget", targetId=browsing.target)  # installing moves the game into its own window
+    page.wait_for("window.Module && Module.calledRun", 60, "the installed game to start")
+    opened = page.evaluate("[location.href, matchMedia('(display-mode: standalone)').matches]")
+    assert opened == [start, True], f"the installed app opened {opened}, not {start} standalone"
     caches = page.evaluate("caches.keys()")
     assert len([c for c in caches if c.startswith("mergeroad-")]) == 1, f"caches {caches}"
     page.tap("btnPlayAsGuest")
@@ -249,6 +254,24 @@ def installed_offline(browser, url, db, web_root, shots):
     guest = query(db, "SELECT id FROM accounts WHERE guest = 1 ORDER BY id DESC LIMIT 1")[0][0]
     wait_until("the server to hold the bought car",
                lambda: newest_save(db, guest).get("listCarInSlotID", [0])[0] == 1)
+    # A newer build on the server: its worker takes over and the older build's cache goes. (Before the
+    # network goes off: Chromium's check for a newer worker started under DevTools' offline emulation was
+    # seen never to end, and to hold back every later one.)
+    worker = os.path.join(web_root, "sw.js")
+    with open(worker, encoding="utf-8") as f:
+        text, found = re.subn(r"/\*build\*/.*?/\*build\*/", "/*build*/'0000000000000000'/*build*/", f.read())
+    assert found == 1, "sw.js names no build"
+    with open(worker, "w", encoding="utf-8") as f:
+        f.write(text)
+    page.evaluate("window.beforeReload = true")
+    page.call("Page.reload")
+    page.wait_for("!window.beforeReload && window.Module && Module.calledRun", 60, "the game to start again")
+    page.wait_for("caches.keys().then(k => JSON.stringify(k.filter(n => n.startsWith('mergeroad-'))) === "
+                  "'[\"mergeroad-0000000000000000\"]')", 30, "the newer build's cache to replace the older one")
+    page.find("CarInSlotPrefab1", 30)  # logged in again by itself, the board on the device
+    if shots:
+        time.sleep(2)
+        page.screenshot(os.path.join(shots, "web-installed.png"))
     page.wait_for("!Module.mrSyncPending()", 10, "the data folder to reach IndexedDB")
     page.set_offline(True)
     page.evaluate("window.beforeReload = true")
@@ -276,24 +299,9 @@ def installed_offline(browser, url, db, web_root, shots):
     wait_until("the save made offline to reach the server",
                lambda: newest_save(db, guest).get("listCarOnRoadSlotNumber"), 30)
 
-    # A newer build on the server: its worker takes over and the older build's cache goes.
-    worker = os.path.join(web_root, "sw.js")
-    with open(worker, encoding="utf-8") as f:
-        text, found = re.subn(r"/\*build\*/.*?/\*build\*/", "/*build*/'0000000000000000'/*build*/", f.read())
-    assert found == 1, "sw.js names no build"
-    with open(worker, "w", encoding="utf-8") as f:
-        f.write(text)
-    page.evaluate("window.beforeReload = true")
-    page.call("Page.reload")
-    page.wait_for("!window.beforeReload && window.Module && Module.calledRun", 60, "the game to start again")
-    page.wait_for("caches.keys().then(k => JSON.stringify(k.filter(n => n.startsWith('mergeroad-'))) === "
-                  "'[\"mergeroad-0000000000000000\"]')", 30, "the newer build's cache to replace the older one")
-    if shots:
-        page.find("ButtonPurchaseCar", 30)
-        time.sleep(2)
-        page.screenshot(os.path.join(shots, "web-installed.png"))
-    print("installed: no installability errors; from the start address it opens with the network off and plays on the "
-          "device's save, whose saves reach the server once it is back; a newer build's cache replaces the older one")
+    print("installed: no installability errors; the app opens standalone at its start address, with the network off "
+          "too, and plays on the device's save, whose saves reach the server once it is back; a newer build's cache "
+          "replaces the older one")
 
 
 def landscape(browser, url):
@@ -398,6 +406,21 @@ def typing_session(browser, url, db, base):
     return password
 
 
+def served_coding(base, web_root):
+    """The packed build's Brotli copies are what a browser reading Brotli gets
+    (a copy that reads as older than its file is never served)."""
+    page = os.path.join(web_root, "mergeroad.html")
+    with open(page, encoding="utf-8") as f:
+        files = json.loads(re.search(r"/\*files\*/(.*?)/\*files\*/", f.read(), re.S).group(1))
+    for name in ["mergeroad.html", "sw.js"] + [f["name"] for f in files.values()]:
+        for accepted, coding in (("gzip, deflate, br, zstd", "br"), ("gzip, deflate", "gzip")):
+            request = urllib.request.Request(base + name, headers={"Accept-Encoding": accepted})
+            with urllib.request.urlopen(request, timeout=30) as answer:
+                sent = answer.headers.get("Content-Encoding")
+            assert sent == coding, f"{name} went out as {sent!r} to a browser taking {accepted!r}"
+    print("coding: every packed file goes out as Brotli, or gzip where Brotli is not taken")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--server", required=True)
@@ -419,6 +442,7 @@ def main():
         browser = None
         try:
             wait_until("the server to answer", lambda: _answers(base + "mergeroad.html"), 20)
+            served_coding(base, web_root)
             browser = Browser(args.chromium)
             guest_session(browser, base + "mergeroad.html", db, args.screenshots)
             password = typing_session(browser, base + "mergeroad.html", db, base)
