@@ -50,8 +50,16 @@ void useFontFile(bool bold, std::string path) {
 
 void installTextMetrics() {
     struct Fonts {
-        std::map<std::tuple<bool, int, std::uint64_t>, TTF_Font*> open;
+        std::map<std::pair<bool, int>, TTF_Font*> open;
         std::map<std::tuple<std::string, bool, int, int>, Vec2> sizes;
+        std::uint64_t version = 0;  // of the font files the open fonts are of
+        void close() {
+            for (auto& [key, f] : open)
+                if (f) TTF_CloseFont(f);
+            open.clear();
+            sizes.clear();
+        }
+        ~Fonts() { close(); }
     };
     static Fonts fonts;  // kept for the run: the layout measures every frame a text changes
     static bool started = false;
@@ -63,9 +71,14 @@ void installTextMetrics() {
     engine::TextMetrics::install([](const std::string& text, bool bold, float points, float wrapPoints) -> Vec2 {
         const int px = std::clamp(static_cast<int>(std::lround(points)), 4, 400);
         const int wrap = wrapPoints > 0 ? std::max(1, static_cast<int>(std::lround(wrapPoints))) : 0;
+        // Fonts of files since replaced (the whole font arrived) are closed, and what they measured forgotten.
+        if (fonts.version != fontFiles().version) {
+            fonts.close();
+            fonts.version = fontFiles().version;
+        }
         const auto key = std::make_tuple(text, bold, px, wrap);
         if (auto it = fonts.sizes.find(key); it != fonts.sizes.end()) return it->second;
-        TTF_Font*& f = fonts.open[{bold, px, fontFiles().version}];
+        TTF_Font*& f = fonts.open[{bold, px}];
         if (!f) f = TTF_OpenFont(fontFiles().paths[bold ? 1 : 0].c_str(), px);
         if (!f) return {static_cast<float>(text.size()) * points * 0.6f, points * 1.17f};
         const std::string shown = Painter::withKnownGlyphs(f, text);
