@@ -43,6 +43,8 @@ void MyConstant::setDEderSpinCount(std::int32_t count) { setCounter(KEY_SPIN_DED
 std::int32_t MyConstant::getFreeSpinWatchAdCount() { return counter(KEY_CAR_NO_GOLD, 5); }
 void MyConstant::setFreeSpinWatchAdCount(std::int32_t count) { setCounter(KEY_CAR_NO_GOLD, count); }
 std::int32_t MyConstant::getTutorialStep() { return counter(KEY_TUTORIAL_STEP, 0); }
+std::string MyConstant::getPlayerName() { return platform().preferences->getString(KEY_PLAYER_NAME); }
+void MyConstant::setPlayerName(const std::string& name) { platform().preferences->setString(KEY_PLAYER_NAME, name); }
 std::string MyConstant::getReceiptTold() { return platform().preferences->getString(KEY_RECEIPT_TOLD); }
 void MyConstant::setReceiptTold(const std::string& told) { platform().preferences->setString(KEY_RECEIPT_TOLD, told); }
 

@@ -60,6 +60,10 @@ public:
     // The notice of DEder received this device last acknowledged, "email|receipt_key": told
     // once, it is not told again when only the acknowledgement's answer was lost.
     static inline const std::string KEY_RECEIPT_TOLD = "receiptTold";
+    // The name the server gave the account at its last login, shown when the game plays on without the server.
+    static inline const std::string KEY_PLAYER_NAME = "playerName";
+    static std::string getPlayerName();
+    static void setPlayerName(const std::string& name);
     static std::string getReceiptTold();
     static void setReceiptTold(const std::string& told);
 

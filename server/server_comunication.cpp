@@ -309,6 +309,7 @@ void adoptLogin(const ServerAnswer::Value& success) {
     engine::json::readValue(success, *info);
     ServerComunication::loginInfo = info;
     MyConstant::setSecure(MyConstant::KEY_TOKEN, info->token);
+    MyConstant::setPlayerName(info->user.name);
 }
 
 void storeExtraServerMessage(const ServerAnswer::Value& msg) {

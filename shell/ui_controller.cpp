@@ -40,6 +40,10 @@ void UIController::startScreen() {
         for (auto* label : {lblUserName, lblUserNameInMenu})
             if (label) label->text = login->user.name;
         if (btBindAccount) btBindAccount->setActive(login->user.email == MyConstant::getGuestEmail());
+    } else if (const std::string name = MyConstant::getPlayerName(); !name.empty()) {
+        // Played on without the server: the name it gave at the last login.
+        for (auto* label : {lblUserName, lblUserNameInMenu})
+            if (label) label->text = name;
     }
     if (fadeInObject) fadeInObject->setActive(true);
 }

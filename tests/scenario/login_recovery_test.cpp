@@ -10,6 +10,7 @@
 #include "core/save_data.h"
 #include "engine/core/files.h"
 #include "engine/ui/button.h"
+#include "engine/ui/label.h"
 #include "login/login_scene_manager.h"
 #include "server/server_comunication.h"
 #include "shell/ui_controller.h"
@@ -131,6 +132,9 @@ TEST_F(LoginRecovery, WithTheServerOutOfReachTheDevicesGamePlaysOnAndItsSavesArr
     playAsGuest();
     controller()->playerData->totalGold = 4242;
     saveAndSettle();
+    ASSERT_TRUE(ServerComunication::loginInfo);
+    const std::string name = ServerComunication::loginInfo->user.name;
+    ASSERT_FALSE(name.empty());
     quit();
 
     proxy().setDown(true);
@@ -139,6 +143,9 @@ TEST_F(LoginRecovery, WithTheServerOutOfReachTheDevicesGamePlaysOnAndItsSavesArr
     manager().playOffline();
     ASSERT_TRUE(onBoard());
     EXPECT_EQ(controller()->playerData->totalGold, 4242);
+    frames(2);
+    EXPECT_EQ(component<engine::Label>("lblUserName").text, name)
+        << "the account's name, not the placeholder, without the server";
     controller()->playerData->totalGold = 7777;
     controller()->saveData("Merge Car");
     ASSERT_TRUE(until([&] { return ServerComunication::cloudSavesWaiting(); }));
