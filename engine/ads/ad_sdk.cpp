@@ -52,11 +52,16 @@ AdSdk::AdSdk(World& world, const DeviceClock& clock, AdSettings settings)
     settings_.advertSeconds = std::max(0.0, settings_.advertSeconds);
     hook_ = world_.addHook(Phase::Update, [this](World& w) {
         advance(w.unscaledDeltaTime());
-        if (inFlight_.load() > 0) {
-            // The clock may have moved (a manual one moves only between frames): the worker looks again.
-            // Taken and let go first, so the worker is either waiting or has not yet read the clock.
-            { std::lock_guard lock(mutex_); }
-            wake_.notify_all();
+        // A clock that moves by itself wakes the worker at the fill's time; a manual one moves
+        // only between frames, so the worker looks again when it has moved, and only then.
+        if (inFlight_.load() > 0 && !clock_.movesByItself()) {
+            const auto now = clock_.monotonicMicros();
+            if (now != nudgedAt_) {
+                nudgedAt_ = now;
+                // Taken and let go first, so the worker is either waiting or has not yet read the clock.
+                { std::lock_guard lock(mutex_); }
+                wake_.notify_all();
+            }
         }
 #ifdef __EMSCRIPTEN__
         // The browser build has one thread: the frames stand in for the worker.

@@ -167,6 +167,7 @@ private:
     std::deque<Job> jobs_;
     bool stop_ = false;
     std::atomic<int> inFlight_{0};
+    std::int64_t nudgedAt_ = -1;  // the manual clock's reading the worker was last woken for (frame thread only)
     std::thread worker_;
 
     static inline AdSdk* current_ = nullptr;
