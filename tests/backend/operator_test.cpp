@@ -10,11 +10,11 @@
 #include <vector>
 
 #include <sqlite3.h>
-#include <sys/wait.h>
 
 #include "backend/sqlite_storage.h"
 #include "records/player_data.h"
 #include "tests/backend/server_fixture.h"
+#include "tests/support/command_run.h"
 
 namespace backendtest {
 namespace {
@@ -24,14 +24,8 @@ class OperatorTest : public ServerTest {};
 // promtool's verdict on an exposition: empty when it passes.
 std::string promtoolProblems(const testsupport::TempFolder& folder, const std::string& text) {
     std::ofstream(folder / "scrape.txt") << text;
-    const std::string command = "promtool check metrics < '" + (folder / "scrape.txt").string() + "' 2>&1";
-    std::string output;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return "promtool did not run";
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
-    const int status = pclose(pipe);
-    return status == 0 ? std::string() : "status " + std::to_string(status) + ": " + output;
+    const auto done = testsupport::runCommand("promtool check metrics < '" + (folder / "scrape.txt").string() + "'");
+    return done.status == 0 ? std::string() : "status " + std::to_string(done.status) + ": " + done.output;
 }
 
 TEST_F(OperatorTest, MetricsCountRequestsInTheirFormatWhileSavesRun) {
@@ -95,13 +89,8 @@ TEST_F(OperatorTest, MetricsAnswerOnlyTheAddressesAllowedAndHealthAnswersEveryon
 
 // Runs a command; its status (-1 when it did not end normally) and output.
 std::pair<int, std::string> run(const std::string& command) {
-    std::string output;
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (!pipe) return {-1, "did not run"};
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
-    const int status = pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+    auto done = testsupport::runCommand(command);
+    return {done.status, std::move(done.output)};
 }
 
 TEST_F(OperatorTest, ABackupDuringSavesHoldsEverySaveAcknowledgedBeforeIt) {

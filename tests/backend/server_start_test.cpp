@@ -21,6 +21,7 @@
 #include <string>
 
 #include "tests/backend/test_database.h"
+#include "tests/support/command_run.h"
 #include "tests/support/temp_folder.h"
 
 namespace backendtest {
@@ -35,15 +36,9 @@ struct Run {
 Run runServer(const std::filesystem::path& folder, const std::string& database, const std::string& more = {}) {
     const std::string command = "cd '" + folder.string() +
                                 "' && exec '" MERGEROAD_SERVER_BIN "' --listen 127.0.0.1:1 --db '" + database + "' " +
-                                more + " 2>&1";
-    Run run;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return run;
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, pipe)) run.output += buffer;
-    const int status = pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+                                more;
+    const auto done = testsupport::runCommand(command);
+    return {done.status, done.output};
 }
 
 TEST(ServerStartTest, AnAddressThatCannotBeUsedIsOneErrorLineAndStatusOne) {

@@ -2,8 +2,6 @@
 // and names it in the log, and --seed repeats a run's draws.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -15,6 +13,7 @@
 #include "core/my_constant.h"
 #include "core/save_data.h"
 #include "shell/dialog_tutorial.h"
+#include "tests/support/command_run.h"
 #include "tests/support/fixed_seed.h"
 #include "tests/support/temp_folder.h"
 
@@ -46,16 +45,11 @@ GameRun play(const std::string& arguments) {
     std::string script = "wait 1; press btnSpin; wait 0.6";
     for (int i = 0; i < 5; ++i) script += "; press btnSpinDEder; wait 7.5";
     const std::string command = "exec '" MERGEROAD_GAME_BIN "' --headless --skip-login --data-dir '" +
-                                device.path().string() + "' " + arguments + " --do '" + script + "' 2>&1";
+                                device.path().string() + "' " + arguments + " --do '" + script + "'";
+    const auto done = testsupport::runCommand(command);
     GameRun run;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return run;
-    char buffer[1024];
-    std::string output;
-    while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
-    const int status = pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::istringstream lines(output);
+    run.status = done.status;
+    std::istringstream lines(done.output);
     for (std::string line; std::getline(lines, line);) {
         if (line.rfind("Random seed: ", 0) == 0) run.seed = line.substr(13, line.find(' ', 13) - 13);
         if (line.rfind("result: ", 0) == 0) run.draws.push_back(line.substr(8));

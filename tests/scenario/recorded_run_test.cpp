@@ -3,9 +3,6 @@
 // holds none of the player's secrets, and says where a replay leaves it.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -13,25 +10,15 @@
 #include "app/recorded_run.h"
 #include "engine/core/files.h"
 #include "engine/core/protected_storage.h"
+#include "tests/support/command_run.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
 
-struct GameRun {
-    int status = -1;
-    std::string output;
-};
+using GameRun = testsupport::CommandRun;
 
-GameRun execute(const std::string& arguments) {
-    const std::string command = "exec '" MERGEROAD_GAME_BIN "' " + arguments + " 2>&1";
-    GameRun run;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return run;
-    char buffer[1024];
-    while (std::fgets(buffer, sizeof buffer, pipe)) run.output += buffer;
-    const int status = pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+testsupport::CommandRun execute(const std::string& arguments) {
+    return testsupport::runCommand("exec '" MERGEROAD_GAME_BIN "' " + arguments);
 }
 
 std::string text(const std::filesystem::path& file) { return engine::readTextFile(file).value_or(""); }
